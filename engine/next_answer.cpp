@@ -1,0 +1,120 @@
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "question_text.h"
+#include "run.h"
+#include "windows1251.h"
+
+namespace quiz {
+namespace {
+
+struct AnswerOption {
+  Option option;
+  std::string_view letter;
+};
+
+const std::array<AnswerOption, 4>& AnswerOptions() {
+  static const std::array<AnswerOption, 4> options = {{
+      {Option::Ra1, "а"_cp1251},
+      {Option::Ra2, "б"_cp1251},
+      {Option::Ra3, "в"_cp1251},
+      {Option::Ra4, "г"_cp1251},
+  }};
+  return options;
+}
+
+void ShowQuestionAt(const QuizState& state, QuizView& view) {
+  SetHeading(view, state.QuestionOrder[state.Position + 1LL]);
+  CutQuestion(state, view);
+}
+
+// Stores the selected option's letter at the current position. With none
+// selected the slot keeps what it held.
+void RecordAnswer(QuizState& state, QuizView& view) {
+  std::array<bool, 4> selected{};
+  for (std::size_t i = 0; i < selected.size(); ++i) selected[i] = view.IsSelected(AnswerOptions()[i].option);
+  for (const AnswerOption& each : AnswerOptions()) view.ClearOption(each.option);
+  for (std::size_t i = 0; i < selected.size(); ++i) {
+    if (!selected[i]) continue;
+    if (ShortText* slot = state.GivenAnswers.Writable(state.Position)) slot->Store(AnswerOptions()[i].letter);
+  }
+  state.tb.SetCell(state.Position, 1, state.GivenAnswers[state.Position].Text());
+  state.tb.SetCell(state.Position, 0, std::to_string(state.QuestionOrder[state.Position]));
+}
+
+bool IsRight(const QuizState& state) {
+  return state.GivenAnswers[state.Position].Text() == state.AnswerKey[state.QuestionOrder[state.Position]].Text();
+}
+
+// The run is over once the last question has been passed; passing it, not
+// only landing on it, ends a run whose entry limit changed under it.
+bool RunIsOver(const QuizState& state) { return state.Position >= state.EntryLimit - 1LL; }
+
+std::string_view Grade(double score) {
+  if (score > 85) return "Оценка 5"_cp1251;
+  if (score >= 70 && score <= 85) return "Оценка 4"_cp1251;
+  if (score > 50 && score < 70) return "Оценка 3"_cp1251;
+  if (score <= 50) return "Оценка 2"_cp1251;
+  return {};
+}
+
+void EndRun(QuizState& state, QuizView& view, Variant variant) {
+  view.SetVisible(Element::Button2, false);
+  view.SetVisible(Element::Label1, false);
+  view.SetVisible(Element::Label3, true);
+  view.Beep();
+  if (variant == Variant::Exam) {
+    const double score = static_cast<double>(state.RightCount * 100LL) / state.Position;
+    if (const std::string_view grade = Grade(score); !grade.empty()) view.SetCaption(Label::Label3, grade);
+  }
+  state.Position = 0;
+  state.RightCount = 0;
+  view.SetText(TextBox::Edit1, "");
+  for (std::int32_t i = 1; i <= state.EntryLimit; ++i) {
+    state.QuestionOrder.Set(i, 0);
+    if (ShortText* slot = state.GivenAnswers.Writable(i)) slot->Store(" ");
+  }
+  view.ResetMemoSelection();
+}
+
+void JudgeTraining(QuizState& state, QuizView& view) {
+  if (IsRight(state)) {
+    view.SetVisible(Element::Label2, true);
+    view.SetCaption(Label::Label2, "Правильно"_cp1251);
+    view.SetFeedbackColour(kNavy);
+  } else {
+    state.Position -= 1;
+    ShowQuestionAt(state, view);
+    view.SetCaption(Label::Label2, "Неправильно"_cp1251);
+    view.SetVisible(Element::Label2, true);
+    view.SetFeedbackColour(kRed);
+  }
+  if (RunIsOver(state)) EndRun(state, view, Variant::Training);
+}
+
+void JudgeExam(QuizState& state, QuizView& view) {
+  if (IsRight(state)) state.RightCount += 1;
+  if (!RunIsOver(state)) return;
+  view.SetVisible(Element::Label2, true);
+  view.SetCaption(Label::Label2, std::string("Из  "_cp1251) + std::to_string(state.Position) +
+                                     std::string(" вопросов правильно   "_cp1251) + std::to_string(state.RightCount));
+  EndRun(state, view, Variant::Exam);
+}
+
+}  // namespace
+
+void NextAnswer(QuizState& state, QuizView& view, Variant variant) {
+  if (variant == Variant::Training) view.SetVisible(Element::Label2, true);
+  state.Position += 1;
+  ShowQuestionAt(state, view);
+  RecordAnswer(state, view);
+  if (variant == Variant::Training) {
+    JudgeTraining(state, view);
+  } else {
+    JudgeExam(state, view);
+  }
+}
+
+}  // namespace quiz

@@ -1,0 +1,23 @@
+#pragma once
+
+// Reading numbers out of typed text, the way the question-number list and
+// the question-count box read them.
+
+#include <cstdint>
+#include <string_view>
+
+namespace quiz {
+
+// The number at the front of a text; never fails. Blanks are skipped, a sign
+// needs a digit after it, "$", "x", "X", "0x" or "0X" starts a hexadecimal
+// number. The first character that does not belong to the number ends it and
+// the value read so far comes back without its sign; only digits that run to
+// the end of the text take the sign, and values of 2^31 and more wrap to
+// negative 32-bit values.
+std::int32_t LeadingNumber(std::string_view text);
+
+// The number that is the whole text, or a QuizError "'text' is not a valid
+// integer value" for an empty text, trailing characters or an overflow.
+std::int32_t StrictNumber(std::string_view text);
+
+}  // namespace quiz

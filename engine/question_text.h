@@ -1,0 +1,34 @@
+#pragma once
+
+// Showing one question of the whole question text. The text is never parsed
+// into questions: a question is the piece between its own marker,
+// "Вопрос№" and its number, and the marker of the next entry of the run.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "quiz_state.h"
+#include "quiz_view.h"
+
+namespace quiz {
+
+// 1-based position of the first occurrence of needle in text; 0 when there is
+// none or either is empty. Linear in the length of the text.
+long long Find(std::string_view needle, std::string_view text);
+
+// Up to count bytes of text from the 1-based start; a start below 1 counts as
+// 1, a negative count as 0, and the piece stops at the end of the text.
+std::string_view Piece(std::string_view text, long long start, long long count);
+
+// "Вопрос№" followed by the number in decimal.
+std::string Marker(std::int32_t number);
+
+// Label1 shows the marker of the question about to be asked.
+void SetHeading(QuizView& view, std::int32_t number);
+
+// Shows in Memo1 the question whose marker Label1 shows, up to the marker of
+// the entry after the one on show.
+void CutQuestion(const QuizState& state, QuizView& view);
+
+}  // namespace quiz

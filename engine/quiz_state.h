@@ -1,0 +1,37 @@
+#pragma once
+
+// Everything a quiz keeps while the program runs: the loaded test, the run
+// in progress and the two tables the window shows. One QuizState lives as
+// long as the window; every command works on it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "entry_table.h"
+#include "short_text.h"
+#include "string_table.h"
+
+namespace quiz {
+
+// The most questions a test may have: slots 1..kKeyCapacity of AnswerKey.
+inline constexpr std::size_t kKeyCapacity = 10'000;
+// The most entries a run may write: QuestionOrder and GivenAnswers hold
+// entries 1..kEntryCapacity, and the tables that many columns after column 0.
+inline constexpr std::size_t kEntryCapacity = 65'536;
+
+enum class Variant { Training, Exam };
+
+struct QuizState {
+  EntryTable<ShortText, kKeyCapacity> AnswerKey;
+  EntryTable<ShortText, kEntryCapacity> GivenAnswers;
+  EntryTable<std::int32_t, kEntryCapacity> QuestionOrder;
+  std::int32_t Position = 0;
+  std::int32_t EntryLimit = 0;
+  std::int32_t RightCount = 0;
+  std::string QuestionText;
+  StringTable tab{5, kEntryCapacity + 1};  // the answer key, one column a question
+  StringTable tb{2, kEntryCapacity + 1};   // the answer log, one column a position
+};
+
+}  // namespace quiz

@@ -1,0 +1,141 @@
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "numbers.h"
+#include "question_text.h"
+#include "run.h"
+#include "windows1251.h"
+
+namespace quiz {
+namespace {
+
+enum class ListForm { List, Range };
+
+std::string NumbersMessage(const QuizState& state, ListForm form) {
+  // The two checks end their messages differently: the range one with a blank.
+  const std::string_view ending = form == ListForm::Range ? " ). " : " ).";
+  return std::string("Не правильно введены номера вопросов( в тесте всего "_cp1251) +
+         std::to_string(state.tab.ColumnCount() - 1) + std::string(" вопросов"_cp1251) + std::string(ending);
+}
+
+// A failed check hides what a run would use and tells the student why.
+void RefuseNumbers(const QuizState& state, QuizView& view, ListForm form) {
+  if (form == ListForm::Range) {
+    view.SetVisible(Element::tb, false);
+    view.SetVisible(Element::Button2, false);
+    view.SetVisible(Element::Label1, false);
+  } else {
+    view.SetVisible(Element::Label1, false);
+    view.SetVisible(Element::Button2, false);
+  }
+  view.ShowMessage(NumbersMessage(state, form));
+}
+
+void ResetRun(QuizState& state) {
+  state.Position = 0;
+  state.RightCount = 0;
+  for (std::int32_t i = 1; i <= state.EntryLimit; ++i) {
+    state.QuestionOrder.Set(i, 0);
+    state.tb.SetCell(i, 1, " ");
+  }
+}
+
+std::string WithoutBlanks(std::string_view text) {
+  std::string kept(text);
+  std::erase(kept, ' ');
+  return kept;
+}
+
+// Reads one number per character of the text: each number consumes its
+// decimal length plus one separator, and passes past the end store 0.
+void ScanEntries(QuizState& state, std::string_view s, int& k) {
+  const auto passes = static_cast<std::int32_t>(s.size());
+  for (std::int32_t i = 1; i <= passes; ++i) {
+    const std::int32_t v = LeadingNumber(s);
+    state.QuestionOrder.Set(i, v);
+    if (v >= 1) ++k;
+    const std::string decimal = std::to_string(v);
+    state.tb.SetCell(i, 0, decimal);
+    state.tb.SetColumnCount(k + 1LL);
+    s.remove_prefix(std::min(s.size(), decimal.size() + 1));
+  }
+}
+
+std::int32_t Successor(std::int32_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u); }
+
+// Fills the entries from the one that holds the range's last number, counting
+// up from the entry before it. False when that would pass the entry bound.
+bool ExpandRange(QuizState& state, QuizView& view, Variant variant, std::int32_t last, int k) {
+  long long i = 1;
+  for (int pass = 0; pass < k; ++pass, ++i) {
+    if (state.QuestionOrder[i] != last) continue;
+    const long long d = static_cast<long long>(last) - state.QuestionOrder[i - 1];
+    if (d >= 0) {
+      const auto bound = static_cast<long long>(kEntryCapacity);
+      if (i + d > bound || k + d > bound) return false;
+      for (long long step = 0; step <= d; ++step, ++i) {
+        state.QuestionOrder.Set(i, Successor(state.QuestionOrder[i - 1]));
+        state.tb.SetColumnCount(k + d);
+        state.EntryLimit = static_cast<std::int32_t>(k + d);
+        state.tb.SetCell(i, 0, std::to_string(state.QuestionOrder[i]));
+      }
+    }
+    if (variant == Variant::Exam) view.SetVisible(Element::tb, true);
+    view.SetVisible(Element::Button2, true);
+  }
+  return true;
+}
+
+void StartRange(QuizState& state, QuizView& view, Variant variant, std::string_view s2, int k) {
+  const std::size_t dash = s2.find('-');
+  const std::int32_t last = LeadingNumber(s2.substr(dash + 1));
+  if (!ExpandRange(state, view, variant, last, k)) return RefuseNumbers(state, view, ListForm::Range);
+
+  view.SetVisible(Element::Label1, true);
+  CutQuestion(state, view);
+  // The entry after the last question may equal the column count: it only
+  // closes the last question's text.
+  for (std::int32_t i = 1; i <= state.EntryLimit; ++i) {
+    if (state.QuestionOrder[i] > state.tab.ColumnCount()) return RefuseNumbers(state, view, ListForm::Range);
+  }
+}
+
+void StartList(QuizState& state, QuizView& view, Variant variant) {
+  for (std::int32_t i = 1; i <= state.EntryLimit; ++i) {
+    if (state.QuestionOrder[i] >= state.tab.ColumnCount()) return RefuseNumbers(state, view, ListForm::List);
+  }
+  if (variant == Variant::Exam) view.SetVisible(Element::tb, true);
+  CutQuestion(state, view);
+  view.SetVisible(Element::Label1, true);
+  view.SetVisible(Element::Button2, true);
+  if (variant == Variant::Exam) view.SetVisible(Element::tb, true);
+}
+
+}  // namespace
+
+void StartRun(QuizState& state, QuizView& view, Variant variant) {
+  view.ResetMemoSelection();
+  ResetRun(state);
+  view.SetVisible(Element::tb, false);
+  view.SetVisible(Element::Label3, false);
+  view.SetVisible(Element::Label2, false);
+
+  const std::string s = WithoutBlanks(view.Text(TextBox::Edit2));
+  view.SetText(TextBox::Edit2, s);
+  const std::string s2 = view.Text(TextBox::Edit2);
+  const ListForm form = s2.find('-') != std::string::npos ? ListForm::Range : ListForm::List;
+  // The scan writes one entry per character: a longer text cannot be a run.
+  if (s.size() > kEntryCapacity) return RefuseNumbers(state, view, form);
+
+  int k = 0;
+  ScanEntries(state, s, k);
+  state.EntryLimit = k + 1;
+  SetHeading(view, state.QuestionOrder[1]);
+
+  if (form == ListForm::Range) return StartRange(state, view, variant, s2, k);
+  StartList(state, view, variant);
+}
+
+}  // namespace quiz

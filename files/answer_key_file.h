@@ -1,0 +1,27 @@
+#pragma once
+
+// The answer-key file: one 256-byte record a question, record j holding the
+// right answer of question j as a length byte and its text, no header. Its
+// records are read into and written from the AnswerKey slots whole.
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "quiz_state.h"
+
+namespace quiz::files {
+
+// Reads the key file into AnswerKey and the key grid tab; gives the number of
+// records. A key with more questions than a test may have loads nothing.
+int LoadKey(QuizState& state, const std::filesystem::path& path);
+
+// Makes tab a grid for the number of questions typed (the strict number
+// conversion of text), numbered 1..N, and keeps that number in Position.
+void PrepareKeyGrid(QuizState& state, std::string_view text);
+
+// Writes N records, each the answer in row 1 of tab cut to 255 bytes; the key
+// slots take those answers on the way. N <= 0 writes an empty file.
+void SaveKey(QuizState& state, const std::filesystem::path& path, std::int32_t questionCount);
+
+}  // namespace quiz::files

@@ -1,0 +1,46 @@
+#include "file_errors.h"
+
+#include <cerrno>
+
+namespace quiz::files {
+
+std::string IoErrorText(int code) {
+  switch (code) {
+    case kFileNotFound:
+      return "File not found";
+    case kInvalidFilename:
+      return "Invalid filename";
+    case kTooManyOpenFiles:
+      return "Too many open files";
+    case kFileAccessDenied:
+      return "File access denied";
+    case kReadBeyondEndOfFile:
+      return "Read beyond end of file";
+    case kDiskFull:
+      return "Disk full";
+    default:
+      return "I/O error " + std::to_string(code);
+  }
+}
+
+int IoCodeOf(std::error_code error) {
+  using std::errc;
+  const auto is = [&error](auto... conditions) { return ((error == conditions) || ...); };
+  if (is(errc::no_such_file_or_directory, errc::not_a_directory)) return kFileNotFound;
+  if (is(errc::filename_too_long, errc::invalid_argument, errc::illegal_byte_sequence)) return kInvalidFilename;
+  if (is(errc::too_many_files_open, errc::too_many_files_open_in_system)) return kTooManyOpenFiles;
+  if (is(errc::permission_denied, errc::operation_not_permitted, errc::is_a_directory, errc::read_only_file_system,
+         errc::text_file_busy, errc::device_or_resource_busy)) {
+    return kFileAccessDenied;
+  }
+  if (is(errc::no_space_on_device, errc::file_too_large)) return kDiskFull;
+  return kOtherErrorBase + error.value();
+}
+
+IoError LastIoError() {
+  // A stream that failed without saying why still failed: report an I/O error.
+  const int number = errno != 0 ? errno : EIO;
+  return IoError(IoCodeOf(std::error_code(number, std::generic_category())));
+}
+
+}  // namespace quiz::files

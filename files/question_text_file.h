@@ -1,0 +1,34 @@
+#pragma once
+
+// The question-text file: the wording of all questions as Windows-1251 text
+// with CR LF line ends. Its name comes from the answer-key file's: the key's
+// file name, extension kept, plus ".otv"; loading looks in the folder "obj".
+// Relative names resolve against a folder the caller gives: the folder of the
+// file last chosen in a dialog.
+
+#include <cstddef>
+#include <filesystem>
+
+#include "quiz_state.h"
+#include "quiz_view.h"
+
+namespace quiz::files {
+
+// The longest question text the question area takes.
+inline constexpr std::size_t kQuestionTextCapacity = std::size_t{64} << 20;
+
+// obj/<key file name>.otv, the name loading reads.
+std::filesystem::path TextFileToLoad(const std::filesystem::path& keyPath);
+// <key file name>.otv, the name saving writes.
+std::filesystem::path TextFileToSave(const std::filesystem::path& keyPath);
+
+// Reads the text up to its first zero byte, with every lone CR and lone LF
+// made CR LF, into QuestionText, and clears Memo1. On failure both keep what
+// they held.
+void LoadText(QuizState& state, QuizView& view, const std::filesystem::path& folder,
+              const std::filesystem::path& keyPath);
+
+// Writes the text of Memo1 unchanged, replacing any file of that name.
+void SaveText(const QuizView& view, const std::filesystem::path& folder, const std::filesystem::path& keyPath);
+
+}  // namespace quiz::files

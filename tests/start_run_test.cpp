@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "question_text.h"
+#include "quiz_fixtures.h"
+#include "recording_view.h"
+#include "run.h"
+#include "windows1251.h"
+
+namespace quiz {
+namespace {
+
+using testing::RecordingView;
+
+std::string RangeMessage(int questions) {
+  return std::string("Не правильно введены номера вопросов( в тесте всего "_cp1251) + std::to_string(questions) +
+         std::string(" вопросов ). "_cp1251);
+}
+std::string ListMessage(int questions) {
+  return std::string("Не правильно введены номера вопросов( в тесте всего "_cp1251) + std::to_string(questions) +
+         std::string(" вопросов )."_cp1251);
+}
+
+std::vector<int> Entries(const QuizState& state, int count) {
+  std::vector<int> entries;
+  for (int i = 1; i <= count; ++i) entries.push_back(state.QuestionOrder[i]);
+  return entries;
+}
+
+struct StartCase {
+  const char* typed;
+  const char* shownInEdit2;
+  std::vector<int> entries;
+  int entryLimit;
+  enum { Starts, RangeRefused, ListRefused } outcome;
+};
+
+// A key of ten questions, no earlier run.
+const StartCase kTenQuestionCases[] = {
+    {" 1-10", "1-10", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 11, StartCase::Starts},
+    {"1,2,3", "1,2,3", {1, 2, 3, 0, 0}, 4, StartCase::Starts},
+    {"5", "5", {5, 0}, 2, StartCase::Starts},
+    {" 3-5", "3-5", {3, 4, 5, 6}, 4, StartCase::Starts},
+    {"1-3,7", "1-3,7", {1, 2, 3, 4, 0}, 5, StartCase::Starts},
+    {"1-11", "1-11", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 12, StartCase::RangeRefused},
+    {"11", "11", {11, 0}, 2, StartCase::ListRefused},
+    {"3,1,2", "3,1,2", {3, 1, 2, 0, 0}, 4, StartCase::Starts},
+    {"0,3", "0,3", {0, 3, 0}, 2, StartCase::Starts},
+    {"5-5", "5-5", {1, 2, 3, 4, 5, 6}, 7, StartCase::Starts},
+    // Blanks are removed themselves, wherever they stand.
+    {" 1, 2, 3", "1,2,3", {1, 2, 3, 0, 0}, 4, StartCase::Starts},
+    {" 1 2 3", "123", {123, 0, 0}, 2, StartCase::ListRefused},
+    // The scan reads one number per character and drops its length plus one.
+    {"1,,2", "1,,2", {1, 0, 0, 0}, 2, StartCase::Starts},
+    {"007,3", "007,3", {7, 7, 3, 0, 0}, 4, StartCase::Starts},
+    {"+5,6", "+5,6", {5, 0, 0, 0}, 2, StartCase::Starts},
+    {"", "", {}, 1, StartCase::Starts},
+    {" ", "", {}, 1, StartCase::Starts},
+    {"0,0", "0,0", {0, 0, 0}, 1, StartCase::Starts},
+    {"3-", "3-", {3, 0}, 2, StartCase::Starts},
+    {"1-10,2", "1-10,2", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0}, 12, StartCase::Starts},
+    {"10", "10", {10, 0}, 2, StartCase::Starts},
+    {"-4,2", "-4,2", {1, 2, 3, 4, 5}, 5, StartCase::Starts},  // a dash anywhere makes a range
+};
+
+class StartRunWithTenQuestions : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartRunWithTenQuestions, BuildsTheSequenceAndChecksIt) {
+  const StartCase& c = GetParam();
+  for (const Variant variant : {Variant::Training, Variant::Exam}) {
+    QuizState state;
+    testing::LoadLetters(state, "0123012301");
+    state.QuestionText = testing::AscendingQuestions(0, 12);
+    RecordingView view;
+    view.SetText(TextBox::Edit2, c.typed);
+
+    StartRun(state, view, variant);
+
+    EXPECT_EQ(view.Text(TextBox::Edit2), c.shownInEdit2);
+    EXPECT_EQ(Entries(state, static_cast<int>(c.entries.size())), c.entries);
+    EXPECT_EQ(state.EntryLimit, c.entryLimit);
+    EXPECT_EQ(state.Position, 0);
+    const bool range = std::string(c.shownInEdit2).find('-') != std::string::npos;
+    switch (c.outcome) {
+      case StartCase::Starts:
+        EXPECT_TRUE(view.messages.empty());
+        EXPECT_TRUE(view.IsVisible(Element::Label1));
+        EXPECT_EQ(view.IsVisible(Element::tb), variant == Variant::Exam && view.IsVisible(Element::Button2));
+        if (!range) {
+          EXPECT_EQ(view.Caption(Label::Label1), Marker(state.QuestionOrder[1]));
+        }
+        break;
+      case StartCase::RangeRefused:
+        EXPECT_EQ(view.messages, std::vector<std::string>{RangeMessage(10)});
+        break;
+      case StartCase::ListRefused:
+        EXPECT_EQ(view.messages, std::vector<std::string>{ListMessage(10)});
+        break;
+    }
+    if (c.outcome != StartCase::Starts) {
+      EXPECT_FALSE(view.IsVisible(Element::Button2));
+      EXPECT_FALSE(view.IsVisible(Element::Label1));
+      EXPECT_FALSE(view.IsVisible(Element::tb));
+    } else if (!range) {
+      EXPECT_TRUE(view.IsVisible(Element::Button2));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StartRunWithTenQuestions, ::testing::ValuesIn(kTenQuestionCases));
+
+struct Started {
+  QuizState state;
+  RecordingView view;
+};
+
+// Starts a run over ten questions whose text holds markers 0..12.
+void Start(Started& run, const char* typed, Variant variant = Variant::Exam) {
+  testing::LoadLetters(run.state, "0123012301");
+  run.state.QuestionText = testing::AscendingQuestions(0, 12);
+  run.view.SetText(TextBox::Edit2, typed);
+  run.view.log.clear();
+  StartRun(run.state, run.view, variant);
+}
+
+TEST(StartRunShows, TheFirstQuestionClosedByTheNextEntry) {
+  Started range;
+  Start(range, " 3-5");
+  EXPECT_EQ(range.view.Text(TextBox::Memo1), testing::QuestionPiece(3));
+
+  Started list;
+  Start(list, "5");  // entry 2 is 0, whose marker stands before 5
+  EXPECT_EQ(list.view.Text(TextBox::Memo1), "");
+
+  Started descending;
+  Start(descending, "3,1,2");
+  EXPECT_EQ(descending.view.Text(TextBox::Memo1), "");
+}
+
+TEST(StartRunShows, QuestionZeroWhenTheListStartsWithZero) {
+  Started run;
+  run.state.QuestionText = testing::AscendingQuestions(1, 5);
+  run.view.SetText(TextBox::Edit2, "0,3");
+  StartRun(run.state, run.view, Variant::Training);
+  // No marker of 0: the piece runs from the start to the first byte of the marker of 3.
+  const std::string& text = run.state.QuestionText;
+  EXPECT_EQ(run.view.Text(TextBox::Memo1), text.substr(0, static_cast<std::size_t>(Find(Marker(3), text))));
+  EXPECT_EQ(run.view.Caption(Label::Label1), Marker(0));
+  EXPECT_FALSE(run.state.tb.HasFixedColumn());  // tb's column count fell to 1
+}
+
+TEST(StartRunShows, ASameNumberRangeKeepsTheHeadingOfItsFirstNumber) {
+  Started run;
+  Start(run, "5-5");
+  EXPECT_EQ(run.view.Caption(Label::Label1), Marker(5));
+  EXPECT_EQ(run.view.Text(TextBox::Memo1), "");  // closed by the marker of 2, which stands before 5
+}
+
+TEST(StartRunShows, ARangeWithNothingAfterTheDashNeverShowsTheNextButton) {
+  Started run;
+  Start(run, "3-");
+  EXPECT_FALSE(run.view.IsVisible(Element::Button2));
+  EXPECT_TRUE(run.view.IsVisible(Element::Label1));
+  EXPECT_TRUE(run.view.messages.empty());
+}
+
+TEST(StartRunLog, TheNumberRowLogsEveryEntryAndTheRangeExpansion) {
+  Started run;
+  Start(run, "2-4");
+  EXPECT_EQ(run.state.tb.ColumnCount(), 4);  // k + d = 2 + 2
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(run.state.tb.Cell(i, 0), std::to_string(i + 1));
+}
+
+TEST(StartRunChecks, BeforeAnyTestTheDefaultGridAllowsFourQuestions) {
+  for (const auto& [typed, refused] :
+       {std::pair{"4", false}, std::pair{"5", true}, std::pair{"1-4", false}, std::pair{"1-5", true}}) {
+    QuizState state;
+    RecordingView view;
+    view.SetText(TextBox::Edit2, typed);
+    StartRun(state, view, Variant::Training);
+    EXPECT_EQ(view.messages.size(), refused ? 1u : 0u) << typed;
+    if (refused) {
+      EXPECT_NE(view.messages[0].find(std::string(" всего 4 "_cp1251)), std::string::npos);
+    }
+  }
+}
+
+TEST(StartRunReset, ClearsTheEntriesAndLogOfThePreviousRunOnly) {
+  Started run;
+  Start(run, "1,2,3");
+  ASSERT_EQ(run.state.EntryLimit, 4);
+  run.state.QuestionOrder.Set(5, 77);  // beyond the previous limit: left alone
+  run.state.GivenAnswers.Writable(1)->Store("x");
+  run.view.SetText(TextBox::Edit2, "");
+  StartRun(run.state, run.view, Variant::Exam);
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(run.state.QuestionOrder[i], 0);
+    EXPECT_EQ(run.state.tb.Cell(i, 1), " ");
+  }
+  EXPECT_EQ(run.state.QuestionOrder[5], 77);
+  EXPECT_EQ(run.state.GivenAnswers[1].Text(), "x");  // answers of an abandoned run stay
+}
+
+TEST(StartRunOrder, ViewOperationsComeInTheirOrder) {
+  Started list;
+  Start(list, "1", Variant::Exam);
+  const std::vector<std::string> expected = {"memo selection", "hide tb",      "hide Label3", "hide Label2",
+                                             "text 2",         "caption 1",    "show tb",     "text 0",
+                                             "show Label1",    "show Button2", "show tb"};
+  EXPECT_EQ(list.view.log, expected);
+}
+
+TEST(StartRunBounds, ATypedTextLongerThanTheEntriesEndsAsTheListCheckDoes) {
+  QuizState state;
+  RecordingView view;
+  view.SetText(TextBox::Edit2, std::string(kEntryCapacity + 1, '1'));
+  StartRun(state, view, Variant::Exam);
+  EXPECT_EQ(view.messages, std::vector<std::string>{ListMessage(4)});
+  EXPECT_FALSE(view.IsVisible(Element::Button2));
+  EXPECT_LE(state.QuestionOrder.StoredSize(), kEntryCapacity + 1);
+  EXPECT_EQ(state.QuestionOrder[1], 0);
+}
+
+TEST(StartRunBounds, ARangePastTheEntriesEndsAsTheRangeCheckDoes) {
+  for (const char* typed : {"1-70000", "1-65535", "1-2147483647"}) {
+    QuizState state;
+    testing::LoadLetters(state, std::string(kKeyCapacity, '0'));
+    RecordingView view;
+    view.SetText(TextBox::Edit2, typed);
+    StartRun(state, view, Variant::Exam);
+    EXPECT_EQ(view.messages, std::vector<std::string>{RangeMessage(static_cast<int>(kKeyCapacity))}) << typed;
+    EXPECT_FALSE(view.IsVisible(Element::tb));
+    EXPECT_LE(state.QuestionOrder.StoredSize(), kEntryCapacity + 1);
+    EXPECT_LE(state.EntryLimit, static_cast<int>(kEntryCapacity));
+  }
+}
+
+TEST(StartRunBounds, TheLongestRangeThatFitsStillRuns) {
+  QuizState state;
+  testing::LoadLetters(state, std::string(kKeyCapacity, '0'));
+  RecordingView view;
+  view.SetText(TextBox::Edit2, "1-10000");
+  StartRun(state, view, Variant::Exam);
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(state.EntryLimit, 10001);
+  EXPECT_EQ(state.QuestionOrder[10001], 10001);
+  EXPECT_TRUE(view.IsVisible(Element::Button2));
+}
+
+}  // namespace
+}  // namespace quiz

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the programs (installing what is missing) and starts one of them in
+# examples/, so that "Загрузить тест" opens beside the sample test.
+# Usage: tools/run-training.sh [training|exam]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+program=${1:-training}
+tools/install-packages.sh
+cmake --preset release >/dev/null
+cmake --build --preset release --target "$program" -j"$(nproc)"
+cd examples
+exec ../build/release/programs/"$program"

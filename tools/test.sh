@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds and runs every test headless: the warning-clean build, the same tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of
+# each fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-packages.sh
+export QT_QPA_PLATFORM=offscreen
+for preset in ci asan fuzz; do
+  echo "== $preset"
+  cmake --workflow --preset "$preset"
+done
