@@ -1,0 +1,4 @@
+#include "program_settings.h"
+#include "quiz_program.h"
+
+int main(int argc, char** argv) { return quiz::window::RunQuizProgram(argc, argv, quiz::programs::ExamSettings()); }

@@ -1,0 +1,52 @@
+#include "dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace quiz::window {
+
+std::optional<QString> ToolkitDialogs::ChooseFile(FileDialogKind kind, const QString& lastPath) {
+  QFileDialog dialog(parent_);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (kind == FileDialogKind::Open) {
+    // Any typed name is accepted, so that a missing file is reported as such.
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  }
+  if (!lastPath.isEmpty()) dialog.selectFile(lastPath);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().constFirst();
+}
+
+namespace {
+
+void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+  QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  box.exec();
+}
+
+}  // namespace
+
+void ToolkitDialogs::ShowMessage(const QString& title, const QString& text) {
+  // Unparented, so that it opens centred on the screen.
+  ShowBox(nullptr, QMessageBox::NoIcon, title, text);
+}
+
+void ToolkitDialogs::ShowError(const QString& title, const QString& text) {
+  ShowBox(parent_, QMessageBox::Critical, title, ErrorBoxText(text));
+}
+
+QString ErrorBoxText(const QString& message) {
+  if (!message.isEmpty() && message.back() > QChar(u'.')) return message + QChar(u'.');
+  return message;
+}
+
+}  // namespace quiz::window

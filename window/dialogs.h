@@ -1,0 +1,40 @@
+#pragma once
+
+// The modal boxes the window opens. The real ones block in the toolkit's
+// dialogs; widget tests put in their own answers instead.
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+namespace quiz::window {
+
+enum class FileDialogKind { Open, Save };
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // The full path the user chose, starting from the one chosen last, or
+  // nothing when the dialog was cancelled.
+  virtual std::optional<QString> ChooseFile(FileDialogKind kind, const QString& lastPath) = 0;
+  virtual void ShowMessage(const QString& title, const QString& text) = 0;
+  virtual void ShowError(const QString& title, const QString& text) = 0;
+};
+
+// The toolkit's own file dialogs and message boxes.
+class ToolkitDialogs : public Dialogs {
+ public:
+  explicit ToolkitDialogs(QWidget* parent) : parent_(parent) {}
+  std::optional<QString> ChooseFile(FileDialogKind kind, const QString& lastPath) override;
+  void ShowMessage(const QString& title, const QString& text) override;
+  void ShowError(const QString& title, const QString& text) override;
+
+ private:
+  QWidget* parent_;
+};
+
+// The text of the error box: a full stop follows a message whose last
+// character sorts after ".".
+QString ErrorBoxText(const QString& message);
+
+}  // namespace quiz::window

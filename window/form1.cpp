@@ -1,0 +1,344 @@
+#include "form1.h"
+
+#include <QApplication>
+#include <QTextCursor>
+
+#include "answer_key_file.h"
+#include "numbers.h"
+#include "question_text_file.h"
+#include "quiz_error.h"
+#include "run.h"
+#include "system_colours.h"
+#include "text_codec.h"
+#include "windows1251.h"
+
+namespace quiz::window {
+namespace {
+
+QColor ToQColor(Colour colour) { return {colour.red, colour.green, colour.blue}; }
+
+QFont WindowFont(int pixelHeight) {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPixelSize(pixelHeight);
+  return font;
+}
+
+QFont LabelFont() {
+  QFont font(QStringLiteral("Times New Roman"));
+  font.setPixelSize(19);
+  font.setBold(true);
+  return font;
+}
+
+void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);
+  widget->setPalette(palette);
+}
+
+// Labels size themselves to their one-line captions.
+void FitLabel(QLabel* label) {
+  constexpr int kHeight = 22;
+  constexpr int kEmptyWidth = 5;
+  const QString caption = label->text();
+  const int width = caption.isEmpty() ? kEmptyWidth : label->fontMetrics().horizontalAdvance(caption);
+  label->resize(width, kHeight);
+}
+
+template <typename Widget, typename... Args>
+Widget* Place(QWidget* parent, const char* name, QRect geometry, bool visible, Args&&... args) {
+  auto* widget = new Widget(std::forward<Args>(args)..., parent);
+  widget->setObjectName(QLatin1String(name));
+  widget->setGeometry(geometry);
+  widget->setVisible(visible);
+  return widget;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry, const QString& caption, bool visible) {
+  auto* label = Place<QLabel>(parent, name, geometry, visible);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(caption);
+  label->setFont(LabelFont());
+  label->setAutoFillBackground(true);
+  SetColour(label, QPalette::Window, SystemColours::ButtonFace());
+  SetColour(label, QPalette::WindowText, SystemColours::WindowText());
+  return label;
+}
+
+}  // namespace
+
+std::optional<QString> FileDialog::Execute() {
+  std::optional<QString> chosen = dialogs_.ChooseFile(kind_, lastPath_);
+  if (chosen) lastPath_ = *chosen;
+  return chosen;
+}
+
+TForm1::TForm1(const FormSettings& settings, Dialogs& dialogs, QString title)
+    : OpenDialog1(dialogs, FileDialogKind::Open),
+      SaveDialog1(dialogs, FileDialogKind::Save),
+      settings_(settings),
+      dialogs_(dialogs),
+      title_(std::move(title)),
+      fileFolder_(std::filesystem::current_path()) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Тесты "));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setFixedSize(kClientWidth, kClientHeight);
+  setWindowOpacity(1.0);
+  setAutoFillBackground(true);
+  SetColour(this, QPalette::Window, SystemColours::ButtonFace());
+  SetColour(this, QPalette::Button, SystemColours::ButtonFace());
+  const QColor fontColour =
+      settings.windowFontColour ? ToQColor(*settings.windowFontColour) : SystemColours::WindowText();
+  for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    SetColour(this, role, fontColour);
+  setFont(WindowFont(11));
+
+  CreateComponents();
+  SetUpFonts();
+  SetUpTabOrder();
+  SetUpAccessibleNames();
+  ConnectCommands();
+  FormCreate();
+}
+
+void TForm1::CreateComponents() {
+  Label1 = MakeLabel(this, "Label1", {32, 56, 102, 22}, QStringLiteral("Вопрос № 1"), false);
+  Label2 = MakeLabel(this, "Label2", {80, 528, 5, 22}, QString(), true);
+  Label3 = MakeLabel(this, "Label3", {384, 528, 5, 22}, QString(), true);
+  Ra1 = Place<QRadioButton>(this, "Ra1", {664, 136, 113, 17}, false, QStringLiteral("а"));
+  Ra2 = Place<QRadioButton>(this, "Ra2", {664, 176, 113, 17}, false, QStringLiteral("б"));
+  Ra3 = Place<QRadioButton>(this, "Ra3", {664, 216, 113, 17}, false, QStringLiteral("в"));
+  Ra4 = Place<QRadioButton>(this, "Ra4", {664, 256, 113, 17}, false, QStringLiteral("г"));
+  tabModel_ = new StringTableModel(state_.tab, true, this);
+  tab = MakeStringGrid(tabModel_, {.columnWidth = 55, .editable = true, .bordered = true}, this);
+  tab->setObjectName(QStringLiteral("tab"));
+  tab->setGeometry(8, 432, 609, 81);
+  tab->hide();
+  Edit1 = Place<QLineEdit>(this, "Edit1", {648, 16, 97, 21}, false, QStringLiteral(" "));
+  Button2 = Place<QPushButton>(this, "Button2", {656, 88, 145, 25}, false, QStringLiteral("След. вопрос"));
+  tbModel_ = new StringTableModel(state_.tb, false, this);
+  tb = MakeStringGrid(tbModel_, {.columnWidth = 45, .editable = false, .bordered = false}, this);
+  tb->setObjectName(QStringLiteral("tb"));
+  tb->setGeometry(8, 432, 609, 73);
+  tb->hide();
+  Memo1 = Place<QPlainTextEdit>(this, "Memo1", {8, 88, 617, 329}, true);
+  Button4 = Place<QPushButton>(this, "Button4", {648, 448, 121, 25}, false, QStringLiteral("Сохранить тест"));
+  Button5 = Place<QPushButton>(this, "Button5", {24, 16, 129, 25}, true, QStringLiteral("Загрузить тест"));
+  Button8 = Place<QPushButton>(this, "Button8", {640, 400, 121, 25}, false, QStringLiteral("Количество вопросов"));
+  Edit2 = Place<QLineEdit>(this, "Edit2", {312, 16, 121, 21}, false, QStringLiteral(" "));
+
+  Button3 = Place<QPushButton>(this, "Button3", {200, 16, 105, 25}, false, QStringLiteral("Номера вопросов"));
+
+  options_ = new QButtonGroup(this);
+  for (QRadioButton* option : {Ra1, Ra2, Ra3, Ra4}) options_->addButton(option);
+
+  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setTabChangesFocus(false);
+  SetText(TextBox::Memo1, "\r\n");
+  // The edit boxes take no more than a run can hold, so typing never
+  // reaches the engine's bounds.
+  Edit2->setMaxLength(static_cast<int>(kEntryCapacity));
+  Edit1->setMaxLength(static_cast<int>(ShortText::kMaxLength));
+}
+
+void TForm1::SetUpFonts() {
+  if (settings_.feedbackColour) SetColour(Label2, QPalette::WindowText, ToQColor(*settings_.feedbackColour));
+  Memo1->setFont(WindowFont(19));
+  SetColour(Memo1, QPalette::Base, SystemColours::Light3D());
+  SetColour(Memo1, QPalette::Text, SystemColours::WindowText());
+  SetColour(tb, QPalette::Base, SystemColours::ScrollBar());
+}
+
+void TForm1::SetUpTabOrder() {
+  const QWidget* order[] = {Ra1, Ra2,   Ra3,     Ra4,     tab,     Edit1, Button2,
+                            tb,  Memo1, Button4, Button5, Button8, Edit2, Button3};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+    setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+  }
+  for (QLabel* label : {Label1, Label2, Label3}) label->setFocusPolicy(Qt::NoFocus);
+}
+
+void TForm1::SetUpAccessibleNames() {
+  Label1->setAccessibleName(QStringLiteral("Номер вопроса"));
+  Label2->setAccessibleName(QStringLiteral("Результат ответа"));
+  Label3->setAccessibleName(QStringLiteral("Оценка"));
+  tab->setAccessibleName(QStringLiteral("Правильные ответы теста"));
+  tb->setAccessibleName(QStringLiteral("Данные ответы"));
+  Memo1->setAccessibleName(QStringLiteral("Текст вопроса"));
+  Edit1->setAccessibleName(QStringLiteral("Количество вопросов"));
+  Edit2->setAccessibleName(QStringLiteral("Номера вопросов: список через запятую или диапазон через дефис"));
+  for (QRadioButton* option : {Ra1, Ra2, Ra3, Ra4}) {
+    option->setAccessibleName(QStringLiteral("Ответ ") + option->text());
+  }
+}
+
+void TForm1::ConnectCommands() {
+  const auto connectButton = [this](QPushButton* button, void (TForm1::*command)()) {
+    connect(button, &QPushButton::clicked, this,
+            [this, command] { RunCommand([this, command] { (this->*command)(); }); });
+  };
+  connectButton(Button5, &TForm1::Button5Click);
+  connectButton(Button3, &TForm1::Button3Click);
+  connectButton(Button2, &TForm1::Button2Click);
+  connectButton(Button8, &TForm1::Button8Click);
+  connectButton(Button4, &TForm1::Button4Click);
+}
+
+void TForm1::RunCommand(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& error) {
+    ShowErrorBox(error);
+  }
+  tabModel_->Refresh();
+  tbModel_->Refresh();
+}
+
+void TForm1::ShowErrorBox(const std::exception& error) {
+  if (const auto* quizError = dynamic_cast<const QuizError*>(&error)) {
+    dialogs_.ShowError(title_, FromWindows1251(quizError->Text()) + TextFromPath(quizError->FileName()));
+  } else {
+    dialogs_.ShowError(title_, QString::fromLocal8Bit(error.what()));
+  }
+}
+
+std::filesystem::path TForm1::ConfirmedPath(const QString& chosen) {
+  std::filesystem::path path = PathFromText(chosen);
+  fileFolder_ = path.parent_path();
+  return path;
+}
+
+void TForm1::FormCreate() {
+  state_.tab.SetCell(0, 0, "Вопрос№"_cp1251);
+  state_.tab.SetCell(0, 1, "ответ"_cp1251);
+  state_.tb.SetCell(0, 0, "Вопрос"_cp1251);
+  state_.tb.SetCell(0, 1, "ответ"_cp1251);
+  tabModel_->Refresh();
+  tbModel_->Refresh();
+}
+
+void TForm1::Button5Click() {
+  state_.EntryLimit = 0;
+  std::optional<std::filesystem::path> keyPath;
+  if (const std::optional<QString> chosen = OpenDialog1.Execute()) {
+    keyPath = ConfirmedPath(*chosen);
+    files::LoadKey(state_, *keyPath);
+  }
+  for (QWidget* control : std::initializer_list<QWidget*>{Edit2, Ra1, Ra2, Ra3, Ra4, Button3}) control->show();
+  // A cancelled dialog reads no file: the question text stays.
+  if (keyPath) files::LoadText(state_, *this, fileFolder_, *keyPath);
+}
+
+void TForm1::Button3Click() { StartRun(state_, *this, settings_.variant); }
+
+void TForm1::Button2Click() { NextAnswer(state_, *this, settings_.variant); }
+
+void TForm1::Button8Click() { files::PrepareKeyGrid(state_, Text(TextBox::Edit1)); }
+
+void TForm1::Button4Click() {
+  const std::int32_t questionCount = StrictNumber(Text(TextBox::Edit1));
+  const std::optional<QString> chosen = SaveDialog1.Execute();
+  // A cancelled dialog writes neither file.
+  if (!chosen) return;
+  const std::filesystem::path keyPath = ConfirmedPath(*chosen);
+  files::SaveKey(state_, keyPath, questionCount);
+  files::SaveText(*this, fileFolder_, keyPath);
+}
+
+QLabel* TForm1::LabelOf(quiz::Label label) const {
+  switch (label) {
+    case quiz::Label::Label1:
+      return Label1;
+    case quiz::Label::Label2:
+      return Label2;
+    case quiz::Label::Label3:
+      break;
+  }
+  return Label3;
+}
+
+QRadioButton* TForm1::OptionOf(Option option) const {
+  switch (option) {
+    case Option::Ra1:
+      return Ra1;
+    case Option::Ra2:
+      return Ra2;
+    case Option::Ra3:
+      return Ra3;
+    case Option::Ra4:
+      break;
+  }
+  return Ra4;
+}
+
+void TForm1::SetVisible(Element element, bool visible) {
+  switch (element) {
+    case Element::Label1:
+      return Label1->setVisible(visible);
+    case Element::Label2:
+      return Label2->setVisible(visible);
+    case Element::Label3:
+      return Label3->setVisible(visible);
+    case Element::Button2:
+      return Button2->setVisible(visible);
+    case Element::tb:
+      return tb->setVisible(visible);
+  }
+}
+
+void TForm1::SetCaption(quiz::Label label, std::string_view caption) {
+  QLabel* shown = LabelOf(label);
+  shown->setText(FromWindows1251(caption));
+  FitLabel(shown);
+}
+
+std::string TForm1::Caption(quiz::Label label) const { return ToWindows1251(LabelOf(label)->text()); }
+
+void TForm1::SetFeedbackColour(Colour colour) { SetColour(Label2, QPalette::WindowText, ToQColor(colour)); }
+
+void TForm1::SetText(TextBox box, std::string_view text) {
+  switch (box) {
+    case TextBox::Memo1:
+      return Memo1->setPlainText(MemoTextFromBytes(text));
+    case TextBox::Edit1:
+      return Edit1->setText(FromWindows1251(text));
+    case TextBox::Edit2:
+      return Edit2->setText(FromWindows1251(text));
+  }
+}
+
+std::string TForm1::Text(TextBox box) const {
+  switch (box) {
+    case TextBox::Memo1:
+      return MemoBytesFromText(Memo1->toPlainText());
+    case TextBox::Edit1:
+      return ToWindows1251(Edit1->text());
+    case TextBox::Edit2:
+      break;
+  }
+  return ToWindows1251(Edit2->text());
+}
+
+bool TForm1::IsSelected(Option option) const { return OptionOf(option)->isChecked(); }
+
+void TForm1::ClearOption(Option option) {
+  // An exclusive group keeps one option checked; clearing needs it lifted.
+  options_->setExclusive(false);
+  OptionOf(option)->setChecked(false);
+  options_->setExclusive(true);
+}
+
+void TForm1::ResetMemoSelection() {
+  QTextCursor cursor = Memo1->textCursor();
+  cursor.setPosition(0);
+  Memo1->setTextCursor(cursor);
+}
+
+void TForm1::ShowMessage(std::string_view text) { dialogs_.ShowMessage(title_, FromWindows1251(text)); }
+
+void TForm1::Beep() { QApplication::beep(); }
+
+}  // namespace quiz::window

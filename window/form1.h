@@ -1,0 +1,116 @@
+#pragma once
+
+// The quiz window: its nineteen components at their designed places, and the
+// commands of its buttons. It owns the quiz state and carries out the view
+// operations the engine asks for; every decision about a run is the engine's.
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+
+#include "dialogs.h"
+#include "form_settings.h"
+#include "quiz_state.h"
+#include "quiz_view.h"
+#include "string_grid.h"
+
+namespace quiz::window {
+
+// A file dialog component: it remembers the path chosen last.
+class FileDialog {
+ public:
+  FileDialog(Dialogs& dialogs, FileDialogKind kind) : dialogs_(dialogs), kind_(kind) {}
+  std::optional<QString> Execute();
+
+ private:
+  Dialogs& dialogs_;
+  FileDialogKind kind_;
+  QString lastPath_;
+};
+
+class TForm1 : public QWidget, public QuizView {
+ public:
+  static constexpr int kClientWidth = 803;
+  static constexpr int kClientHeight = 578;
+
+  // title captions the message and error boxes.
+  TForm1(const FormSettings& settings, Dialogs& dialogs, QString title);
+
+  // The button commands, as a click runs them.
+  void FormCreate();
+  void Button5Click();  // load a test
+  void Button3Click();  // start a run
+  void Button2Click();  // next question
+  void Button8Click();  // prepare the key grid
+  void Button4Click();  // save a test
+
+  const QuizState& State() const { return state_; }
+  // The folder against which the test files' relative names resolve.
+  const std::filesystem::path& FileFolder() const { return fileFolder_; }
+
+  // QuizView
+  void SetVisible(Element element, bool visible) override;
+  void SetCaption(quiz::Label label, std::string_view caption) override;
+  std::string Caption(quiz::Label label) const override;
+  void SetFeedbackColour(Colour colour) override;
+  void SetText(TextBox box, std::string_view text) override;
+  std::string Text(TextBox box) const override;
+  bool IsSelected(Option option) const override;
+  void ClearOption(Option option) override;
+  void ResetMemoSelection() override;
+  void ShowMessage(std::string_view text) override;
+  void Beep() override;
+
+  // The components, named as the window's designer named them.
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QRadioButton* Ra1;
+  QRadioButton* Ra2;
+  QRadioButton* Ra3;
+  QRadioButton* Ra4;
+  QTableView* tab;
+  QLineEdit* Edit1;
+  QPushButton* Button2;
+  QTableView* tb;
+  QPlainTextEdit* Memo1;
+  QPushButton* Button4;
+  QPushButton* Button5;
+  QPushButton* Button8;
+  QLineEdit* Edit2;
+  QPushButton* Button3;
+  FileDialog OpenDialog1;
+  FileDialog SaveDialog1;
+
+ private:
+  void CreateComponents();
+  void SetUpFonts();
+  void SetUpTabOrder();
+  void SetUpAccessibleNames();
+  void ConnectCommands();
+  // Runs one command; an error ends it where it arose and shows the error box.
+  void RunCommand(const std::function<void()>& command);
+  void ShowErrorBox(const std::exception& error);
+  // Makes the folder of a chosen file the base for relative names.
+  std::filesystem::path ConfirmedPath(const QString& chosen);
+  QLabel* LabelOf(quiz::Label label) const;
+  QRadioButton* OptionOf(Option option) const;
+
+  FormSettings settings_;
+  Dialogs& dialogs_;
+  QString title_;
+  QuizState state_;
+  std::filesystem::path fileFolder_;
+  StringTableModel* tabModel_;
+  StringTableModel* tbModel_;
+  QButtonGroup* options_;
+};
+
+}  // namespace quiz::window

@@ -1,0 +1,30 @@
+#pragma once
+
+// What the two programs set differently in their window. The programs fill
+// this in; the window needs nothing else from them. Free of Qt, so that the
+// programs' entry points include no toolkit header.
+
+#include <optional>
+
+#include "quiz_state.h"
+#include "quiz_view.h"
+
+namespace quiz::window {
+
+struct ScreenPoint {
+  int left = 0;
+  int top = 0;
+};
+
+struct FormSettings {
+  Variant variant = Variant::Training;
+  // Where the window's frame opens, designed for a screen of 1024 rows.
+  ScreenPoint position;
+  // The colour of the window font that buttons, options, boxes and grids
+  // use; none means the desktop's window-text colour.
+  std::optional<Colour> windowFontColour;
+  // The starting colour of the feedback label; none means window text.
+  std::optional<Colour> feedbackColour;
+};
+
+}  // namespace quiz::window

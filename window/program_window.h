@@ -1,0 +1,30 @@
+#pragma once
+
+// The parts of starting a quiz program that can be checked on their own:
+// the application title, the fonts the design names, the icon, and where the
+// window opens.
+
+#include <QFont>
+#include <QIcon>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+namespace quiz::window {
+
+// The program file's name without its folder, cut at its first full stop,
+// its first character kept and the rest in lower case.
+QString ApplicationTitle(const QString& programPath);
+
+// The design's fonts are not on this platform: ask for them by name and let
+// metric-compatible fonts stand in.
+void SubstituteDesignFonts();
+
+// The program's own icon, drawn rather than shipped.
+QIcon QuizIcon();
+
+// Where a window frame opens: at its designed place when that fits the
+// available area, otherwise moved up and left just far enough to fit.
+QPoint FitOnScreen(const QRect& designedFrame, const QRect& available);
+
+}  // namespace quiz::window
