@@ -41,7 +41,7 @@ void ToolkitDialogs::ShowMessage(const QString& title, const QString& text) {
 }
 
 void ToolkitDialogs::ShowError(const QString& title, const QString& text) {
-  ShowBox(parent_, QMessageBox::Critical, title, ErrorBoxText(text));
+  ShowBox(parent_, QMessageBox::Critical, title, text);
 }
 
 QString ErrorBoxText(const QString& message) {

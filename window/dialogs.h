@@ -18,6 +18,7 @@ class Dialogs {
   // nothing when the dialog was cancelled.
   virtual std::optional<QString> ChooseFile(FileDialogKind kind, const QString& lastPath) = 0;
   virtual void ShowMessage(const QString& title, const QString& text) = 0;
+  // The error box, with the stop icon; text is shown as it is.
   virtual void ShowError(const QString& title, const QString& text) = 0;
 };
 

@@ -100,16 +100,18 @@ TForm1::TForm1(const FormSettings& settings, Dialogs& dialogs, QString title)
   SetUpAccessibleNames();
   ConnectCommands();
   FormCreate();
+  // Given once the window is first activated.
+  Memo1->setFocus();
 }
 
 void TForm1::CreateComponents() {
   Label1 = MakeLabel(this, "Label1", {32, 56, 102, 22}, QStringLiteral("Вопрос № 1"), false);
   Label2 = MakeLabel(this, "Label2", {80, 528, 5, 22}, QString(), true);
   Label3 = MakeLabel(this, "Label3", {384, 528, 5, 22}, QString(), true);
-  Ra1 = Place<QRadioButton>(this, "Ra1", {664, 136, 113, 17}, false, QStringLiteral("а"));
-  Ra2 = Place<QRadioButton>(this, "Ra2", {664, 176, 113, 17}, false, QStringLiteral("б"));
-  Ra3 = Place<QRadioButton>(this, "Ra3", {664, 216, 113, 17}, false, QStringLiteral("в"));
-  Ra4 = Place<QRadioButton>(this, "Ra4", {664, 256, 113, 17}, false, QStringLiteral("г"));
+  Ra1 = Place<OptionButton>(this, "Ra1", {664, 136, 113, 17}, false, QStringLiteral("а"));
+  Ra2 = Place<OptionButton>(this, "Ra2", {664, 176, 113, 17}, false, QStringLiteral("б"));
+  Ra3 = Place<OptionButton>(this, "Ra3", {664, 216, 113, 17}, false, QStringLiteral("в"));
+  Ra4 = Place<OptionButton>(this, "Ra4", {664, 256, 113, 17}, false, QStringLiteral("г"));
   tabModel_ = new StringTableModel(state_.tab, true, this);
   tab = MakeStringGrid(tabModel_, {.columnWidth = 55, .editable = true, .bordered = true}, this);
   tab->setObjectName(QStringLiteral("tab"));
@@ -199,9 +201,9 @@ void TForm1::RunCommand(const std::function<void()>& command) {
 
 void TForm1::ShowErrorBox(const std::exception& error) {
   if (const auto* quizError = dynamic_cast<const QuizError*>(&error)) {
-    dialogs_.ShowError(title_, FromWindows1251(quizError->Text()) + TextFromPath(quizError->FileName()));
+    dialogs_.ShowError(title_, ErrorBoxText(FromWindows1251(quizError->Text()) + TextFromPath(quizError->FileName())));
   } else {
-    dialogs_.ShowError(title_, QString::fromLocal8Bit(error.what()));
+    dialogs_.ShowError(title_, ErrorBoxText(QString::fromLocal8Bit(error.what())));
   }
 }
 

@@ -23,6 +23,16 @@
 
 namespace quiz::window {
 
+// An answer option that takes a click anywhere on it, not only on its
+// indicator and caption.
+class OptionButton : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+ protected:
+  bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+};
+
 // A file dialog component: it remembers the path chosen last.
 class FileDialog {
  public:
@@ -72,10 +82,10 @@ class TForm1 : public QWidget, public QuizView {
   QLabel* Label1;
   QLabel* Label2;
   QLabel* Label3;
-  QRadioButton* Ra1;
-  QRadioButton* Ra2;
-  QRadioButton* Ra3;
-  QRadioButton* Ra4;
+  OptionButton* Ra1;
+  OptionButton* Ra2;
+  OptionButton* Ra3;
+  OptionButton* Ra4;
   QTableView* tab;
   QLineEdit* Edit1;
   QPushButton* Button2;

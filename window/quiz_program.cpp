@@ -32,7 +32,6 @@ int RunQuizProgram(int argc, char** argv, const FormSettings& settings) {
   TForm1 form(settings, dialogs, title);
   form.move(settings.position.left, settings.position.top);
   form.show();
-  form.Memo1->setFocus();
   QTimer::singleShot(0, &form, [&form] { KeepOnScreen(form); });
   return QApplication::exec();
 }

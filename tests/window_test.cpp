@@ -1,0 +1,382 @@
+// Widget tests: the real window on the offscreen platform, driven by clicks
+// and typing, with the modal dialogs answered by a script.
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "dialogs.h"
+#include "form1.h"
+#include "program_settings.h"
+#include "program_window.h"
+#include "text_codec.h"
+
+using quiz::window::Dialogs;
+using quiz::window::FileDialogKind;
+using quiz::window::TForm1;
+
+namespace {
+
+const QString kSampleKey = QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key");
+// The right letters of the sample test, question 1 first.
+const QString kSampleAnswers = QStringLiteral("бвагавбгабвг");
+
+class ScriptedDialogs : public Dialogs {
+ public:
+  std::optional<QString> ChooseFile(FileDialogKind kind, const QString& lastPath) override {
+    asked.push_back({kind, lastPath});
+    if (answers.empty()) return std::nullopt;
+    std::optional<QString> answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void ShowMessage(const QString& title, const QString& text) override { messages.push_back({title, text}); }
+  void ShowError(const QString& title, const QString& text) override { errors.push_back({title, text}); }
+
+  std::deque<std::optional<QString>> answers;
+  std::vector<std::pair<FileDialogKind, QString>> asked;
+  std::vector<std::pair<QString, QString>> messages;
+  std::vector<std::pair<QString, QString>> errors;
+};
+
+quiz::window::FormSettings SettingsOf(const QString& program) {
+  return program == QLatin1String("exam") ? quiz::programs::ExamSettings() : quiz::programs::TrainingSettings();
+}
+
+struct Window {
+  explicit Window(const QString& program) : form(SettingsOf(program), dialogs, QStringLiteral("Title")) {
+    form.show();
+    QApplication::setActiveWindow(&form);
+    if (!QTest::qWaitForWindowExposed(&form)) qWarning("window not exposed");
+  }
+  void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  void Load(const std::optional<QString>& keyPath) {
+    dialogs.answers.push_back(keyPath);
+    Click(form.Button5);
+  }
+  void Type(QLineEdit* box, const QString& text) {
+    box->selectAll();
+    QTest::keyClicks(box, text);
+  }
+  void Start(const QString& numbers) {
+    Type(form.Edit2, numbers);
+    Click(form.Button3);
+  }
+  // Selects the option of a letter, or none for an empty letter, and presses
+  // "След. вопрос".
+  void Answer(QChar letter) {
+    const QList<QRadioButton*> options = {form.Ra1, form.Ra2, form.Ra3, form.Ra4};
+    const qsizetype index = QStringLiteral("абвг").indexOf(letter);
+    if (index >= 0) Click(options[index]);
+    Click(form.Button2);
+  }
+
+  ScriptedDialogs dialogs;
+  TForm1 form;
+};
+
+QString CellText(QTableView* grid, int column, int row) {
+  return grid->model()->data(grid->model()->index(row, column)).toString();
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { quiz::window::SubstituteDesignFonts(); }
+
+  void layoutAtStart_data() {
+    QTest::addColumn<QString>("program");
+    QTest::newRow("training") << QStringLiteral("training");
+    QTest::newRow("exam") << QStringLiteral("exam");
+  }
+
+  void layoutAtStart() {
+    QFETCH(QString, program);
+    Window window(program);
+    TForm1& form = window.form;
+    QCOMPARE(form.size(), QSize(803, 578));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Тесты "));
+    QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+
+    struct Expected {
+      QWidget* widget;
+      QRect geometry;
+      bool visible;
+    };
+    const Expected components[] = {
+        {form.Label2, {80, 528, 5, 22}, true},      {form.Label3, {384, 528, 5, 22}, true},
+        {form.Ra1, {664, 136, 113, 17}, false},     {form.Ra2, {664, 176, 113, 17}, false},
+        {form.Ra3, {664, 216, 113, 17}, false},     {form.Ra4, {664, 256, 113, 17}, false},
+        {form.tab, {8, 432, 609, 81}, false},       {form.Edit1, {648, 16, 97, 21}, false},
+        {form.Button2, {656, 88, 145, 25}, false},  {form.tb, {8, 432, 609, 73}, false},
+        {form.Memo1, {8, 88, 617, 329}, true},      {form.Button4, {648, 448, 121, 25}, false},
+        {form.Button5, {24, 16, 129, 25}, true},    {form.Button8, {640, 400, 121, 25}, false},
+        {form.Edit2, {312, 16, 121, 21}, false},    {form.Button3, {200, 16, 105, 25}, false},
+        {form.Label1, {32, 56, 102, 22}, false},
+    };
+    for (const Expected& c : components) {
+      QCOMPARE(c.widget->geometry(), c.geometry);
+      QCOMPARE(c.widget->isVisible(), c.visible);
+    }
+    // Later components lie above earlier ones: tb above tab.
+    const QObjectList& children = form.children();
+    QVERIFY(children.indexOf(form.tb) > children.indexOf(form.tab));
+
+    QCOMPARE(form.Button5->text(), QStringLiteral("Загрузить тест"));
+    QCOMPARE(form.Button3->text(), QStringLiteral("Номера вопросов"));
+    QCOMPARE(form.Button2->text(), QStringLiteral("След. вопрос"));
+    QCOMPARE(form.Button8->text(), QStringLiteral("Количество вопросов"));
+    QCOMPARE(form.Button4->text(), QStringLiteral("Сохранить тест"));
+    QCOMPARE(form.Label1->text(), QStringLiteral("Вопрос № 1"));
+    QCOMPARE(form.Edit2->text(), QStringLiteral(" "));
+    QCOMPARE(form.Edit1->text(), QStringLiteral(" "));
+    QCOMPARE(form.Text(quiz::TextBox::Memo1), std::string("\r\n"));
+    for (QRadioButton* option : {form.Ra1, form.Ra2, form.Ra3, form.Ra4}) QVERIFY(!option->isChecked());
+
+    QCOMPARE(form.font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(form.Button5->font().pixelSize(), 11);
+    QCOMPARE(form.Memo1->font().pixelSize(), 19);
+    for (QLabel* label : {form.Label1, form.Label2, form.Label3}) {
+      QCOMPARE(label->font().family(), QStringLiteral("Times New Roman"));
+      QCOMPARE(label->font().pixelSize(), 19);
+      QVERIFY(label->font().bold());
+    }
+    const bool training = program == QLatin1String("training");
+    QCOMPARE(form.Button5->palette().color(QPalette::ButtonText), training ? QColor(0, 0, 255) : QColor(0, 0, 0));
+    QCOMPARE(form.Label2->palette().color(QPalette::WindowText), training ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    QCOMPARE(form.Label1->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    QCOMPARE(form.palette().color(QPalette::Window), QColor(240, 240, 240));
+
+    QCOMPARE(QApplication::focusWidget(), form.Memo1);
+    const QWidget* tabOrder[] = {form.Ra1,  form.Ra2,     form.Ra3,     form.Ra4,     form.tab,
+                                 form.Edit1, form.Button2, form.tb,      form.Memo1,   form.Button4,
+                                 form.Button5, form.Button8, form.Edit2, form.Button3};
+    // The grids' and the memo's inner viewports sit between them in the chain.
+    const auto nextComponent = [&tabOrder](const QWidget* from) {
+      const QWidget* next = from->nextInFocusChain();
+      while (std::find(std::begin(tabOrder), std::end(tabOrder), next) == std::end(tabOrder)) {
+        next = next->nextInFocusChain();
+      }
+      return next;
+    };
+    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i) QCOMPARE(nextComponent(tabOrder[i]), tabOrder[i + 1]);
+    QVERIFY(!form.Edit2->accessibleName().isEmpty());
+    QVERIFY(!form.Memo1->accessibleName().isEmpty());
+    QVERIFY(!form.tb->accessibleName().isEmpty());
+  }
+
+  void gridsShowTheirTables() {
+    Window window(QStringLiteral("exam"));
+    TForm1& form = window.form;
+    QCOMPARE(form.tab->model()->columnCount(), 5);
+    QCOMPARE(form.tb->model()->columnCount(), 2);
+    QCOMPARE(CellText(form.tab, 0, 0), QStringLiteral("Вопрос№"));
+    QCOMPARE(CellText(form.tab, 0, 1), QStringLiteral("ответ"));
+    QCOMPARE(CellText(form.tb, 0, 0), QStringLiteral("Вопрос"));
+    QCOMPARE(form.tab->columnWidth(1), 55);
+    QCOMPARE(form.tb->columnWidth(1), 45);
+    QCOMPARE(form.tab->rowHeight(1), 24);
+    const auto flagsOf = [](QTableView* grid, int column, int row) {
+      return grid->model()->flags(grid->model()->index(row, column));
+    };
+    QVERIFY(flagsOf(form.tab, 1, 1) & Qt::ItemIsEditable);
+    QVERIFY(!(flagsOf(form.tab, 1, 0) & Qt::ItemIsEditable));
+    QVERIFY(!(flagsOf(form.tab, 0, 1) & Qt::ItemIsEditable));
+    QVERIFY(!(flagsOf(form.tb, 1, 1) & Qt::ItemIsEditable));
+
+    // An answer typed into the key grid goes into the table itself.
+    QVERIFY(form.tab->model()->setData(form.tab->model()->index(1, 2), QStringLiteral("г")));
+    QCOMPARE(form.State().tab.Cell(2, 1), std::string("\xE3"));
+  }
+
+  void trainingRunOnTheSampleTest() {
+    Window window(QStringLiteral("training"));
+    TForm1& form = window.form;
+    window.Load(kSampleKey);
+    QVERIFY(window.dialogs.errors.empty());
+    for (QWidget* revealed : std::initializer_list<QWidget*>{form.Edit2, form.Ra1, form.Ra4, form.Button3}) {
+      QVERIFY(revealed->isVisible());
+    }
+    QVERIFY(form.Memo1->toPlainText().isEmpty());
+    QCOMPARE(form.State().tab.ColumnCount(), 13);
+
+    window.Start(QStringLiteral("1-12"));
+    QVERIFY(form.Label1->isVisible());
+    QVERIFY(form.Button2->isVisible());
+    QVERIFY(!form.tb->isVisible());
+    QCOMPARE(form.Label1->text(), QStringLiteral("Вопрос№1"));
+    QVERIFY(form.Memo1->toPlainText().startsWith(QStringLiteral("Вопрос№1\nКакая река")));
+
+    window.Answer(QChar(u'а'));  // wrong: the same question again
+    QCOMPARE(form.Label2->text(), QStringLiteral("Неправильно"));
+    QCOMPARE(form.Label2->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(form.Label1->text(), QStringLiteral("Вопрос№1"));
+    for (QRadioButton* option : {form.Ra1, form.Ra2, form.Ra3, form.Ra4}) QVERIFY(!option->isChecked());
+
+    window.Answer(kSampleAnswers[0]);
+    QCOMPARE(form.Label2->text(), QStringLiteral("Правильно"));
+    QCOMPARE(form.Label2->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    QCOMPARE(form.Label1->text(), QStringLiteral("Вопрос№2"));
+    QVERIFY(form.Memo1->toPlainText().startsWith(QStringLiteral("Вопрос№2\nСтолица Австралии")));
+
+    for (int question = 2; question <= 12; ++question) window.Answer(kSampleAnswers[question - 1]);
+    QVERIFY(!form.Button2->isVisible());
+    QVERIFY(!form.Label1->isVisible());
+    QVERIFY(form.Label3->isVisible());
+    QCOMPARE(form.Label3->text(), QString());
+    QCOMPARE(form.State().Position, 0);
+  }
+
+  void examRunOnTheSampleTest() {
+    Window window(QStringLiteral("exam"));
+    TForm1& form = window.form;
+    window.Load(kSampleKey);
+    window.Start(QStringLiteral("1-12"));
+    QVERIFY(form.tb->isVisible());
+    for (int question = 1; question <= 12; ++question) {
+      window.Answer(question <= 9 ? kSampleAnswers[question - 1] : QChar(u'а') == kSampleAnswers[question - 1]
+                                                                      ? QChar(u'б')
+                                                                      : QChar(u'а'));
+      if (question < 12) QCOMPARE(form.Label2->text(), QString());  // no verdicts in an exam
+    }
+    QCOMPARE(form.Label2->text(), QStringLiteral("Из  12 вопросов правильно   9"));
+    QCOMPARE(form.Label3->text(), QStringLiteral("Оценка 4"));
+    QVERIFY(form.tb->isVisible());
+    QCOMPARE(CellText(form.tb, 1, 0), QStringLiteral("1"));
+    QCOMPARE(CellText(form.tb, 1, 1), QString(kSampleAnswers[0]));
+    QCOMPARE(CellText(form.tb, 12, 0), QStringLiteral("12"));
+    QCOMPARE(form.Label2->width(), form.Label2->fontMetrics().horizontalAdvance(form.Label2->text()));
+  }
+
+  void aListAboveTheTestsSizeIsRefusedInTheMessageDialog() {
+    Window window(QStringLiteral("training"));
+    window.Load(kSampleKey);
+    window.Start(QStringLiteral("5,13"));
+    QCOMPARE(window.dialogs.messages.size(), std::size_t{1});
+    QCOMPARE(window.dialogs.messages[0].first, QStringLiteral("Title"));
+    QCOMPARE(window.dialogs.messages[0].second,
+             QStringLiteral("Не правильно введены номера вопросов( в тесте всего 12 вопросов )."));
+    QVERIFY(!window.form.Button2->isVisible());
+    QVERIFY(!window.form.Label1->isVisible());
+  }
+
+  void errorBoxesNameTheMissingFiles() {
+    Window window(QStringLiteral("exam"));
+    window.Load(QStringLiteral(QUIZ_EXAMPLES_DIR "/no-such.key"));
+    QCOMPARE(window.dialogs.errors.size(), std::size_t{1});
+    QCOMPARE(window.dialogs.errors[0].first, QStringLiteral("Title"));
+    QCOMPARE(window.dialogs.errors[0].second, QStringLiteral("File not found."));
+    QVERIFY(!window.form.Edit2->isVisible());  // the command ended before revealing anything
+
+    QTemporaryDir folder;
+    const QString key = folder.filePath(QStringLiteral("копия.key"));
+    QVERIFY(QFile::copy(kSampleKey, key));
+    window.Load(key);
+    QCOMPARE(window.dialogs.errors.size(), std::size_t{2});
+    QCOMPARE(window.dialogs.errors[1].second, QStringLiteral("Cannot open file obj/копия.key.otv."));
+    QVERIFY(window.form.Edit2->isVisible());
+    QCOMPARE(window.form.State().tab.ColumnCount(), 13);  // the key stays loaded
+    QCOMPARE(window.form.FileFolder(), quiz::window::PathFromText(folder.path()));
+  }
+
+  void cancellingTheOpenDialogRevealsTheControlsAndReadsNothing() {
+    Window window(QStringLiteral("training"));
+    window.Load(kSampleKey);
+    const std::string questions = window.form.State().QuestionText;
+    window.Load(std::nullopt);
+    QVERIFY(window.dialogs.errors.empty());
+    QCOMPARE(window.form.State().QuestionText, questions);
+    QVERIFY(window.form.Button3->isVisible());
+    // The dialog offers the path chosen last.
+    QCOMPARE(window.dialogs.asked.back().second, kSampleKey);
+  }
+
+  void typedCharactersOutsideTheCodePageBecomeQuestionMarks() {
+    Window window(QStringLiteral("training"));
+    window.Load(kSampleKey);
+    window.Type(window.form.Edit2, QStringLiteral("1,2"));
+    QKeyEvent tick(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("✓"));
+    QApplication::sendEvent(window.form.Edit2, &tick);
+    QCOMPARE(window.form.Text(quiz::TextBox::Edit2), std::string("1,2?"));
+    QCOMPARE(window.form.Edit2->maxLength(), 65536);
+  }
+
+  void textCodecRoundTripsEveryByte() {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+    QCOMPARE(quiz::window::ToWindows1251(quiz::window::FromWindows1251(bytes)), bytes);
+    QCOMPARE(quiz::window::FromWindows1251("\xC0\xFF\xA8\xB9"), QStringLiteral("АяЁ№"));
+    QCOMPARE(quiz::window::MemoTextFromBytes("a\r\nb\rc"), QStringLiteral("a\nb\nc"));
+    QCOMPARE(quiz::window::MemoBytesFromText(QStringLiteral("a\nb")), std::string("a\r\nb"));
+  }
+
+  void applicationTitle_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("linux") << QStringLiteral("/usr/bin/training") << QStringLiteral("training");
+    QTest::newRow("windows") << QStringLiteral("C:/Tests/EXAM.EXE") << QStringLiteral("Exam");
+    QTest::newRow("dots") << QStringLiteral("/opt/My.Quiz.v2") << QStringLiteral("My");
+    QTest::newRow("mixed") << QStringLiteral("tRaInInG") << QStringLiteral("training");
+    QTest::newRow("capital") << QStringLiteral("/usr/bin/TRAINING") << QStringLiteral("Training");
+    QTest::newRow("leading dot") << QStringLiteral("/x/.hidden") << QString();
+  }
+
+  void applicationTitle() {
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(quiz::window::ApplicationTitle(path), title);
+  }
+
+  void errorBoxText_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("word") << QStringLiteral("File not found") << QStringLiteral("File not found.");
+    QTest::newRow("number") << QStringLiteral("I/O error 7") << QStringLiteral("I/O error 7.");
+    QTest::newRow("full stop") << QStringLiteral("Done.") << QStringLiteral("Done.");
+    QTest::newRow("bracket") << QStringLiteral("(x)") << QStringLiteral("(x)");
+    QTest::newRow("cyrillic") << QStringLiteral("вопросов") << QStringLiteral("вопросов.");
+    QTest::newRow("empty") << QString() << QString();
+  }
+
+  void errorBoxText() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(quiz::window::ErrorBoxText(message), shown);
+  }
+
+  void windowFitsOnScreen_data() {
+    QTest::addColumn<QRect>("designed");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("opened");
+    const QRect large(0, 0, 1920, 1200);
+    const QRect small(0, 0, 1280, 1024);
+    QTest::newRow("training fits") << QRect(111, 258, 811, 605) << small << QPoint(111, 258);
+    QTest::newRow("exam fits a tall screen") << QRect(88, 499, 811, 605) << large << QPoint(88, 499);
+    QTest::newRow("exam moves up") << QRect(88, 499, 811, 605) << small << QPoint(88, 419);
+    QTest::newRow("narrow screen") << QRect(111, 258, 811, 605) << QRect(0, 0, 800, 900) << QPoint(0, 258);
+    QTest::newRow("panel on top") << QRect(88, 499, 811, 605) << QRect(0, 40, 1024, 728) << QPoint(88, 163);
+    QTest::newRow("screen too low") << QRect(88, 499, 811, 605) << QRect(0, 40, 1024, 500) << QPoint(88, 40);
+  }
+
+  void windowFitsOnScreen() {
+    QFETCH(QRect, designed);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, opened);
+    QCOMPARE(quiz::window::FitOnScreen(designed, available), opened);
+  }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
