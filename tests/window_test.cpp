@@ -11,75 +11,16 @@
 #include <fstream>
 #include <memory>
 
-#include "dialogs.h"
-#include "form1.h"
-#include "program_settings.h"
 #include "program_window.h"
 #include "text_codec.h"
+#include "window_driver.h"
 
-using quiz::window::Dialogs;
-using quiz::window::FileDialogKind;
+using quiz::testing::kSampleAnswers;
+using quiz::testing::kSampleKey;
+using quiz::testing::Window;
 using quiz::window::TForm1;
 
 namespace {
-
-const QString kSampleKey = QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key");
-// The right letters of the sample test, question 1 first.
-const QString kSampleAnswers = QStringLiteral("бвагавбгабвг");
-
-class ScriptedDialogs : public Dialogs {
- public:
-  std::optional<QString> ChooseFile(FileDialogKind kind, const QString& lastPath) override {
-    asked.push_back({kind, lastPath});
-    if (answers.empty()) return std::nullopt;
-    std::optional<QString> answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  void ShowMessage(const QString& title, const QString& text) override { messages.push_back({title, text}); }
-  void ShowError(const QString& title, const QString& text) override { errors.push_back({title, text}); }
-
-  std::deque<std::optional<QString>> answers;
-  std::vector<std::pair<FileDialogKind, QString>> asked;
-  std::vector<std::pair<QString, QString>> messages;
-  std::vector<std::pair<QString, QString>> errors;
-};
-
-quiz::window::FormSettings SettingsOf(const QString& program) {
-  return program == QLatin1String("exam") ? quiz::programs::ExamSettings() : quiz::programs::TrainingSettings();
-}
-
-struct Window {
-  explicit Window(const QString& program) : form(SettingsOf(program), dialogs, QStringLiteral("Title")) {
-    form.show();
-    QApplication::setActiveWindow(&form);
-    if (!QTest::qWaitForWindowExposed(&form)) qWarning("window not exposed");
-  }
-  void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-  void Load(const std::optional<QString>& keyPath) {
-    dialogs.answers.push_back(keyPath);
-    Click(form.Button5);
-  }
-  void Type(QLineEdit* box, const QString& text) {
-    box->selectAll();
-    QTest::keyClicks(box, text);
-  }
-  void Start(const QString& numbers) {
-    Type(form.Edit2, numbers);
-    Click(form.Button3);
-  }
-  // Selects the option of a letter, or none for an empty letter, and presses
-  // "След. вопрос".
-  void Answer(QChar letter) {
-    const QList<QRadioButton*> options = {form.Ra1, form.Ra2, form.Ra3, form.Ra4};
-    const qsizetype index = QStringLiteral("абвг").indexOf(letter);
-    if (index >= 0) Click(options[index]);
-    Click(form.Button2);
-  }
-
-  ScriptedDialogs dialogs;
-  TForm1 form;
-};
 
 QString CellText(QTableView* grid, int column, int row) {
   return grid->model()->data(grid->model()->index(row, column)).toString();
@@ -116,14 +57,14 @@ class WindowTest : public QObject {
       bool visible;
     };
     const Expected components[] = {
-        {form.Label2, {80, 528, 5, 22}, true},      {form.Label3, {384, 528, 5, 22}, true},
-        {form.Ra1, {664, 136, 113, 17}, false},     {form.Ra2, {664, 176, 113, 17}, false},
-        {form.Ra3, {664, 216, 113, 17}, false},     {form.Ra4, {664, 256, 113, 17}, false},
-        {form.tab, {8, 432, 609, 81}, false},       {form.Edit1, {648, 16, 97, 21}, false},
-        {form.Button2, {656, 88, 145, 25}, false},  {form.tb, {8, 432, 609, 73}, false},
-        {form.Memo1, {8, 88, 617, 329}, true},      {form.Button4, {648, 448, 121, 25}, false},
-        {form.Button5, {24, 16, 129, 25}, true},    {form.Button8, {640, 400, 121, 25}, false},
-        {form.Edit2, {312, 16, 121, 21}, false},    {form.Button3, {200, 16, 105, 25}, false},
+        {form.Label2, {80, 528, 5, 22}, true},     {form.Label3, {384, 528, 5, 22}, true},
+        {form.Ra1, {664, 136, 113, 17}, false},    {form.Ra2, {664, 176, 113, 17}, false},
+        {form.Ra3, {664, 216, 113, 17}, false},    {form.Ra4, {664, 256, 113, 17}, false},
+        {form.tab, {8, 432, 609, 81}, false},      {form.Edit1, {648, 16, 97, 21}, false},
+        {form.Button2, {656, 88, 145, 25}, false}, {form.tb, {8, 432, 609, 73}, false},
+        {form.Memo1, {8, 88, 617, 329}, true},     {form.Button4, {648, 448, 121, 25}, false},
+        {form.Button5, {24, 16, 129, 25}, true},   {form.Button8, {640, 400, 121, 25}, false},
+        {form.Edit2, {312, 16, 121, 21}, false},   {form.Button3, {200, 16, 105, 25}, false},
         {form.Label1, {32, 56, 102, 22}, false},
     };
     for (const Expected& c : components) {
@@ -160,8 +101,8 @@ class WindowTest : public QObject {
     QCOMPARE(form.palette().color(QPalette::Window), QColor(240, 240, 240));
 
     QCOMPARE(QApplication::focusWidget(), form.Memo1);
-    const QWidget* tabOrder[] = {form.Ra1,  form.Ra2,     form.Ra3,     form.Ra4,     form.tab,
-                                 form.Edit1, form.Button2, form.tb,      form.Memo1,   form.Button4,
+    const QWidget* tabOrder[] = {form.Ra1,     form.Ra2,     form.Ra3,   form.Ra4,    form.tab,
+                                 form.Edit1,   form.Button2, form.tb,    form.Memo1,  form.Button4,
                                  form.Button5, form.Button8, form.Edit2, form.Button3};
     // The grids' and the memo's inner viewports sit between them in the chain.
     const auto nextComponent = [&tabOrder](const QWidget* from) {
@@ -246,9 +187,9 @@ class WindowTest : public QObject {
     window.Start(QStringLiteral("1-12"));
     QVERIFY(form.tb->isVisible());
     for (int question = 1; question <= 12; ++question) {
-      window.Answer(question <= 9 ? kSampleAnswers[question - 1] : QChar(u'а') == kSampleAnswers[question - 1]
-                                                                      ? QChar(u'б')
-                                                                      : QChar(u'а'));
+      window.Answer(question <= 9                                 ? kSampleAnswers[question - 1]
+                    : QChar(u'а') == kSampleAnswers[question - 1] ? QChar(u'б')
+                                                                  : QChar(u'а'));
       if (question < 12) QCOMPARE(form.Label2->text(), QString());  // no verdicts in an exam
     }
     QCOMPARE(form.Label2->text(), QStringLiteral("Из  12 вопросов правильно   9"));

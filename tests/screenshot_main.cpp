@@ -1,0 +1,63 @@
+// Pictures of the window as a student sees it, in a given state, for the
+// README and for looking over the layout: window_screenshots PROGRAM STATE PNG
+// with PROGRAM training or exam and STATE start, mid-run or end.
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <cstdio>
+
+#include "program_window.h"
+#include "window_driver.h"
+
+namespace {
+
+using quiz::testing::kSampleAnswers;
+using quiz::testing::kSampleKey;
+using quiz::testing::Window;
+
+// Plays the run up to the state: mid-run is a few answers in, with one wrong
+// answer just given; end is a finished run with three mistakes.
+bool PlayTo(Window& window, const QString& state, bool training) {
+  if (state == QLatin1String("start")) return true;
+  window.Load(kSampleKey);
+  window.Start(QStringLiteral("1-12"));
+  if (state == QLatin1String("mid-run")) {
+    for (int question = 1; question <= 3; ++question) window.Answer(kSampleAnswers[question - 1]);
+    window.Answer(QChar(u'а'));
+    return true;
+  }
+  if (state == QLatin1String("end")) {
+    for (int question = 1; question <= 12; ++question) {
+      const QChar right = kSampleAnswers[question - 1];
+      if (question % 4 == 0) {
+        window.Answer(right == QChar(u'а') ? QChar(u'б') : QChar(u'а'));
+        // Training keeps a wrongly answered question on show.
+        if (training) window.Answer(right);
+      } else {
+        window.Answer(right);
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s training|exam start|mid-run|end OUT.png\n", argv[0]);
+    return 2;
+  }
+  quiz::window::SubstituteDesignFonts();
+  const QString program = QString::fromLocal8Bit(argv[1]);
+  Window window(program);
+  if (!PlayTo(window, QString::fromLocal8Bit(argv[2]), program == QLatin1String("training"))) {
+    std::fprintf(stderr, "unknown state %s\n", argv[2]);
+    return 2;
+  }
+  QApplication::processEvents();
+  return window.form.grab().save(QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+}

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Takes a picture of each program at start, mid-run and at the end of a run
+# on the sample test, on the offscreen platform, into docs/ (or the folder
+# given).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-docs}
+tools/install-packages.sh
+cmake --preset ci >/dev/null
+cmake --build --preset ci --target window_screenshots
+mkdir -p "$out"
+for program in training exam; do
+  for state in start mid-run end; do
+    QT_QPA_PLATFORM=offscreen build/ci/tests/window_screenshots "$program" "$state" "$out/$program-$state.png"
+    echo "$out/$program-$state.png"
+  done
+done
