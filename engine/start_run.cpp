@@ -48,18 +48,34 @@ std::string WithoutBlanks(std::string_view text) {
   return kept;
 }
 
+// Where the number that starts at pos is read from. Leading zeros add
+// nothing to a number, so a long run of them is read from its last two zeros
+// (two, so that "0x" cannot start a hexadecimal number); zeroRunEnd remembers
+// the run, which keeps a text of zeros linear to scan.
+std::string_view NumberAt(std::string_view s, std::size_t pos, std::size_t& zeroRunEnd) {
+  if (pos >= s.size()) return {};
+  if (s[pos] != '0') return s.substr(pos);
+  if (zeroRunEnd <= pos) {
+    zeroRunEnd = pos;
+    while (zeroRunEnd < s.size() && s[zeroRunEnd] == '0') ++zeroRunEnd;
+  }
+  return s.substr(zeroRunEnd - pos >= 3 ? zeroRunEnd - 2 : pos);
+}
+
 // Reads one number per character of the text: each number consumes its
 // decimal length plus one separator, and passes past the end store 0.
 void ScanEntries(QuizState& state, std::string_view s, int& k) {
   const auto passes = static_cast<std::int32_t>(s.size());
+  std::size_t pos = 0;
+  std::size_t zeroRunEnd = 0;
   for (std::int32_t i = 1; i <= passes; ++i) {
-    const std::int32_t v = LeadingNumber(s);
+    const std::int32_t v = LeadingNumber(NumberAt(s, pos, zeroRunEnd));
     state.QuestionOrder.Set(i, v);
     if (v >= 1) ++k;
     const std::string decimal = std::to_string(v);
     state.tb.SetCell(i, 0, decimal);
     state.tb.SetColumnCount(k + 1LL);
-    s.remove_prefix(std::min(s.size(), decimal.size() + 1));
+    pos += decimal.size() + 1;
   }
 }
 

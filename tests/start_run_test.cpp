@@ -62,6 +62,8 @@ const StartCase kTenQuestionCases[] = {
     {"3-", "3-", {3, 0}, 2, StartCase::Starts},
     {"1-10,2", "1-10,2", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0}, 12, StartCase::Starts},
     {"10", "10", {10, 0}, 2, StartCase::Starts},
+    {"0005,0x3", "0005,0x3", {5, 5, 0, 3, 0, 0, 0, 0}, 4, StartCase::Starts},  // leading zeros, then hexadecimal
+    {"000x3", "000x3", {0, 3, 3, 0, 0}, 3, StartCase::Starts},
     {"-4,2", "-4,2", {1, 2, 3, 4, 5}, 5, StartCase::Starts},  // a dash anywhere makes a range
 };
 
@@ -235,6 +237,20 @@ TEST(StartRunBounds, ARangePastTheEntriesEndsAsTheRangeCheckDoes) {
     EXPECT_LE(state.QuestionOrder.StoredSize(), kEntryCapacity + 1);
     EXPECT_LE(state.EntryLimit, static_cast<int>(kEntryCapacity));
   }
+}
+
+TEST(StartRunScan, StaysLinearOnALongRunOfZeros) {
+  QuizState state;
+  RecordingView view;
+  // Every other pass starts inside the zeros and reads them, and the 3 after
+  // them, as 3.
+  view.SetText(TextBox::Edit2, std::string(kEntryCapacity - 1, '0') + "3");
+  StartRun(state, view, Variant::Training);
+  const int half = static_cast<int>(kEntryCapacity / 2);
+  EXPECT_EQ(state.EntryLimit, half + 1);
+  EXPECT_EQ(state.QuestionOrder[1], 3);
+  EXPECT_EQ(state.QuestionOrder[half], 3);
+  EXPECT_EQ(state.QuestionOrder[half + 1], 0);
 }
 
 TEST(StartRunBounds, TheLongestRangeThatFitsStillRuns) {

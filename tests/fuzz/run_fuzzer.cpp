@@ -24,10 +24,25 @@ std::string_view NextLine(std::string_view& input) {
 std::string Repeated(std::string_view text, std::string_view count) {
   // Enough to pass the entry bound, and no more.
   const std::size_t limit = quiz::kEntryCapacity + 16;
-  const auto times = static_cast<std::size_t>(std::max<std::int32_t>(quiz::LeadingNumber(count), 1));
+  const auto asked = static_cast<std::size_t>(std::max<std::int32_t>(quiz::LeadingNumber(count), 1));
+  const std::size_t times = text.empty() ? 1 : std::min(asked, limit / text.size() + 1);
   std::string typed;
-  for (std::size_t i = 0; i < times && typed.size() + text.size() <= limit; ++i) typed += text;
-  return typed.empty() ? std::string(text) : typed;
+  typed.reserve(times * text.size());
+  for (std::size_t i = 0; i < times; ++i) typed += text;
+  return typed;
+}
+
+// The entries of a list as the scan defines them, read the slow way: the
+// number at the front, then drop its decimal length plus one.
+void CheckListEntries(const quiz::QuizState& state, std::string typed) {
+  std::erase(typed, ' ');
+  if (typed.find('-') != std::string::npos || typed.size() > 4096) return;
+  std::string_view rest = typed;
+  for (std::size_t i = 1; i <= typed.size(); ++i) {
+    const std::int32_t v = quiz::LeadingNumber(rest);
+    QUIZ_FUZZ_CHECK(state.QuestionOrder[static_cast<long long>(i)] == v);
+    rest.remove_prefix(std::min(rest.size(), std::to_string(v).size() + 1));
+  }
 }
 
 }  // namespace
@@ -54,9 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!key.empty()) state.tab.SetColumnCount(questions + 1);
   state.QuestionText = std::string(input);
 
-  view.SetText(TextBox::Edit2, Repeated(typed, repeat));
+  const std::string numbers = Repeated(typed, repeat);
+  view.SetText(TextBox::Edit2, numbers);
   StartRun(state, view, variant);
   fuzzing::CheckStateInvariants(state);
+  CheckListEntries(state, numbers);
 
   for (const char press : presses) {
     const auto code = static_cast<unsigned char>(press);
