@@ -16,15 +16,6 @@ namespace quiz::testing {
 
 class RecordingView : public QuizView {
  public:
-  RecordingView() {
-    texts[TextBox::Memo1] = "\r\n";
-    texts[TextBox::Edit1] = " ";
-    texts[TextBox::Edit2] = " ";
-    visible[Element::Label2] = true;
-    visible[Element::Label3] = true;
-    captions[Label::Label1] = std::string("Вопрос № 1"_cp1251);
-  }
-
   void SetVisible(Element element, bool shown) override {
     visible[element] = shown;
     log.push_back(std::string(shown ? "show " : "hide ") + Name(element));
@@ -65,9 +56,10 @@ class RecordingView : public QuizView {
     return found != visible.end() && found->second;
   }
 
-  std::map<Element, bool> visible;
-  std::map<Label, std::string> captions;
-  std::map<TextBox, std::string> texts;
+  // What the window shows at start.
+  std::map<Element, bool> visible{{Element::Label2, true}, {Element::Label3, true}};
+  std::map<Label, std::string> captions{{Label::Label1, std::string("Вопрос № 1"_cp1251)}};
+  std::map<TextBox, std::string> texts{{TextBox::Memo1, "\r\n"}, {TextBox::Edit1, " "}, {TextBox::Edit2, " "}};
   std::array<bool, 4> selected{};
   Colour feedbackColour{};
   std::vector<std::string> messages;

@@ -22,7 +22,7 @@ void KeepOnScreen(TForm1& form) {
 
 }  // namespace
 
-int RunQuizProgram(int argc, char** argv, const FormSettings& settings) {
+int RunQuizProgram(int argc, char** argv, const FormSettings& settings, void (*whenShown)(QWidget&)) {
   QApplication application(argc, argv);
   SubstituteDesignFonts();
   application.setWindowIcon(QuizIcon());
@@ -33,6 +33,7 @@ int RunQuizProgram(int argc, char** argv, const FormSettings& settings) {
   form.move(settings.position.left, settings.position.top);
   form.show();
   QTimer::singleShot(0, &form, [&form] { KeepOnScreen(form); });
+  if (whenShown != nullptr) whenShown(form);
   return QApplication::exec();
 }
 

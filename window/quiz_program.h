@@ -5,8 +5,12 @@
 
 #include "form_settings.h"
 
+class QWidget;
+
 namespace quiz::window {
 
-int RunQuizProgram(int argc, char** argv, const FormSettings& settings);
+// whenShown, if given, is called with the window once it is on the screen;
+// the start-up benchmark uses it to stop there.
+int RunQuizProgram(int argc, char** argv, const FormSettings& settings, void (*whenShown)(QWidget&) = nullptr);
 
 }  // namespace quiz::window

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Measures the engine and the files (Google Benchmark), then start-up time and
+# peak memory of training against a bare Qt window of the same size, both
+# built the same way and started alternately under Xvfb: the ratio holds on
+# a noisy machine. Usage: tools/benchmark.sh [runs, default 20]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-20}
+tools/install-packages.sh
+cmake --preset release >/dev/null
+cmake --build --preset release --target quiz_benchmarks startup_probe
+bin=build/release/tests/benchmarks
+
+echo "== engine and files"
+"$bin/quiz_benchmarks" --benchmark_min_time=0.5
+
+echo "== start-up to the first painted window, $runs runs each"
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+sleep 1
+export DISPLAY=$display QT_QPA_PLATFORM=xcb
+scratch=$(mktemp -d)
+for kind in bare training; do "$bin/startup_probe" "$kind" >/dev/null 2>&1; done  # warm the caches
+for ((i = 0; i < runs; i++)); do
+  for kind in bare training; do
+    start=$(date +%s%N)
+    /usr/bin/time -f %M -o "$scratch/memory" "$bin/startup_probe" "$kind" >/dev/null 2>&1
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000)) >> "$scratch/$kind.us"
+    cat "$scratch/memory" >> "$scratch/$kind.kb"
+  done
+done
+median() { sort -n "$1" | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+bare_us=$(median "$scratch/bare.us"); training_us=$(median "$scratch/training.us")
+bare_kb=$(median "$scratch/bare.kb"); training_kb=$(median "$scratch/training.kb")
+awk -v bu="$bare_us" -v tu="$training_us" -v bk="$bare_kb" -v tk="$training_kb" 'BEGIN {
+  printf "%-10s %12s %16s\n", "program", "median ms", "peak memory MB"
+  printf "%-10s %12.1f %16.1f\n", "bare", bu / 1000, bk / 1024
+  printf "%-10s %12.1f %16.1f\n", "training", tu / 1000, tk / 1024
+  printf "start-up ratio %.2f, extra peak memory %.1f MB\n", tu / bu, (tk - bk) / 1024
+}'
+rm -rf "$scratch"
