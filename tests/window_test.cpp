@@ -244,6 +244,48 @@ class WindowTest : public QObject {
     QCOMPARE(window.dialogs.asked.back().second, kSampleKey);
   }
 
+  void theHiddenAuthoringCommandsWriteATest() {
+    Window window(QStringLiteral("training"));
+    TForm1& form = window.form;
+    QTemporaryDir folder;
+    const QString key = folder.filePath(QStringLiteral("new.key"));
+
+    // A refused count ends the command before any dialog.
+    form.Button4->click();
+    QCOMPARE(window.dialogs.errors.back().second, QStringLiteral("' ' is not a valid integer value."));
+    QVERIFY(window.dialogs.asked.empty());
+
+    form.Edit1->setText(QStringLiteral("2"));
+    form.Button8->click();
+    QCOMPARE(form.tab->model()->columnCount(), 3);
+    QCOMPARE(CellText(form.tab, 2, 0), QStringLiteral("2"));
+    form.tab->model()->setData(form.tab->model()->index(1, 1), QStringLiteral("в"));
+    form.tab->model()->setData(form.tab->model()->index(1, 2), QStringLiteral("а"));
+    form.Memo1->setPlainText(QStringLiteral("Вопрос№1\nВопрос№2\nВопрос№0"));
+
+    window.dialogs.answers.push_back(std::nullopt);  // cancelled: nothing is written
+    form.Button4->click();
+    QVERIFY(QDir(folder.path()).isEmpty());
+
+    window.dialogs.answers.push_back(key);
+    form.Button4->click();
+    QCOMPARE(window.dialogs.errors.size(), std::size_t{1});
+    QFile keyFile(key);
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    const QByteArray records = keyFile.readAll();
+    QCOMPARE(records.size(), 512);
+    QCOMPARE(records.mid(0, 2), QByteArray("\x01\xE2"));
+    QCOMPARE(records.mid(256, 2), QByteArray("\x01\xE0"));
+    QFile textFile(folder.filePath(QStringLiteral("new.key.otv")));
+    QVERIFY(textFile.open(QIODevice::ReadOnly));
+    QCOMPARE(textFile.readAll(), QByteArray("\xC2\xEE\xEF\xF0\xEE\xF1\xB9"
+                                            "1\r\n"
+                                            "\xC2\xEE\xEF\xF0\xEE\xF1\xB9"
+                                            "2\r\n"
+                                            "\xC2\xEE\xEF\xF0\xEE\xF1\xB9"
+                                            "0"));
+  }
+
   void typedCharactersOutsideTheCodePageBecomeQuestionMarks() {
     Window window(QStringLiteral("training"));
     window.Load(kSampleKey);
