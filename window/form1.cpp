@@ -54,6 +54,16 @@ Widget* Place(QWidget* parent, const char* name, QRect geometry, bool visible, A
   return widget;
 }
 
+// Both grids start hidden.
+QTableView* PlaceGrid(QWidget* parent, const char* name, QRect geometry, StringTableModel* model,
+                      const GridLook& look) {
+  QTableView* grid = MakeStringGrid(model, look, parent);
+  grid->setObjectName(QLatin1String(name));
+  grid->setGeometry(geometry);
+  grid->hide();
+  return grid;
+}
+
 QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry, const QString& caption, bool visible) {
   auto* label = Place<QLabel>(parent, name, geometry, visible);
   label->setTextFormat(Qt::PlainText);
@@ -113,17 +123,11 @@ void TForm1::CreateComponents() {
   Ra3 = Place<OptionButton>(this, "Ra3", {664, 216, 113, 17}, false, QStringLiteral("в"));
   Ra4 = Place<OptionButton>(this, "Ra4", {664, 256, 113, 17}, false, QStringLiteral("г"));
   tabModel_ = new StringTableModel(state_.tab, true, this);
-  tab = MakeStringGrid(tabModel_, {.columnWidth = 55, .editable = true, .bordered = true}, this);
-  tab->setObjectName(QStringLiteral("tab"));
-  tab->setGeometry(8, 432, 609, 81);
-  tab->hide();
+  tab = PlaceGrid(this, "tab", {8, 432, 609, 81}, tabModel_, {.columnWidth = 55, .editable = true, .bordered = true});
   Edit1 = Place<QLineEdit>(this, "Edit1", {648, 16, 97, 21}, false, QStringLiteral(" "));
   Button2 = Place<QPushButton>(this, "Button2", {656, 88, 145, 25}, false, QStringLiteral("След. вопрос"));
   tbModel_ = new StringTableModel(state_.tb, false, this);
-  tb = MakeStringGrid(tbModel_, {.columnWidth = 45, .editable = false, .bordered = false}, this);
-  tb->setObjectName(QStringLiteral("tb"));
-  tb->setGeometry(8, 432, 609, 73);
-  tb->hide();
+  tb = PlaceGrid(this, "tb", {8, 432, 609, 73}, tbModel_, {.columnWidth = 45, .editable = false, .bordered = false});
   Memo1 = Place<QPlainTextEdit>(this, "Memo1", {8, 88, 617, 329}, true);
   Button4 = Place<QPushButton>(this, "Button4", {648, 448, 121, 25}, false, QStringLiteral("Сохранить тест"));
   Button5 = Place<QPushButton>(this, "Button5", {24, 16, 129, 25}, true, QStringLiteral("Загрузить тест"));

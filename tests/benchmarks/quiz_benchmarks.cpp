@@ -11,6 +11,7 @@
 #include "answer_key_file.h"
 #include "question_text.h"
 #include "question_text_file.h"
+#include "quiz_fixtures.h"
 #include "recording_view.h"
 #include "run.h"
 #include "windows1251.h"
@@ -57,45 +58,34 @@ void BM_CutQuestion(benchmark::State& state) {
 }
 BENCHMARK(BM_CutQuestion)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
-// A key of `count` questions, loaded as a key file would leave it.
-void LoadKeyOf(QuizState& quiz, int count) {
-  for (int j = 1; j <= count; ++j) {
-    quiz.AnswerKey.Writable(j)->Store("а"_cp1251);
-    quiz.tab.SetCell(j, 1, "а"_cp1251);
+// A key of `count` questions, all "а", loaded as a key file would leave it.
+void LoadKeyOf(QuizState& quiz, std::size_t count) { testing::LoadLetters(quiz, std::string(count, '0')); }
+
+// Starts a run from the typed numbers over a key of 10,000 questions.
+void MeasureStartRun(benchmark::State& state, const std::string& typed) {
+  QuizState quiz;
+  LoadKeyOf(quiz, 10'000);
+  testing::RecordingView view;
+  for (auto _ : state) {
+    view.SetText(TextBox::Edit2, typed);
+    StartRun(quiz, view, Variant::Exam);
+    view.log.clear();
   }
-  quiz.tab.SetColumnCount(count + 1);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_StartRunList(benchmark::State& state) {
-  // "1,2,3,...": a list of questions of a 10,000-question key, typed.
+  // "2,3,4,...", cut to the length measured.
   std::string typed;
-  for (int n = 1; typed.size() < static_cast<std::size_t>(state.range(0)); ++n)
+  for (int n = 1; typed.size() < static_cast<std::size_t>(state.range(0)); ++n) {
     typed += std::to_string(n % 9999 + 1) + ",";
-  typed.resize(static_cast<std::size_t>(state.range(0)));
-  QuizState quiz;
-  LoadKeyOf(quiz, 10'000);
-  testing::RecordingView view;
-  for (auto _ : state) {
-    view.SetText(TextBox::Edit2, typed);
-    StartRun(quiz, view, Variant::Exam);
-    view.log.clear();
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  typed.resize(static_cast<std::size_t>(state.range(0)));
+  MeasureStartRun(state, typed);
 }
 BENCHMARK(BM_StartRunList)->Arg(15'000)->Arg(30'000)->Unit(benchmark::kMillisecond);
 
-void BM_StartRunRange(benchmark::State& state) {
-  const std::string typed = "1-" + std::to_string(state.range(0));
-  QuizState quiz;
-  LoadKeyOf(quiz, 10'000);
-  testing::RecordingView view;
-  for (auto _ : state) {
-    view.SetText(TextBox::Edit2, typed);
-    StartRun(quiz, view, Variant::Exam);
-    view.log.clear();
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+void BM_StartRunRange(benchmark::State& state) { MeasureStartRun(state, "1-" + std::to_string(state.range(0))); }
 BENCHMARK(BM_StartRunRange)->Arg(5'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 std::filesystem::path ScratchFolder() {
