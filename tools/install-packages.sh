@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev
   clang libclang-rt-14-dev
   fonts-liberation2 fontconfig
-  xvfb xauth imagemagick time
+  xvfb time
 )
 
 missing=()
