@@ -159,11 +159,9 @@ void TForm1::SetUpFonts() {
 }
 
 void TForm1::SetUpTabOrder() {
-  const QWidget* order[] = {Ra1, Ra2,   Ra3,     Ra4,     tab,     Edit1, Button2,
+  QWidget* const order[] = {Ra1, Ra2,   Ra3,     Ra4,     tab,     Edit1, Button2,
                             tb,  Memo1, Button4, Button5, Button8, Edit2, Button3};
-  for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
-    setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
-  }
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
   for (QLabel* label : {Label1, Label2, Label3}) label->setFocusPolicy(Qt::NoFocus);
 }
 

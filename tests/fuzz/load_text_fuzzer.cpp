@@ -33,10 +33,11 @@ std::string Expected(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quiz;
-  static const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("quiz-text-fuzz-" + std::to_string(::getpid()));
-  static const bool created = std::filesystem::create_directories(folder / "obj") || true;
-  (void)created;
+  static const std::filesystem::path folder = [] {
+    auto made = std::filesystem::temp_directory_path() / ("quiz-text-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(made / "obj");
+    return made;
+  }();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::ofstream(folder / "obj" / "t.otv", std::ios::binary | std::ios::trunc)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
