@@ -22,8 +22,9 @@ using quiz::window::TForm1;
 
 namespace {
 
-QString CellText(QTableView* grid, int column, int row) {
-  return grid->model()->data(grid->model()->index(row, column)).toString();
+// The model index that shows a cell of the grid's table.
+QModelIndex IndexOf(quiz::window::StringGrid* grid, int column, int row) {
+  return grid->model()->index(row, column - grid->Model().TableColumn(0));
 }
 
 }  // namespace
@@ -121,24 +122,26 @@ class WindowTest : public QObject {
   void gridsShowTheirTables() {
     Window window(QStringLiteral("exam"));
     TForm1& form = window.form;
-    QCOMPARE(form.tab->model()->columnCount(), 5);
-    QCOMPARE(form.tb->model()->columnCount(), 2);
-    QCOMPARE(CellText(form.tab, 0, 0), QStringLiteral("Вопрос№"));
-    QCOMPARE(CellText(form.tab, 0, 1), QStringLiteral("ответ"));
-    QCOMPARE(CellText(form.tb, 0, 0), QStringLiteral("Вопрос"));
-    QCOMPARE(form.tab->columnWidth(1), 55);
-    QCOMPARE(form.tb->columnWidth(1), 45);
+    QCOMPARE(form.tab->model()->columnCount(), 4);  // and the row header
+    QCOMPARE(form.tb->model()->columnCount(), 1);
+    QCOMPARE(form.tab->CellText(0, 0), QStringLiteral("Вопрос№"));
+    QCOMPARE(form.tab->CellText(0, 1), QStringLiteral("ответ"));
+    QCOMPARE(form.tb->CellText(0, 0), QStringLiteral("Вопрос"));
+    QCOMPARE(form.tab->columnWidth(0), 55);
+    QCOMPARE(form.tb->columnWidth(0), 45);
+    QCOMPARE(form.tab->verticalHeader()->width(), 55);
     QCOMPARE(form.tab->rowHeight(1), 24);
-    const auto flagsOf = [](QTableView* grid, int column, int row) {
-      return grid->model()->flags(grid->model()->index(row, column));
+    const auto flagsOf = [](quiz::window::StringGrid* grid, int column, int row) {
+      return grid->model()->flags(IndexOf(grid, column, row));
     };
     QVERIFY(flagsOf(form.tab, 1, 1) & Qt::ItemIsEditable);
     QVERIFY(!(flagsOf(form.tab, 1, 0) & Qt::ItemIsEditable));
-    QVERIFY(!(flagsOf(form.tab, 0, 1) & Qt::ItemIsEditable));
+    QVERIFY(!IndexOf(form.tab, 0, 1).isValid());  // column 0 is the row header
+    QVERIFY(form.tab->verticalHeader()->isVisibleTo(form.tab));
     QVERIFY(!(flagsOf(form.tb, 1, 1) & Qt::ItemIsEditable));
 
     // An answer typed into the key grid goes into the table itself.
-    QVERIFY(form.tab->model()->setData(form.tab->model()->index(1, 2), QStringLiteral("г")));
+    QVERIFY(form.tab->model()->setData(IndexOf(form.tab, 2, 1), QStringLiteral("г")));
     QCOMPARE(form.State().tab.Cell(2, 1), std::string("\xE3"));
   }
 
@@ -195,10 +198,24 @@ class WindowTest : public QObject {
     QCOMPARE(form.Label2->text(), QStringLiteral("Из  12 вопросов правильно   9"));
     QCOMPARE(form.Label3->text(), QStringLiteral("Оценка 4"));
     QVERIFY(form.tb->isVisible());
-    QCOMPARE(CellText(form.tb, 1, 0), QStringLiteral("1"));
-    QCOMPARE(CellText(form.tb, 1, 1), QString(kSampleAnswers[0]));
-    QCOMPARE(CellText(form.tb, 12, 0), QStringLiteral("12"));
+    QCOMPARE(form.tb->CellText(1, 0), QStringLiteral("1"));
+    QCOMPARE(form.tb->CellText(1, 1), QString(kSampleAnswers[0]));
+    QCOMPARE(form.tb->CellText(12, 0), QStringLiteral("12"));
     QCOMPARE(form.Label2->width(), form.Label2->fontMetrics().horizontalAdvance(form.Label2->text()));
+  }
+
+  void theLogLosesItsHeaderColumnForGoodAfterAZero() {
+    Window window(QStringLiteral("exam"));
+    TForm1& form = window.form;
+    window.Load(kSampleKey);
+    window.Start(QStringLiteral("1-3"));
+    QVERIFY(form.tb->verticalHeader()->isVisibleTo(form.tb));
+    window.Start(QStringLiteral("0"));  // the log's column count falls to 1
+    window.Start(QStringLiteral("1-3"));
+    QVERIFY(!form.tb->verticalHeader()->isVisibleTo(form.tb));
+    QCOMPARE(form.tb->model()->columnCount(), 4);
+    QCOMPARE(form.tb->model()->data(form.tb->model()->index(0, 0)).toString(), QStringLiteral("Вопрос"));
+    QVERIFY(form.tb->model()->flags(form.tb->model()->index(1, 0)) & Qt::ItemIsSelectable);
   }
 
   void aListAboveTheTestsSizeIsRefusedInTheMessageDialog() {
@@ -257,10 +274,10 @@ class WindowTest : public QObject {
 
     form.Edit1->setText(QStringLiteral("2"));
     form.Button8->click();
-    QCOMPARE(form.tab->model()->columnCount(), 3);
-    QCOMPARE(CellText(form.tab, 2, 0), QStringLiteral("2"));
-    form.tab->model()->setData(form.tab->model()->index(1, 1), QStringLiteral("в"));
-    form.tab->model()->setData(form.tab->model()->index(1, 2), QStringLiteral("а"));
+    QCOMPARE(form.State().tab.ColumnCount(), 3);
+    QCOMPARE(form.tab->CellText(2, 0), QStringLiteral("2"));
+    form.tab->model()->setData(IndexOf(form.tab, 1, 1), QStringLiteral("в"));
+    form.tab->model()->setData(IndexOf(form.tab, 2, 1), QStringLiteral("а"));
     form.Memo1->setPlainText(QStringLiteral("Вопрос№1\nВопрос№2\nВопрос№0"));
 
     window.dialogs.answers.push_back(std::nullopt);  // cancelled: nothing is written

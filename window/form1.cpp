@@ -55,9 +55,8 @@ Widget* Place(QWidget* parent, const char* name, QRect geometry, bool visible, A
 }
 
 // Both grids start hidden.
-QTableView* PlaceGrid(QWidget* parent, const char* name, QRect geometry, StringTableModel* model,
-                      const GridLook& look) {
-  QTableView* grid = MakeStringGrid(model, look, parent);
+StringGrid* PlaceGrid(QWidget* parent, const char* name, QRect geometry, StringTable& table, const GridLook& look) {
+  auto* grid = new StringGrid(table, look, parent);
   grid->setObjectName(QLatin1String(name));
   grid->setGeometry(geometry);
   grid->hide();
@@ -114,6 +113,13 @@ TForm1::TForm1(const FormSettings& settings, Dialogs& dialogs, QString title)
   Memo1->setFocus();
 }
 
+// The grids read the quiz state, which goes before QWidget's destructor
+// closes the window and deletes its children: they go first.
+TForm1::~TForm1() {
+  delete tab;
+  delete tb;
+}
+
 void TForm1::CreateComponents() {
   Label1 = MakeLabel(this, "Label1", {32, 56, 102, 22}, QStringLiteral("Вопрос № 1"), false);
   Label2 = MakeLabel(this, "Label2", {80, 528, 5, 22}, QString(), true);
@@ -122,12 +128,10 @@ void TForm1::CreateComponents() {
   Ra2 = Place<OptionButton>(this, "Ra2", {664, 176, 113, 17}, false, QStringLiteral("б"));
   Ra3 = Place<OptionButton>(this, "Ra3", {664, 216, 113, 17}, false, QStringLiteral("в"));
   Ra4 = Place<OptionButton>(this, "Ra4", {664, 256, 113, 17}, false, QStringLiteral("г"));
-  tabModel_ = new StringTableModel(state_.tab, true, this);
-  tab = PlaceGrid(this, "tab", {8, 432, 609, 81}, tabModel_, {.columnWidth = 55, .editable = true, .bordered = true});
+  tab = PlaceGrid(this, "tab", {8, 432, 609, 81}, state_.tab, {.columnWidth = 55, .editable = true, .bordered = true});
   Edit1 = Place<QLineEdit>(this, "Edit1", {648, 16, 97, 21}, false, QStringLiteral(" "));
   Button2 = Place<QPushButton>(this, "Button2", {656, 88, 145, 25}, false, QStringLiteral("След. вопрос"));
-  tbModel_ = new StringTableModel(state_.tb, false, this);
-  tb = PlaceGrid(this, "tb", {8, 432, 609, 73}, tbModel_, {.columnWidth = 45, .editable = false, .bordered = false});
+  tb = PlaceGrid(this, "tb", {8, 432, 609, 73}, state_.tb, {.columnWidth = 45, .editable = false, .bordered = false});
   Memo1 = Place<QPlainTextEdit>(this, "Memo1", {8, 88, 617, 329}, true);
   Button4 = Place<QPushButton>(this, "Button4", {648, 448, 121, 25}, false, QStringLiteral("Сохранить тест"));
   Button5 = Place<QPushButton>(this, "Button5", {24, 16, 129, 25}, true, QStringLiteral("Загрузить тест"));
@@ -197,8 +201,8 @@ void TForm1::RunCommand(const std::function<void()>& command) {
   } catch (const std::exception& error) {
     ShowErrorBox(error);
   }
-  tabModel_->Refresh();
-  tbModel_->Refresh();
+  tab->Refresh();
+  tb->Refresh();
 }
 
 void TForm1::ShowErrorBox(const std::exception& error) {
@@ -220,8 +224,8 @@ void TForm1::FormCreate() {
   state_.tab.SetCell(0, 1, "ответ"_cp1251);
   state_.tb.SetCell(0, 0, "Вопрос"_cp1251);
   state_.tb.SetCell(0, 1, "ответ"_cp1251);
-  tabModel_->Refresh();
-  tbModel_->Refresh();
+  tab->Refresh();
+  tb->Refresh();
 }
 
 void TForm1::Button5Click() {

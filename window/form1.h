@@ -52,6 +52,7 @@ class TForm1 : public QWidget, public QuizView {
 
   // title captions the message and error boxes.
   TForm1(const FormSettings& settings, Dialogs& dialogs, QString title);
+  ~TForm1() override;
 
   // The button commands, as a click runs them.
   void FormCreate();
@@ -86,10 +87,10 @@ class TForm1 : public QWidget, public QuizView {
   OptionButton* Ra2;
   OptionButton* Ra3;
   OptionButton* Ra4;
-  QTableView* tab;
+  StringGrid* tab;
   QLineEdit* Edit1;
   QPushButton* Button2;
-  QTableView* tb;
+  StringGrid* tb;
   QPlainTextEdit* Memo1;
   QPushButton* Button4;
   QPushButton* Button5;
@@ -118,8 +119,6 @@ class TForm1 : public QWidget, public QuizView {
   QString title_;
   QuizState state_;
   std::filesystem::path fileFolder_;
-  StringTableModel* tabModel_;
-  StringTableModel* tbModel_;
   QButtonGroup* options_;
 };
 

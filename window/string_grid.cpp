@@ -13,11 +13,7 @@ StringTableModel::StringTableModel(StringTable& table, bool answersEditable, QOb
 int StringTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : StringTable::kRows; }
 
 int StringTableModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : table_.ColumnCount();
-}
-
-bool StringTableModel::IsHeaderCell(const QModelIndex& index) const {
-  return index.row() == 0 || (index.column() == 0 && table_.HasFixedColumn());
+  return parent.isValid() ? 0 : table_.ColumnCount() - TableColumn(0);
 }
 
 QVariant StringTableModel::data(const QModelIndex& index, int role) const {
@@ -25,24 +21,29 @@ QVariant StringTableModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-      return FromWindows1251(table_.Cell(index.column(), index.row()));
+      return FromWindows1251(table_.Cell(TableColumn(index.column()), index.row()));
     case Qt::BackgroundRole:
-      if (IsHeaderCell(index)) return SystemColours::ButtonFace();
+      if (index.row() == 0) return SystemColours::ButtonFace();
       return {};
     default:
       return {};
   }
 }
 
+QVariant StringTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Vertical || role != Qt::DisplayRole || !table_.HasFixedColumn()) return {};
+  return FromWindows1251(table_.Cell(0, section));
+}
+
 bool StringTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
-  table_.SetCell(index.column(), index.row(), ToWindows1251(value.toString()));
+  table_.SetCell(TableColumn(index.column()), index.row(), ToWindows1251(value.toString()));
   emit dataChanged(index, index);
   return true;
 }
 
 Qt::ItemFlags StringTableModel::flags(const QModelIndex& index) const {
-  if (!index.isValid() || IsHeaderCell(index)) return Qt::ItemIsEnabled;
+  if (!index.isValid() || index.row() == 0) return Qt::ItemIsEnabled;
   Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   if (answersEditable_ && index.row() == 1) flags |= Qt::ItemIsEditable;
   return flags;
@@ -53,24 +54,38 @@ void StringTableModel::Refresh() {
   endResetModel();
 }
 
-QTableView* MakeStringGrid(StringTableModel* model, const GridLook& look, QWidget* parent) {
-  auto* grid = new QTableView(parent);
-  grid->setModel(model);
-  grid->horizontalHeader()->hide();
-  grid->verticalHeader()->hide();
-  grid->horizontalHeader()->setMinimumSectionSize(1);
-  grid->horizontalHeader()->setDefaultSectionSize(look.columnWidth);
-  grid->verticalHeader()->setMinimumSectionSize(1);
-  grid->verticalHeader()->setDefaultSectionSize(24);
-  grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  grid->setShowGrid(true);
-  grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
-  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
-  grid->setEditTriggers(look.editable ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
-  grid->setFrameShape(look.bordered ? QFrame::Box : QFrame::NoFrame);
-  return grid;
+StringGrid::StringGrid(StringTable& table, const GridLook& look, QWidget* parent)
+    : QTableView(parent), model_(new StringTableModel(table, look.editable, this)) {
+  setModel(model_);
+  horizontalHeader()->hide();
+  horizontalHeader()->setMinimumSectionSize(1);
+  horizontalHeader()->setDefaultSectionSize(look.columnWidth);
+  QHeaderView* rowHeader = verticalHeader();
+  rowHeader->setMinimumSectionSize(1);
+  rowHeader->setDefaultSectionSize(24);
+  rowHeader->setSectionResizeMode(QHeaderView::Fixed);
+  rowHeader->setFixedWidth(look.columnWidth);
+  rowHeader->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  QPalette headerPalette = rowHeader->palette();
+  headerPalette.setColor(QPalette::Button, SystemColours::ButtonFace());
+  rowHeader->setPalette(headerPalette);
+  setShowGrid(true);
+  setSelectionMode(QAbstractItemView::ContiguousSelection);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+  setEditTriggers(look.editable ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
+  setFrameShape(look.bordered ? QFrame::Box : QFrame::NoFrame);
+}
+
+void StringGrid::Refresh() {
+  model_->Refresh();
+  verticalHeader()->setVisible(model_->HasFixedColumn());
+}
+
+QString StringGrid::CellText(int column, int row) const {
+  if (model_->HasFixedColumn() && column == 0) return model_->headerData(row, Qt::Vertical, Qt::DisplayRole).toString();
+  return model_->data(model_->index(row, column - model_->TableColumn(0)), Qt::DisplayRole).toString();
 }
 
 }  // namespace quiz::window

@@ -1,8 +1,9 @@
 #pragma once
 
-// A grid that shows one of the quiz's string tables as it stands: the model
-// reads the table itself, so the grid never holds a copy. Row 0 and, while the
-// table keeps it, column 0 are header cells in the button-face colour.
+// A grid that shows one of the quiz's string tables as it stands: its model
+// reads the table itself, so the grid never holds a copy. Row 0 is a header
+// row in the button-face colour; column 0, while the table keeps it fixed, is
+// the grid's row header, which stays in place when the grid scrolls.
 
 #include <QAbstractTableModel>
 #include <QTableView>
@@ -19,15 +20,19 @@ class StringTableModel : public QAbstractTableModel {
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  // The table's column shown in a model column: column 0 is the row header
+  // while it is fixed.
+  int TableColumn(int modelColumn) const { return modelColumn + (table_.HasFixedColumn() ? 1 : 0); }
+  bool HasFixedColumn() const { return table_.HasFixedColumn(); }
 
   // Shows the table again after a command changed it.
   void Refresh();
 
  private:
-  bool IsHeaderCell(const QModelIndex& index) const;
-
   StringTable& table_;
   bool answersEditable_;
 };
@@ -38,7 +43,19 @@ struct GridLook {
   bool bordered;
 };
 
-// A grid with the look of the window's string grids.
-QTableView* MakeStringGrid(StringTableModel* model, const GridLook& look, QWidget* parent);
+class StringGrid : public QTableView {
+ public:
+  StringGrid(StringTable& table, const GridLook& look, QWidget* parent);
+
+  // Shows the table again after a command changed it.
+  void Refresh();
+
+  // The text the grid shows for a cell of the table, header cells included.
+  QString CellText(int column, int row) const;
+  StringTableModel& Model() const { return *model_; }
+
+ private:
+  StringTableModel* model_;
+};
 
 }  // namespace quiz::window
