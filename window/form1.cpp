@@ -54,15 +54,6 @@ Widget* Place(QWidget* parent, const char* name, QRect geometry, bool visible, A
   return widget;
 }
 
-// Both grids start hidden.
-StringGrid* PlaceGrid(QWidget* parent, const char* name, QRect geometry, StringTable& table, const GridLook& look) {
-  auto* grid = new StringGrid(table, look, parent);
-  grid->setObjectName(QLatin1String(name));
-  grid->setGeometry(geometry);
-  grid->hide();
-  return grid;
-}
-
 QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry, const QString& caption, bool visible) {
   auto* label = Place<QLabel>(parent, name, geometry, visible);
   label->setTextFormat(Qt::PlainText);
@@ -113,13 +104,6 @@ TForm1::TForm1(const FormSettings& settings, Dialogs& dialogs, QString title)
   Memo1->setFocus();
 }
 
-// The grids read the quiz state, which goes before QWidget's destructor
-// closes the window and deletes its children: they go first.
-TForm1::~TForm1() {
-  delete tab;
-  delete tb;
-}
-
 void TForm1::CreateComponents() {
   Label1 = MakeLabel(this, "Label1", {32, 56, 102, 22}, QStringLiteral("Вопрос № 1"), false);
   Label2 = MakeLabel(this, "Label2", {80, 528, 5, 22}, QString(), true);
@@ -128,10 +112,12 @@ void TForm1::CreateComponents() {
   Ra2 = Place<OptionButton>(this, "Ra2", {664, 176, 113, 17}, false, QStringLiteral("б"));
   Ra3 = Place<OptionButton>(this, "Ra3", {664, 216, 113, 17}, false, QStringLiteral("в"));
   Ra4 = Place<OptionButton>(this, "Ra4", {664, 256, 113, 17}, false, QStringLiteral("г"));
-  tab = PlaceGrid(this, "tab", {8, 432, 609, 81}, state_.tab, {.columnWidth = 55, .editable = true, .bordered = true});
+  tab = Place<StringGrid>(this, "tab", {8, 432, 609, 81}, false, state_.tab,
+                          GridLook{.columnWidth = 55, .editable = true, .bordered = true});
   Edit1 = Place<QLineEdit>(this, "Edit1", {648, 16, 97, 21}, false, QStringLiteral(" "));
   Button2 = Place<QPushButton>(this, "Button2", {656, 88, 145, 25}, false, QStringLiteral("След. вопрос"));
-  tb = PlaceGrid(this, "tb", {8, 432, 609, 73}, state_.tb, {.columnWidth = 45, .editable = false, .bordered = false});
+  tb = Place<StringGrid>(this, "tb", {8, 432, 609, 73}, false, state_.tb,
+                         GridLook{.columnWidth = 45, .editable = false, .bordered = false});
   Memo1 = Place<QPlainTextEdit>(this, "Memo1", {8, 88, 617, 329}, true);
   Button4 = Place<QPushButton>(this, "Button4", {648, 448, 121, 25}, false, QStringLiteral("Сохранить тест"));
   Button5 = Place<QPushButton>(this, "Button5", {24, 16, 129, 25}, true, QStringLiteral("Загрузить тест"));

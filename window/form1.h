@@ -45,14 +45,20 @@ class FileDialog {
   QString lastPath_;
 };
 
-class TForm1 : public QWidget, public QuizView {
+// The quiz state lives in a base that comes before QWidget, so that it
+// outlives the widgets: QWidget's destructor closes the window and deletes
+// its children, and the grids read the state until they are gone.
+struct QuizStateOwner {
+  QuizState state_;
+};
+
+class TForm1 : private QuizStateOwner, public QWidget, public QuizView {
  public:
   static constexpr int kClientWidth = 803;
   static constexpr int kClientHeight = 578;
 
   // title captions the message and error boxes.
   TForm1(const FormSettings& settings, Dialogs& dialogs, QString title);
-  ~TForm1() override;
 
   // The button commands, as a click runs them.
   void FormCreate();
@@ -117,7 +123,6 @@ class TForm1 : public QWidget, public QuizView {
   FormSettings settings_;
   Dialogs& dialogs_;
   QString title_;
-  QuizState state_;
   std::filesystem::path fileFolder_;
   QButtonGroup* options_;
 };
