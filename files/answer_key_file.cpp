@@ -1,17 +1,16 @@
 #include "answer_key_file.h"
 
-#include <cerrno>
-#include <fstream>
+#include <algorithm>
 #include <string>
 
 #include "file_errors.h"
 #include "numbers.h"
+#include "regular_file.h"
+#include "whole_file_writer.h"
 #include "windows1251.h"
 
 namespace quiz::files {
 namespace {
-
-constexpr auto kRecordSize = static_cast<std::streamsize>(ShortText::kSlotSize);
 
 // A test beyond what AnswerKey holds is refused before anything changes.
 void RefuseTooManyQuestions(long long count) {
@@ -21,33 +20,28 @@ void RefuseTooManyQuestions(long long count) {
                   std::string(" вопросов"_cp1251));
 }
 
-// A folder opens as a stream on some systems; it is no key file.
-void RefuseFolder(const std::filesystem::path& path) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) throw IoError(kFileAccessDenied);
+// Only a regular file is a key: a pipe or device is refused before any read.
+FileDescriptor OpenKey(const std::filesystem::path& path, std::size_t& size) {
+  OpenedForReading opened = OpenRegularFileForReading(path);
+  if (opened.notRegular) throw IoError(kFileAccessDenied);
+  if (!opened.Ok()) throw IoError(IoCodeOf(std::error_code(opened.error, std::generic_category())));
+  size = opened.size;
+  return std::move(opened.file);
 }
 
-std::ifstream OpenForReading(const std::filesystem::path& path) {
-  RefuseFolder(path);
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LastIoError();
-  return in;
-}
-
-long long RecordCount(std::ifstream& in) {
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size < 0 || !in) throw LastIoError();
-  return size / kRecordSize;
-}
-
-void ReadRecord(std::ifstream& in, ShortText& slot) {
-  errno = 0;
-  in.read(reinterpret_cast<char*>(slot.Bytes().data()), kRecordSize);
-  if (in.bad()) throw LastIoError();
-  if (in.gcount() != kRecordSize) throw IoError(kReadBeyondEndOfFile);
+// Reads `count` whole records into the key; the records before a short read
+// or a failure stay read, as the platform's record file leaves them.
+void ReadRecords(QuizState& state, const FileDescriptor& file, int count) {
+  const std::size_t expected = static_cast<std::size_t>(count) * ShortText::kSlotSize;
+  std::string bytes;
+  const int error = ReadUpTo(file, bytes, expected, expected);
+  const int whole = static_cast<int>(bytes.size() / ShortText::kSlotSize);
+  for (int j = 1; j <= whole; ++j) {
+    const auto* record = reinterpret_cast<const unsigned char*>(bytes.data()) + (j - 1) * ShortText::kSlotSize;
+    std::copy_n(record, ShortText::kSlotSize, state.AnswerKey.Writable(j)->Bytes().begin());
+  }
+  if (error != 0) throw IoError(IoCodeOf(std::error_code(error, std::generic_category())));
+  if (whole < count) throw IoError(kReadBeyondEndOfFile);
 }
 
 void FillKeyGrid(QuizState& state, int count) {
@@ -62,11 +56,12 @@ void FillKeyGrid(QuizState& state, int count) {
 }  // namespace
 
 int LoadKey(QuizState& state, const std::filesystem::path& path) {
-  std::ifstream in = OpenForReading(path);
-  const long long records = RecordCount(in);
+  std::size_t size = 0;
+  const FileDescriptor file = OpenKey(path, size);
+  const long long records = static_cast<long long>(size / ShortText::kSlotSize);
   RefuseTooManyQuestions(records);
   const int count = static_cast<int>(records);
-  for (int j = 1; j <= count; ++j) ReadRecord(in, *state.AnswerKey.Writable(j));
+  ReadRecords(state, file, count);
   FillKeyGrid(state, count);
   return count;
 }
@@ -79,20 +74,21 @@ void PrepareKeyGrid(QuizState& state, std::string_view text) {
   for (std::int32_t j = 1; j <= count; ++j) state.tab.SetCell(j, 0, std::to_string(j));
 }
 
-void SaveKey(QuizState& state, const std::filesystem::path& path, std::int32_t questionCount) {
+std::string KeyRecords(QuizState& state, std::int32_t questionCount) {
   RefuseTooManyQuestions(questionCount);
-  RefuseFolder(path);
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw LastIoError();
+  std::string records;
   for (std::int32_t j = 1; j <= questionCount; ++j) {
     ShortText& slot = *state.AnswerKey.Writable(j);
     slot.Store(state.tab.Cell(j, 1));
-    out.write(reinterpret_cast<const char*>(slot.Bytes().data()), kRecordSize);
-    if (!out) throw LastIoError();
+    records.append(reinterpret_cast<const char*>(slot.Bytes().data()), ShortText::kSlotSize);
   }
-  out.close();
-  if (!out) throw LastIoError();
+  return records;
+}
+
+void SaveKey(QuizState& state, const std::filesystem::path& path, std::int32_t questionCount) {
+  const std::string records = KeyRecords(state, questionCount);
+  const FileToWrite key{.target = path, .bytes = records, .createErrorName = {}};
+  WriteFilesWhole({&key, 1});
 }
 
 }  // namespace quiz::files

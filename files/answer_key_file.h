@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "quiz_state.h"
@@ -20,8 +21,12 @@ int LoadKey(QuizState& state, const std::filesystem::path& path);
 // conversion of text), numbered 1..N, and keeps that number in Position.
 void PrepareKeyGrid(QuizState& state, std::string_view text);
 
-// Writes N records, each the answer in row 1 of tab cut to 255 bytes; the key
-// slots take those answers on the way. N <= 0 writes an empty file.
+// The N records a save writes, each the answer in row 1 of tab cut to 255 bytes; the key
+// slots take those answers on the way. N <= 0 gives none. A count above
+// what a test may have is refused before anything changes.
+std::string KeyRecords(QuizState& state, std::int32_t questionCount);
+
+// Writes the records of KeyRecords whole, replacing any file of that name.
 void SaveKey(QuizState& state, const std::filesystem::path& path, std::int32_t questionCount);
 
 }  // namespace quiz::files

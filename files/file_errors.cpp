@@ -26,14 +26,18 @@ std::string IoErrorText(int code) {
 int IoCodeOf(std::error_code error) {
   using std::errc;
   const auto is = [&error](auto... conditions) { return ((error == conditions) || ...); };
-  if (is(errc::no_such_file_or_directory, errc::not_a_directory)) return kFileNotFound;
+  // A loop of links is a broken path, like a missing part of it.
+  if (is(errc::no_such_file_or_directory, errc::not_a_directory, errc::too_many_symbolic_link_levels)) {
+    return kFileNotFound;
+  }
   if (is(errc::filename_too_long, errc::invalid_argument, errc::illegal_byte_sequence)) return kInvalidFilename;
   if (is(errc::too_many_files_open, errc::too_many_files_open_in_system)) return kTooManyOpenFiles;
   if (is(errc::permission_denied, errc::operation_not_permitted, errc::is_a_directory, errc::read_only_file_system,
          errc::text_file_busy, errc::device_or_resource_busy)) {
     return kFileAccessDenied;
   }
-  if (is(errc::no_space_on_device, errc::file_too_large)) return kDiskFull;
+  // A quota and a size limit are a full disk to the user who meets them.
+  if (is(errc::no_space_on_device, errc::file_too_large) || error.value() == EDQUOT) return kDiskFull;
   return kOtherErrorBase + error.value();
 }
 

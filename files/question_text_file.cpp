@@ -1,72 +1,78 @@
 #include "question_text_file.h"
 
-#include <array>
-#include <cerrno>
-#include <fstream>
+#include <algorithm>
+#include <cstring>
 #include <string>
 
+#include "answer_key_file.h"
 #include "file_errors.h"
+#include "regular_file.h"
+#include "whole_file_writer.h"
+#include "windows1251.h"
 
 namespace quiz::files {
 namespace {
 
-// Turns the bytes of a text file into the text the question area holds:
-// line ends made CR LF, the text ending at a zero byte.
-class LineEndNormaliser {
- public:
-  // False once the zero byte that ends the text has been seen.
-  bool Take(const char* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const char byte = bytes[i];
-      if (byte == '\0') return false;
-      if (pendingCr_) {
-        text_ += "\r\n";
-        pendingCr_ = false;
-        if (byte == '\n') continue;
-      }
-      if (byte == '\r') {
-        pendingCr_ = true;
-      } else if (byte == '\n') {
-        text_ += "\r\n";
-      } else {
-        text_ += byte;
-      }
-    }
-    return true;
-  }
-
-  std::string Finish() {
-    if (pendingCr_) text_ += "\r\n";
-    pendingCr_ = false;
-    return std::move(text_);
-  }
-
-  std::size_t Size() const { return text_.size(); }
-
- private:
-  std::string text_;
-  bool pendingCr_ = false;
-};
-
-bool IsFolder(const std::filesystem::path& path) {
-  std::error_code ignored;
-  return std::filesystem::is_directory(path, ignored);
+// Where the text ends: at its first zero byte, as the question area ends it.
+std::size_t TextEnd(std::string_view bytes) {
+  const void* zero = std::memchr(bytes.data(), '\0', bytes.size());
+  return zero == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data());
 }
 
-std::string ReadQuestionText(std::ifstream& in) {
-  LineEndNormaliser normaliser;
-  std::array<char, 1 << 16> chunk{};
-  bool more = true;
-  while (more && in) {
-    errno = 0;
-    in.read(chunk.data(), chunk.size());
-    if (in.bad()) throw LastIoError();
-    more = normaliser.Take(chunk.data(), static_cast<std::size_t>(in.gcount()));
-    // Beyond the capacity by at most the pending line end of one CR.
-    if (normaliser.Size() > kQuestionTextCapacity) throw QuizError("Text exceeds memo capacity");
+// How many line ends are lone CRs or lone LFs, each of which grows by one
+// byte on becoming CR LF. Branch-free, so that it runs at memory speed.
+std::size_t LoneLineEnds(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t lone = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const unsigned char previous = i > 0 ? bytes[i - 1] : 0;
+    const unsigned char next = i + 1 < size ? bytes[i + 1] : 0;
+    lone += static_cast<std::size_t>(bytes[i] == '\r' && next != '\n');
+    lone += static_cast<std::size_t>(bytes[i] == '\n' && previous != '\r');
   }
-  std::string text = normaliser.Finish();
-  if (text.size() > kQuestionTextCapacity) throw QuizError("Text exceeds memo capacity");
+  return lone;
+}
+
+// Makes every lone CR and lone LF a CR LF in place, from the back, so that
+// no second copy of the text is needed.
+void ExpandLineEnds(std::string& text, std::size_t lone) {
+  if (lone == 0) return;
+  std::size_t read = text.size();
+  text.resize(text.size() + lone);
+  std::size_t write = text.size();
+  while (read > 0) {
+    const char byte = text[--read];
+    if (byte == '\n') {
+      if (read > 0 && text[read - 1] == '\r') --read;
+      text[--write] = '\n';
+      text[--write] = '\r';
+    } else if (byte == '\r') {
+      text[--write] = '\n';
+      text[--write] = '\r';
+    } else {
+      text[--write] = byte;
+    }
+  }
+}
+
+void RefuseAboveCapacity(std::size_t loadedSize) {
+  if (loadedSize > kQuestionTextCapacity) throw QuizError("Text exceeds memo capacity");
+}
+
+// The text of an open file as the question area takes it. A file longer
+// than the capacity is refused after reading one byte past it.
+std::string ReadQuestionText(const FileDescriptor& file, std::size_t size) {
+  std::string text;
+  const std::size_t limit = kQuestionTextCapacity + 1;
+  if (const int error = ReadUpTo(file, text, std::min(size, limit), limit); error != 0) {
+    throw IoError(IoCodeOf(std::error_code(error, std::generic_category())));
+  }
+  text.resize(TextEnd(text));
+  RefuseAboveCapacity(text.size());
+  const std::size_t lone = LoneLineEnds(text);
+  RefuseAboveCapacity(text.size() + lone);
+  ExpandLineEnds(text, lone);
   return text;
 }
 
@@ -82,28 +88,46 @@ std::filesystem::path TextFileToLoad(const std::filesystem::path& keyPath) {
   return std::filesystem::path("obj") / TextFileToSave(keyPath);
 }
 
+std::size_t LoadedTextSize(std::string_view bytes) {
+  const std::string_view text = bytes.substr(0, TextEnd(bytes));
+  return text.size() + LoneLineEnds(text);
+}
+
 void LoadText(QuizState& state, QuizView& view, const std::filesystem::path& folder,
               const std::filesystem::path& keyPath) {
   const std::filesystem::path name = TextFileToLoad(keyPath);
-  const std::filesystem::path path = folder / name;
-  std::ifstream in;
-  if (!IsFolder(path)) in.open(path, std::ios::binary);
-  if (!in.is_open()) throw TextFileError("Cannot open file ", name);
-  state.QuestionText = ReadQuestionText(in);
+  const OpenedForReading opened = OpenRegularFileForReading(folder / name);
+  if (!opened.Ok()) throw TextFileError("Cannot open file ", name);
+  state.QuestionText = ReadQuestionText(opened.file, opened.size);
   view.SetText(TextBox::Memo1, "");
 }
 
+void RefuseTextThatWouldNotLoad(std::string_view text) {
+  const std::size_t size = LoadedTextSize(text);
+  if (size <= kQuestionTextCapacity) return;
+  throw QuizError(std::string("Текст вопросов не сохранён: после замены концов строк на CR LF в нём "_cp1251) +
+                  std::to_string(size) + std::string(" байт, а программы загружают не больше "_cp1251) +
+                  std::to_string(kQuestionTextCapacity) + std::string(" байт"_cp1251));
+}
+
 void SaveText(const QuizView& view, const std::filesystem::path& folder, const std::filesystem::path& keyPath) {
-  const std::filesystem::path name = TextFileToSave(keyPath);
-  const std::filesystem::path path = folder / name;
-  std::ofstream out;
-  if (!IsFolder(path)) out.open(path, std::ios::binary | std::ios::trunc);
-  if (!out.is_open()) throw TextFileError("Cannot create file ", name);
-  errno = 0;
   const std::string text = view.Text(TextBox::Memo1);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) throw LastIoError();
+  RefuseTextThatWouldNotLoad(text);
+  const FileToWrite file{.target = folder / TextFileToSave(keyPath), .bytes = text,
+                         .createErrorName = TextFileToSave(keyPath)};
+  WriteFilesWhole({&file, 1});
+}
+
+void SaveTest(QuizState& state, const QuizView& view, const std::filesystem::path& folder,
+              const std::filesystem::path& keyPath, std::int32_t questionCount) {
+  const std::string text = view.Text(TextBox::Memo1);
+  RefuseTextThatWouldNotLoad(text);
+  const std::string records = KeyRecords(state, questionCount);
+  const FileToWrite files[] = {
+      {.target = keyPath, .bytes = records, .createErrorName = {}},
+      {.target = folder / TextFileToSave(keyPath), .bytes = text, .createErrorName = TextFileToSave(keyPath)},
+  };
+  WriteFilesWhole(files);
 }
 
 }  // namespace quiz::files

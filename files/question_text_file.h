@@ -7,7 +7,9 @@
 // file last chosen in a dialog.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 #include "quiz_state.h"
 #include "quiz_view.h"
@@ -28,7 +30,20 @@ std::filesystem::path TextFileToSave(const std::filesystem::path& keyPath);
 void LoadText(QuizState& state, QuizView& view, const std::filesystem::path& folder,
               const std::filesystem::path& keyPath);
 
-// Writes the text of Memo1 unchanged, replacing any file of that name.
+// The size a text has once loaded: up to its first zero byte, with every
+// lone CR and lone LF counted as CR LF. The capacity bounds this size.
+std::size_t LoadedTextSize(std::string_view bytes);
+
+// Refuses, before anything is written, a text that could not be loaded again.
+void RefuseTextThatWouldNotLoad(std::string_view text);
+
+// Writes the text of Memo1 unchanged and whole, replacing any file of that name.
 void SaveText(const QuizView& view, const std::filesystem::path& folder, const std::filesystem::path& keyPath);
+
+// Saves a test: the key's records (KeyRecords) and the text of Memo1, both
+// written whole. Either both files are replaced or neither changes; the
+// key's errors come first, as when the key is written first.
+void SaveTest(QuizState& state, const QuizView& view, const std::filesystem::path& folder,
+              const std::filesystem::path& keyPath, std::int32_t questionCount);
 
 }  // namespace quiz::files

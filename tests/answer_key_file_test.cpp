@@ -121,7 +121,6 @@ TEST(KeyFileErrors, CarryThePlatformsTexts) {
   EXPECT_EQ(ErrorText([&] { LoadKey(state, folder.Path()); }), "File access denied");
   EXPECT_EQ(ErrorText([&] { SaveKey(state, folder / "no-such-folder" / "k", 1); }), "File not found");
   EXPECT_EQ(ErrorText([&] { SaveKey(state, folder.Path(), 1); }), "File access denied");
-  EXPECT_EQ(ErrorText([&] { SaveKey(state, "/dev/full", 1); }), "Disk full");
 }
 
 TEST(IoErrorTexts, NameTheirCodes) {
@@ -137,9 +136,11 @@ TEST(IoErrorTexts, NameTheirCodes) {
       {std::errc::filename_too_long, 3},         {std::errc::too_many_files_open, 4},
       {std::errc::permission_denied, 5},         {std::errc::is_a_directory, 5},
       {std::errc::read_only_file_system, 5},     {std::errc::no_space_on_device, 101},
+      {std::errc::file_too_large, 101},          {std::errc::too_many_symbolic_link_levels, 2},
   };
   for (const auto& [condition, code] : codes) EXPECT_EQ(IoCodeOf(std::make_error_code(condition)), code);
   EXPECT_EQ(IoCodeOf(std::make_error_code(std::errc::io_error)), kOtherErrorBase + EIO);
+  EXPECT_EQ(IoCodeOf(std::error_code(EDQUOT, std::generic_category())), kDiskFull);
 }
 
 TEST(PrepareKeyGridCommand, NumbersTheGridAndKeepsTheCountInPosition) {

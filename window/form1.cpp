@@ -238,8 +238,7 @@ void TForm1::Button4Click() {
   // A cancelled dialog writes neither file.
   if (!chosen) return;
   const std::filesystem::path keyPath = ConfirmedPath(*chosen);
-  files::SaveKey(state_, keyPath, questionCount);
-  files::SaveText(*this, fileFolder_, keyPath);
+  files::SaveTest(state_, *this, fileFolder_, keyPath, questionCount);
 }
 
 QLabel* TForm1::LabelOf(quiz::Label label) const {

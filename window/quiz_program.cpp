@@ -7,6 +7,7 @@
 #include "dialogs.h"
 #include "form1.h"
 #include "program_window.h"
+#include "whole_file_writer.h"
 
 namespace quiz::window {
 namespace {
@@ -23,6 +24,7 @@ void KeepOnScreen(TForm1& form) {
 }  // namespace
 
 int RunQuizProgram(int argc, char** argv, const FormSettings& settings, void (*whenShown)(QWidget&)) {
+  files::IgnoreFileSizeLimitSignal();
   QApplication application(argc, argv);
   SubstituteDesignFonts();
   application.setWindowIcon(QuizIcon());

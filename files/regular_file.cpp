@@ -1,0 +1,81 @@
+#include "regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace quiz::files {
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    Close();
+    descriptor_ = other.Release();
+  }
+  return *this;
+}
+
+FileDescriptor::~FileDescriptor() { Close(); }
+
+int FileDescriptor::Release() {
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  return descriptor;
+}
+
+int FileDescriptor::Close() {
+  if (descriptor_ < 0) return 0;
+  const int result = ::close(Release());
+  return result == 0 ? 0 : errno;
+}
+
+OpenedForReading OpenRegularFileForReading(const std::filesystem::path& path) {
+  OpenedForReading opened;
+  // Non-blocking, so that a pipe with no writer opens at once and is then
+  // refused by its type instead of holding the window.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!file.IsOpen()) {
+    opened.error = errno;
+    return opened;
+  }
+  struct stat status {};
+  if (::fstat(file.Get(), &status) != 0) {
+    opened.error = errno;
+    return opened;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    opened.notRegular = true;
+    return opened;
+  }
+  // A regular file never blocks; reads go on in the ordinary mode.
+  const int flags = ::fcntl(file.Get(), F_GETFL);
+  if (flags >= 0) ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
+  opened.size = static_cast<std::size_t>(status.st_size);
+  opened.file = std::move(file);
+  return opened;
+}
+
+int ReadUpTo(const FileDescriptor& file, std::string& into, std::size_t expectedSize, std::size_t limit) {
+  // One byte more than expected, so that the end is seen without growing.
+  into.resize(std::min(limit, expectedSize + 1));
+  std::size_t filled = 0;
+  while (filled < limit) {
+    if (filled == into.size()) into.resize(std::min(limit, filled * 2));
+    const std::size_t wanted = std::min(kReadChunk, into.size() - filled);
+    const ssize_t got = ::read(file.Get(), into.data() + filled, wanted);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      into.resize(filled);
+      return error;
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  into.resize(filled);
+  return 0;
+}
+
+}  // namespace quiz::files

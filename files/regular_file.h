@@ -1,0 +1,59 @@
+#pragma once
+
+// Opening a test file for reading. Only a regular file is a test file: a
+// pipe, device, socket or folder is refused at once, and opening never waits
+// for a writer at the other end of a pipe.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace quiz::files {
+
+// A file descriptor, closed when it goes.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : descriptor_(other.Release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor();
+
+  int Get() const { return descriptor_; }
+  bool IsOpen() const { return descriptor_ >= 0; }
+  int Release();
+  // Closes now; the errno of a failed close, or 0.
+  int Close();
+
+ private:
+  int descriptor_ = -1;
+};
+
+// The outcome of opening: the file, or why there is none.
+struct OpenedForReading {
+  FileDescriptor file;
+  std::size_t size = 0;     // the size when opened
+  int error = 0;            // errno when the open or the look at it failed
+  bool notRegular = false;  // it opened, but is no regular file
+  bool Ok() const { return file.IsOpen(); }
+};
+
+OpenedForReading OpenRegularFileForReading(const std::filesystem::path& path);
+
+// Reads the file from its start into `into` until its end or until limit
+// bytes are read. The buffer is sized once from expectedSize (the size seen
+// on opening) and grows only if the file turned out longer. Returns 0, or
+// the errno of a failed read.
+int ReadUpTo(const FileDescriptor& file, std::string& into, std::size_t expectedSize, std::size_t limit);
+
+// The largest single read: small in fuzz builds, so that the readers'
+// handling of short reads is reached by small inputs.
+#ifdef QUIZ_SMALL_READS
+inline constexpr std::size_t kReadChunk = 7;
+#else
+inline constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+#endif
+
+}  // namespace quiz::files
