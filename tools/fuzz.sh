@@ -12,7 +12,7 @@ root=$(pwd)
 bin=$root/build/fuzz/tests/fuzz
 status=0
 pids=()
-for target in run_fuzzer load_key_fuzzer load_text_fuzzer; do
+for target in run_fuzzer load_key_fuzzer load_text_fuzzer save_load_fuzzer; do
   found=$bin/found/$target
   mkdir -p "$found"
   (cd "$found" && "$bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
@@ -20,7 +20,11 @@ for target in run_fuzzer load_key_fuzzer load_text_fuzzer; do
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-for target in run_fuzzer load_key_fuzzer load_text_fuzzer; do
-  echo "== $target"; grep -E 'stat::number_of_executed_units|Done|ERROR|invariant' build/fuzz/tests/fuzz/found/$target.log || true
+# The last status line (runs, coverage, features) and anything that broke.
+for target in run_fuzzer load_key_fuzzer load_text_fuzzer save_load_fuzzer; do
+  log=$bin/found/$target.log
+  echo "== $target"
+  grep -E '^#[0-9]+' "$log" | tail -1 || true
+  grep -E 'stat::number_of_executed_units|ERROR|invariant' "$log" || true
 done
 exit $status

@@ -1,7 +1,9 @@
 // Loading a question-text file of arbitrary bytes: the text must come out cut
-// at its first zero byte, with every line end CR LF.
+// at its first zero byte, with every line end CR LF. The first byte chooses
+// what stands at the file's name: the file, nothing, a folder or a pipe; a
+// load that fails must leave the question text and the area as they were.
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -10,23 +12,32 @@
 #include <string>
 
 #include "invariants.h"
+#include "plain_reading.h"
 #include "question_text_file.h"
+#include "quiz_error.h"
 #include "recording_view.h"
+#include "scratch_folder.h"
 
 namespace {
 
-// The expected text, computed the plain way: cut, fold every line end to LF,
-// then write each LF as CR LF.
-std::string Expected(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find('\0'));
-  std::string lines;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    lines += bytes[i] == '\r' ? '\n' : bytes[i];
+enum class Standing { File, Nothing, Folder, Pipe };
+
+void Place(const std::filesystem::path& path, Standing standing, std::string_view bytes) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+  switch (standing) {
+    case Standing::File:
+      std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      break;
+    case Standing::Nothing:
+      break;
+    case Standing::Folder:
+      std::filesystem::create_directory(path);
+      break;
+    case Standing::Pipe:
+      ::mkfifo(path.c_str(), 0600);
+      break;
   }
-  std::string text;
-  for (const char c : lines) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return text;
 }
 
 }  // namespace
@@ -34,18 +45,33 @@ std::string Expected(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quiz;
   static const std::filesystem::path folder = [] {
-    auto made = std::filesystem::temp_directory_path() / ("quiz-text-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(made / "obj");
-    return made;
+    std::filesystem::create_directories(fuzzing::ScratchFolder::Path() / "obj");
+    return fuzzing::ScratchFolder::Path();
   }();
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::ofstream(folder / "obj" / "t.otv", std::ios::binary | std::ios::trunc)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // Mostly a file: only the low two bits of a first byte below 16 choose another.
+  Standing standing = Standing::File;
+  if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) < 16) {
+    standing = static_cast<Standing>(bytes[0] & 3);
+    bytes.remove_prefix(1);
+  }
+  Place(folder / "obj" / "t.otv", standing, bytes);
 
   QuizState state;
+  state.QuestionText = "old";
   testing::RecordingView view;
-  files::LoadText(state, view, folder, "t");
-  QUIZ_FUZZ_CHECK(state.QuestionText == Expected(bytes));
-  QUIZ_FUZZ_CHECK(view.Text(TextBox::Memo1).empty());
+  view.SetText(TextBox::Memo1, "typed");
+  try {
+    files::LoadText(state, view, folder, "t");
+    QUIZ_FUZZ_CHECK(standing == Standing::File);
+    QUIZ_FUZZ_CHECK(state.QuestionText == fuzzing::LoadedTextOf(bytes));
+    QUIZ_FUZZ_CHECK(files::LoadedTextSize(bytes) == state.QuestionText.size());
+    QUIZ_FUZZ_CHECK(view.Text(TextBox::Memo1).empty());
+  } catch (const QuizError& error) {
+    QUIZ_FUZZ_CHECK(standing != Standing::File);
+    QUIZ_FUZZ_CHECK(error.Text() == "Cannot open file ");
+    QUIZ_FUZZ_CHECK(state.QuestionText == "old");
+    QUIZ_FUZZ_CHECK(view.Text(TextBox::Memo1) == "typed");
+  }
   return 0;
 }

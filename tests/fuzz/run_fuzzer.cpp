@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "invariants.h"
 #include "numbers.h"
+#include "question_text.h"
 #include "recording_view.h"
 #include "run.h"
 
@@ -43,6 +45,130 @@ void CheckListEntries(const quiz::QuizState& state, std::string typed) {
     QUIZ_FUZZ_CHECK(state.QuestionOrder[static_cast<long long>(i)] == v);
     rest.remove_prefix(std::min(rest.size(), std::to_string(v).size() + 1));
   }
+}
+
+// The rules of one press of "След. вопрос", written here a second time and
+// plainly, so that a fault in the engine's rules shows as a difference.
+class RunModel {
+ public:
+  RunModel(const quiz::QuizState& state, const quiz::testing::RecordingView& view, quiz::Variant variant)
+      : before_(Snapshot(state, view)), view_(view), variant_(variant) {}
+
+  // Checks the state and the view after the press with `selected` (-1: none).
+  void CheckPress(const quiz::QuizState& after, int selected) const;
+
+ private:
+  struct Before {
+    std::int32_t position, limit, right;
+    std::string label2;
+    quiz::Colour colour;
+    std::vector<std::int32_t> order;     // entries 0..limit+3
+    std::vector<std::string> given;      // entries 0..limit+1
+  };
+  static Before Snapshot(const quiz::QuizState& state, const quiz::testing::RecordingView& view);
+  static std::string Heading(std::int32_t number) { return quiz::Marker(number); }
+  // The question text from the first occurrence of the heading to the first
+  // occurrence of the closing marker, as a plain search finds them.
+  std::string ExpectedPiece(const quiz::QuizState& after, std::int32_t shown, std::int32_t closing) const;
+  static std::string_view Grade(std::int64_t right, std::int64_t asked);
+  std::int32_t Order(std::int64_t entry) const {
+    return entry >= 0 && static_cast<std::size_t>(entry) < before_.order.size()
+               ? before_.order[static_cast<std::size_t>(entry)]
+               : 0;
+  }
+
+  Before before_;
+  const quiz::testing::RecordingView& view_;
+  quiz::Variant variant_;
+};
+
+RunModel::Before RunModel::Snapshot(const quiz::QuizState& state, const quiz::testing::RecordingView& view) {
+  Before before{state.Position, state.EntryLimit,  state.RightCount, view.Caption(quiz::Label::Label2),
+                view.feedbackColour, {}, {}};
+  for (long long i = 0; i <= state.EntryLimit + 3LL; ++i) before.order.push_back(state.QuestionOrder[i]);
+  for (long long i = 0; i <= state.EntryLimit + 1LL; ++i) before.given.emplace_back(state.GivenAnswers[i].Text());
+  return before;
+}
+
+std::string RunModel::ExpectedPiece(const quiz::QuizState& after, std::int32_t shown, std::int32_t closing) const {
+  const std::string& text = after.QuestionText;
+  const auto oneBased = [&text](const std::string& marker) -> long long {
+    const std::size_t at = text.find(marker);
+    return at == std::string::npos ? 0 : static_cast<long long>(at) + 1;
+  };
+  const long long start = oneBased(Heading(shown));
+  const long long end = oneBased(Heading(closing));
+  const long long from = start == 0 ? 0 : start - 1;
+  if (from >= static_cast<long long>(text.size()) || end <= start) return "";
+  return text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(end - start));
+}
+
+std::string_view RunModel::Grade(std::int64_t right, std::int64_t asked) {
+  // Percent right: above 85 is a 5, 70 to 85 a 4, above 50 a 3, else a 2.
+  const std::int64_t hundredfold = right * 100;
+  if (hundredfold > 85 * asked) return "\xCE\xF6\xE5\xED\xEA\xE0 5";
+  if (hundredfold >= 70 * asked) return "\xCE\xF6\xE5\xED\xEA\xE0 4";
+  if (hundredfold > 50 * asked) return "\xCE\xF6\xE5\xED\xEA\xE0 3";
+  return "\xCE\xF6\xE5\xED\xEA\xE0 2";
+}
+
+void RunModel::CheckPress(const quiz::QuizState& after, int selected) const {
+  using namespace quiz;
+  static constexpr std::string_view kLetters[] = {"\xE0", "\xE1", "\xE2", "\xE3"};
+  const std::int64_t answered = before_.position + 1LL;  // the entry this press answers
+  const std::string given = selected >= 0 ? std::string(kLetters[selected])
+                            : answered < static_cast<std::int64_t>(before_.given.size())
+                                ? before_.given[static_cast<std::size_t>(answered)]
+                                : "";
+  const std::int32_t question = Order(answered);
+  const bool right = given == after.AnswerKey[question].Text();
+
+  // The log shows the answer and the question's number at the entry answered.
+  QUIZ_FUZZ_CHECK(after.tb.Cell(answered, 1) == given);
+  QUIZ_FUZZ_CHECK(after.tb.Cell(answered, 0) == std::to_string(question));
+
+  const bool training = variant_ == Variant::Training;
+  // Training keeps a wrong answer on its question; otherwise the run moves on.
+  const std::int64_t position = training && !right ? before_.position : answered;
+  const bool over = position >= before_.limit - 1LL;
+  if (training) {
+    QUIZ_FUZZ_CHECK(view_.Caption(Label::Label2) == (right ? "\xCF\xF0\xE0\xE2\xE8\xEB\xFC\xED\xEE"
+                                                           : "\xCD\xE5\xEF\xF0\xE0\xE2\xE8\xEB\xFC\xED\xEE"));
+    QUIZ_FUZZ_CHECK(view_.feedbackColour == (right ? kNavy : kRed));
+    QUIZ_FUZZ_CHECK(view_.IsVisible(Element::Label2));
+  } else if (!over) {
+    // No verdict while an exam goes on.
+    QUIZ_FUZZ_CHECK(view_.Caption(Label::Label2) == before_.label2);
+    QUIZ_FUZZ_CHECK(view_.feedbackColour == before_.colour);
+  }
+  const std::int64_t right_count = before_.right + (!training && right ? 1 : 0);
+
+  if (over) {
+    QUIZ_FUZZ_CHECK(view_.beeps == 1);
+    QUIZ_FUZZ_CHECK(!view_.IsVisible(Element::Button2) && !view_.IsVisible(Element::Label1));
+    QUIZ_FUZZ_CHECK(view_.IsVisible(Element::Label3));
+    QUIZ_FUZZ_CHECK(after.Position == 0 && after.RightCount == 0);
+    for (long long i = 1; i <= before_.limit; ++i) {
+      QUIZ_FUZZ_CHECK(after.QuestionOrder[i] == 0);
+      QUIZ_FUZZ_CHECK(after.GivenAnswers[i].Text() == " ");
+    }
+    if (!training) {
+      QUIZ_FUZZ_CHECK(view_.Caption(Label::Label2) == "\xC8\xE7  " + std::to_string(position) +
+                                                          " \xE2\xEE\xEF\xF0\xEE\xF1\xEE\xE2 "
+                                                          "\xEF\xF0\xE0\xE2\xE8\xEB\xFC\xED\xEE   " +
+                                                          std::to_string(right_count));
+      if (position > 0) QUIZ_FUZZ_CHECK(view_.Caption(Label::Label3) == Grade(right_count, position));
+    }
+    return;
+  }
+  QUIZ_FUZZ_CHECK(view_.beeps == 0);
+  QUIZ_FUZZ_CHECK(after.Position == position);
+  QUIZ_FUZZ_CHECK(after.RightCount == right_count);
+  QUIZ_FUZZ_CHECK(after.GivenAnswers[answered].Text() == given);
+  // The heading and the piece of the question that comes next.
+  const std::int32_t shown = Order(position + 1);
+  QUIZ_FUZZ_CHECK(view_.Caption(Label::Label1) == Heading(shown));
+  QUIZ_FUZZ_CHECK(view_.Text(TextBox::Memo1) == ExpectedPiece(after, shown, Order(position + 2)));
 }
 
 }  // namespace
@@ -80,8 +206,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (code == 0xFF) {  // the student starts again with the same numbers
       StartRun(state, view, variant);
     } else {
-      view.Select(static_cast<int>(code % 5) - 1);
+      const int selected = static_cast<int>(code % 5) - 1;
+      view.Select(selected);
+      view.beeps = 0;
+      // The rules are those of a run the student can answer: one whose
+      // "След. вопрос" shows. A press beyond that only has to stay in bounds.
+      const bool answerable = view.IsVisible(Element::Button2);
+      const RunModel model(state, view, variant);
       NextAnswer(state, view, variant);
+      if (answerable) model.CheckPress(state, selected);
     }
     view.log.clear();
     fuzzing::CheckStateInvariants(state);
