@@ -60,19 +60,14 @@ void RefuseAboveCapacity(std::size_t loadedSize) {
   if (loadedSize > kQuestionTextCapacity) throw QuizError("Text exceeds memo capacity");
 }
 
-// The text of an open file as the question area takes it. A file longer
-// than the capacity is refused after reading one byte past it.
-std::string ReadQuestionText(const FileDescriptor& file, std::size_t size) {
+// The bytes of an open file, one past the capacity at most: enough to know
+// that a longer file is refused.
+std::string ReadTextBytes(const FileDescriptor& file, std::size_t size) {
   std::string text;
   const std::size_t limit = kQuestionTextCapacity + 1;
   if (const int error = ReadUpTo(file, text, std::min(size, limit), limit); error != 0) {
     throw IoError(IoCodeOf(std::error_code(error, std::generic_category())));
   }
-  text.resize(TextEnd(text));
-  RefuseAboveCapacity(text.size());
-  const std::size_t lone = LoneLineEnds(text);
-  RefuseAboveCapacity(text.size() + lone);
-  ExpandLineEnds(text, lone);
   return text;
 }
 
@@ -93,12 +88,25 @@ std::size_t LoadedTextSize(std::string_view bytes) {
   return text.size() + LoneLineEnds(text);
 }
 
-void LoadText(QuizState& state, QuizView& view, const std::filesystem::path& folder,
-              const std::filesystem::path& keyPath) {
+std::string ReadTextFileBytes(const std::filesystem::path& folder, const std::filesystem::path& keyPath) {
   const std::filesystem::path name = TextFileToLoad(keyPath);
   const OpenedForReading opened = OpenRegularFileForReading(folder / name);
   if (!opened.Ok()) throw TextFileError("Cannot open file ", name);
-  state.QuestionText = ReadQuestionText(opened.file, opened.size);
+  return ReadTextBytes(opened.file, opened.size);
+}
+
+std::string LoadedText(std::string bytes) {
+  bytes.resize(TextEnd(bytes));
+  RefuseAboveCapacity(bytes.size());
+  const std::size_t lone = LoneLineEnds(bytes);
+  RefuseAboveCapacity(bytes.size() + lone);
+  ExpandLineEnds(bytes, lone);
+  return bytes;
+}
+
+void LoadText(QuizState& state, QuizView& view, const std::filesystem::path& folder,
+              const std::filesystem::path& keyPath) {
+  state.QuestionText = LoadedText(ReadTextFileBytes(folder, keyPath));
   view.SetText(TextBox::Memo1, "");
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "quiz_state.h"
@@ -23,6 +24,14 @@ inline constexpr std::size_t kQuestionTextCapacity = std::size_t{64} << 20;
 std::filesystem::path TextFileToLoad(const std::filesystem::path& keyPath);
 // <key file name>.otv, the name saving writes.
 std::filesystem::path TextFileToSave(const std::filesystem::path& keyPath);
+
+// The bytes of the question-text file of a key as loading reads them: at
+// most one byte more than the capacity, so that a longer file shows as one.
+std::string ReadTextFileBytes(const std::filesystem::path& folder, const std::filesystem::path& keyPath);
+
+// The text as the question area takes it: up to its first zero byte, with
+// every lone CR and lone LF made CR LF; "Text exceeds memo capacity" above it.
+std::string LoadedText(std::string bytes);
 
 // Reads the text up to its first zero byte, with every lone CR and lone LF
 // made CR LF, into QuestionText, and clears Memo1. On failure both keep what

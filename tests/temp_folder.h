@@ -41,8 +41,10 @@ class TempFolder {
     return file;
   }
 
-  std::string Read(const std::filesystem::path& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
+  std::string Read(const std::filesystem::path& name) const { return ReadFile(path_ / name); }
+
+  static std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the programs (installing what is missing) and starts one of them in
+# Builds the programs and the teacher's tool quiztool (installing what is
+# missing) and starts one of the programs in
 # examples/, so that "Загрузить тест" opens beside the sample test.
 # Usage: tools/run-training.sh [training|exam]
 set -euo pipefail
@@ -7,6 +8,6 @@ cd "$(dirname "$0")/.."
 program=${1:-training}
 tools/install-packages.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target "$program" -j"$(nproc)"
+cmake --build --preset release --target "$program" quiztool -j"$(nproc)"
 cd examples
 exec ../build/release/programs/"$program"

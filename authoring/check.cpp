@@ -1,0 +1,262 @@
+#include "check.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string_view>
+
+#include "answer_key_file.h"
+#include "encoding.h"
+#include "markers.h"
+#include "question.h"
+#include "question_text.h"
+#include "question_text_file.h"
+#include "quiz_state.h"
+#include "short_text.h"
+#include "test_pair.h"
+
+namespace quiz::authoring {
+namespace {
+
+std::string MarkerName(std::int64_t number) {
+  return "«" + Windows1251ToUtf8(MarkerStem()) + std::to_string(number) + "»";
+}
+
+std::string TokenName(const MarkerToken& token) {
+  return "«" + Windows1251ToUtf8(MarkerStem()) + token.digits.substr(0, 20) +
+         (token.digits.size() > 20 ? "…" : "") + "»";
+}
+
+// A marker's number as a program types it: decimal without leading zeros.
+// Nothing for a number with a leading zero or too long for any question.
+std::optional<std::int64_t> NumberOf(const MarkerToken& token) {
+  if (token.digits.size() > 10 || (token.digits.size() > 1 && token.digits[0] == '0')) return std::nullopt;
+  return std::stoll(token.digits);
+}
+
+class Checker {
+ public:
+  explicit Checker(const LoadedTest& test) : test_(test) {}
+
+  std::vector<Diagnostic> Run();
+
+ private:
+  void CheckKey();
+  void CheckMarkers(const MarkerIndex& markers);
+  void CheckClosingMarkers(const MarkerIndex& markers, std::size_t lastQuestion);
+  void CheckOrder(const MarkerIndex& markers);
+  void CheckOptions(std::string_view text, const MarkerIndex& markers);
+  void CheckUndefinedBytes(std::string_view text);
+
+  void KeyError(std::string message) { problems_.push_back({Severity::Error, test_.keyName, 0, std::move(message)}); }
+  void TextError(int line, std::string message) {
+    problems_.push_back({Severity::Error, test_.textName, line, std::move(message)});
+  }
+  void TextWarning(int line, std::string message) {
+    problems_.push_back({Severity::Warning, test_.textName, line, std::move(message)});
+  }
+
+  const LoadedTest& test_;
+  std::int64_t count_ = 0;    // questions, as the key has records
+  std::int64_t lastAsked_ = 0;  // the last question the text holds
+  std::vector<int> letters_;  // the right option of each question, -1 for none; [0] unused
+  std::vector<Diagnostic> problems_;
+};
+
+std::vector<Diagnostic> Checker::Run() {
+  CheckKey();
+  if (!test_.textRead) return std::move(problems_);
+  if (const std::size_t zero = test_.textBytes.find('\0'); zero != std::string::npos) {
+    TextError(LineOf(test_.textBytes, zero),
+              "нулевой байт: программы обрезают текст здесь, и всего, что после него, не видно");
+  }
+  if (files::LoadedTextSize(test_.textBytes) > files::kQuestionTextCapacity) {
+    TextError(0, "текст длиннее, чем загружают программы: больше " + std::to_string(files::kQuestionTextCapacity) +
+                     " байт после замены концов строк на CR LF");
+    return std::move(problems_);
+  }
+  const std::string text = files::LoadedText(test_.textBytes);
+  const MarkerIndex markers(text);
+  CheckMarkers(markers);
+  CheckOptions(text, markers);
+  CheckUndefinedBytes(text);
+  return std::move(problems_);
+}
+
+void Checker::CheckKey() {
+  count_ = static_cast<std::int64_t>(test_.records.size() / ShortText::kSlotSize);
+  if (const std::size_t tail = test_.keySize % ShortText::kSlotSize; tail != 0) {
+    KeyError("размер ключа " + std::to_string(test_.keySize) + " байт не кратен 256: последние " +
+             std::to_string(tail) + " байт программы не читают");
+  }
+  if (count_ == 0) KeyError("в ключе нет ни одной записи");
+  letters_.assign(static_cast<std::size_t>(count_) + 1, -1);
+  for (std::int64_t j = 1; j <= count_; ++j) {
+    const std::string_view record = std::string_view(test_.records).substr((j - 1) * ShortText::kSlotSize, ShortText::kSlotSize);
+    const std::string_view answer = record.substr(1, static_cast<unsigned char>(record[0]));
+    if (answer.size() == 1 && OptionIndex(answer[0]) >= 0) {
+      letters_[static_cast<std::size_t>(j)] = OptionIndex(answer[0]);
+    } else if (answer.empty()) {
+      KeyError("запись " + std::to_string(j) + " пуста: у вопроса " + std::to_string(j) + " нет ответа");
+    } else {
+      KeyError("запись " + std::to_string(j) + ": ответ «" + Windows1251ToUtf8(answer) +
+               "» — не одна из букв а, б, в, г");
+    }
+  }
+}
+
+void Checker::CheckMarkers(const MarkerIndex& markers) {
+  std::map<std::int64_t, std::vector<const MarkerToken*>> byNumber;
+  for (const MarkerToken& token : markers.Tokens()) {
+    if (const auto number = NumberOf(token)) {
+      byNumber[*number].push_back(&token);
+    } else {
+      TextError(token.line, "маркер " + TokenName(token) +
+                                " программы не найдут ни для одного номера: номер пишется без нулей впереди");
+    }
+  }
+  const std::int64_t highest = byNumber.empty() ? 0 : std::max<std::int64_t>(byNumber.rbegin()->first, 0);
+  if (highest < count_) {
+    TextError(0, "в тексте маркеры только до " + MarkerName(highest) + ", а в ключе " + std::to_string(count_) +
+                     " записей: маркеров меньше, чем записей");
+  }
+  if (const auto above = byNumber.upper_bound(count_ + 1); above != byNumber.end()) {
+    TextError(above->second.front()->line, "маркер " + MarkerName(above->first) + ", а в ключе только " +
+                                               std::to_string(count_) + " записей: маркеров больше, чем записей");
+  }
+  // With fewer markers than records the highest is most likely the text's
+  // own closing marker, not a question's.
+  lastAsked_ = highest < count_ ? highest - 1 : count_;
+  std::size_t lastQuestion = 0;
+  for (std::int64_t j = 1; j <= std::min(count_, highest); ++j) {
+    const MarkerToken* found = markers.FoundFor(j);
+    if (found == nullptr) {
+      TextError(0, "нет маркера " + MarkerName(j) + ": вопрос " + std::to_string(j) + " программы не покажут");
+      continue;
+    }
+    if (j <= lastAsked_) lastQuestion = std::max(lastQuestion, found->offset);
+    if (found->digits != std::to_string(j)) {
+      TextError(found->line, "здесь программы найдут " + MarkerName(j) + " внутри " + TokenName(*found) +
+                                 ": своего маркера у вопроса " + std::to_string(j) + " нет раньше");
+    }
+    if (const auto& own = byNumber[j]; own.size() > 1) {
+      TextError(own[1]->line, "маркер " + MarkerName(j) + " повторяется (первый в строке " +
+                                  std::to_string(own[0]->line) + "): программы показывают вопрос с первого");
+    }
+  }
+  CheckClosingMarkers(markers, lastQuestion);
+  CheckOrder(markers);
+}
+
+void Checker::CheckClosingMarkers(const MarkerIndex& markers, std::size_t lastQuestion) {
+  const struct {
+    std::int64_t number;
+    const char* closes;
+  } closing[] = {{0, "последний вопрос списка номеров"}, {count_ + 1, "последний вопрос диапазона"}};
+  for (const auto& [number, closes] : closing) {
+    const MarkerToken* found = markers.FoundFor(number);
+    if (found == nullptr) {
+      TextError(0, "нет закрывающего маркера " + MarkerName(number) + ": им кончается " + closes);
+    } else if (found->digits != std::to_string(number)) {
+      TextError(found->line, "здесь программы найдут закрывающий маркер " + MarkerName(number) + " внутри " +
+                                 TokenName(*found));
+    } else if (found->offset < lastQuestion) {
+      TextError(found->line, "закрывающий маркер " + MarkerName(number) +
+                                 " стоит раньше последнего вопроса: его место после всех вопросов");
+    }
+  }
+}
+
+// Questions and the closing marker after them go in ascending order, each
+// once; a repeat is reported on its own.
+void Checker::CheckOrder(const MarkerIndex& markers) {
+  std::set<std::int64_t> seen;
+  std::int64_t highest = 0;
+  for (const MarkerToken& token : markers.Tokens()) {
+    const auto number = NumberOf(token);
+    if (!number || *number < 1 || *number > count_ + 1 || !seen.insert(*number).second) continue;
+    if (*number < highest) {
+      TextError(token.line, "маркер " + MarkerName(*number) + " стоит после " + MarkerName(highest) +
+                                ": номера вопросов идут по возрастанию");
+    }
+    highest = std::max(highest, *number);
+  }
+}
+
+void Checker::CheckOptions(std::string_view text, const MarkerIndex& markers) {
+  const auto& tokens = markers.Tokens();
+  for (std::int64_t j = 1; j <= lastAsked_; ++j) {
+    const MarkerToken* own = markers.FoundFor(j);
+    if (own == nullptr || own->digits != std::to_string(j)) continue;
+    const std::size_t index = static_cast<std::size_t>(own - tokens.data());
+    const std::size_t end = index + 1 < tokens.size() ? tokens[index + 1].offset : text.size();
+    bool present[kMostOptions] = {};
+    for (std::size_t start = own->end; start < end;) {
+      const std::size_t lineEnd = std::min(text.find('\n', start), end);
+      std::string_view line = text.substr(start, lineEnd - start);
+      line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+      for (int i = 0; i < kMostOptions; ++i) present[i] |= line.size() >= 2 && line[0] == OptionLetter(i) && line[1] == ')';
+      start = lineEnd + 1;
+    }
+    const int right = letters_[static_cast<std::size_t>(j)];
+    if (!present[0] && !present[1]) {
+      TextWarning(own->line, "у вопроса " + std::to_string(j) + " нет строк вариантов «а)»…«г)»");
+    } else if (right >= 0 && !present[right]) {
+      const std::string letter = Windows1251ToUtf8(std::string(1, OptionLetter(right)));
+      TextWarning(own->line, "ответ ключа «" + letter + "», а у вопроса " + std::to_string(j) + " нет строки «" +
+                                 letter + ")»");
+    }
+  }
+}
+
+void Checker::CheckUndefinedBytes(std::string_view text) {
+  int reported = 0;
+  for (std::size_t at = text.find('\x98'); at != std::string_view::npos; at = text.find('\x98', at + 1)) {
+    const int line = LineOf(text, at);
+    if (line == reported) continue;
+    TextWarning(line, "байт 0x98: в Windows-1251 он не определён, программы покажут вместо него управляющий знак");
+    reported = line;
+  }
+}
+
+}  // namespace
+
+std::optional<LoadedTest> ReadTest(const std::filesystem::path& keyPath, std::vector<Diagnostic>& problems) {
+  LoadedTest test;
+  test.keyName = keyPath.string();
+  test.textName = (keyPath.parent_path() / files::TextFileToLoad(keyPath)).string();
+  const std::filesystem::path folder = keyPath.has_parent_path() ? keyPath.parent_path() : ".";
+  const auto state = std::make_unique<QuizState>();
+  int count = 0;
+  try {
+    count = files::LoadKey(*state, keyPath);
+  } catch (const QuizError& error) {
+    problems.push_back({Severity::Error, test.keyName, 0, "ключ не прочитать: " + Utf8MessageOf(error)});
+    return std::nullopt;
+  }
+  for (int j = 1; j <= count; ++j) {
+    const auto& slot = state->AnswerKey[j].Bytes();
+    test.records.append(reinterpret_cast<const char*>(slot.data()), slot.size());
+  }
+  std::error_code error;
+  test.keySize = static_cast<std::size_t>(std::filesystem::file_size(keyPath, error));
+  if (error) test.keySize = test.records.size();
+  try {
+    test.textBytes = files::ReadTextFileBytes(folder, keyPath);
+    test.textRead = true;
+  } catch (const QuizError& failure) {
+    problems.push_back({Severity::Error, test.textName, 0, "текст вопросов не прочитать: " + Utf8MessageOf(failure)});
+  }
+  return test;
+}
+
+std::vector<Diagnostic> CheckTest(const LoadedTest& test) { return Checker(test).Run(); }
+
+std::string LoadedQuestionText(const LoadedTest& test) {
+  if (!test.textRead || files::LoadedTextSize(test.textBytes) > files::kQuestionTextCapacity) return {};
+  return files::LoadedText(test.textBytes);
+}
+
+}  // namespace quiz::authoring

@@ -1,0 +1,38 @@
+#pragma once
+
+// Checking a test the way the programs will read it, so that a teacher
+// learns of a broken marker or key before a student sees the wrong text.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "diagnostic.h"
+
+namespace quiz::authoring {
+
+// A test as the programs read it.
+struct LoadedTest {
+  std::string keyName, textName;  // as the diagnostics show them
+  std::string records;            // the key's whole records
+  std::size_t keySize = 0;        // the key file's size, a tail past the records included
+  std::string textBytes;          // the text file's bytes as read, before loading cuts and changes them
+  bool textRead = false;
+};
+
+// Reads the key and its question text as the programs do (the text from
+// obj/ beside the key). What cannot be read is reported in `problems`; the
+// test is given when the key could be read.
+std::optional<LoadedTest> ReadTest(const std::filesystem::path& keyPath, std::vector<Diagnostic>& problems);
+
+// Every problem of a test: errors where a program would show the wrong
+// question or none, warnings where the test works but looks wrong.
+std::vector<Diagnostic> CheckTest(const LoadedTest& test);
+
+// The question text as the programs hold it once loaded; empty when it
+// could not be read or would be refused.
+std::string LoadedQuestionText(const LoadedTest& test);
+
+}  // namespace quiz::authoring

@@ -1,0 +1,167 @@
+#include "commands.h"
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "check.h"
+#include "encoding.h"
+#include "gift_reader.h"
+#include "gift_writer.h"
+#include "question_text_file.h"
+#include "regular_file.h"
+#include "short_text.h"
+#include "test_pair.h"
+#include "whole_file_writer.h"
+
+namespace quiz::authoring {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kHelp =
+    "Использование:\n"
+    "  quiztool make ИСХОДНИК КЛЮЧ\n"
+    "      сделать тест из вопросов в формате GIFT (текст в UTF-8): файл ответов КЛЮЧ\n"
+    "      и текст вопросов obj/КЛЮЧ.otv рядом с ним\n"
+    "  quiztool check КЛЮЧ\n"
+    "      проверить тест так, как его прочитают программы training и exam\n"
+    "  quiztool export КЛЮЧ [ИСХОДНИК]\n"
+    "      записать тест в формате GIFT: в файл ИСХОДНИК или на стандартный вывод\n"
+    "  quiztool --help      эта справка\n"
+    "  quiztool --version   версия\n"
+    "\n"
+    "Ошибки выводятся как ФАЙЛ:СТРОКА: сообщение.\n"
+    "Коды выхода: 0 - готово, 1 - найдены ошибки или отказано, 2 - неверный вызов.\n";
+
+// A GIFT source may hold more than the text it makes (UTF-8 takes two bytes
+// for a Cyrillic letter), but no test needs more than this.
+constexpr std::size_t kSourceLimit = 4 * files::kQuestionTextCapacity;
+
+void Print(std::span<const Diagnostic> problems, std::ostream& err) {
+  for (const Diagnostic& problem : problems) err << Format(problem) << '\n';
+}
+
+int Refuse(std::ostream& err, const fs::path& file, std::string_view message) {
+  err << file.string() << ": " << message << '\n';
+  return 1;
+}
+
+std::optional<std::string> ReadSource(const fs::path& path, std::ostream& err) {
+  const auto fail = [&](std::string_view message) {
+    Refuse(err, path, message);
+    return std::optional<std::string>();
+  };
+  const auto failure = [](int error) { return std::error_code(error, std::generic_category()).message(); };
+  const files::OpenedForReading opened = files::OpenRegularFileForReading(path);
+  if (opened.notRegular) return fail("это не обычный файл");
+  if (!opened.Ok()) return fail(failure(opened.error));
+  std::string bytes;
+  if (const int error = files::ReadUpTo(opened.file, bytes, std::min(opened.size, kSourceLimit + 1), kSourceLimit + 1)) {
+    return fail(failure(error));
+  }
+  if (bytes.size() > kSourceLimit) return fail("файл больше " + std::to_string(kSourceLimit) + " байт");
+  return bytes;
+}
+
+// Writes files whole, reporting a failure against the first file's name.
+bool WriteWhole(std::span<const files::FileToWrite> targets, std::ostream& err) {
+  try {
+    files::WriteFilesWhole(targets);
+    return true;
+  } catch (const QuizError& error) {
+    Refuse(err, targets.front().target, Utf8MessageOf(error));
+    return false;
+  }
+}
+
+int Make(const fs::path& source, const fs::path& key, std::ostream& out, std::ostream& err) {
+  const std::optional<std::string> gift = ReadSource(source, err);
+  if (!gift) return 1;
+  const GiftRead read = ReadGift(*gift, source.string());
+  Print(read.problems, err);
+  if (HasErrors(read.problems)) return 1;
+
+  const TestPair pair = MakePair(read.questions);
+  try {
+    files::RefuseTextThatWouldNotLoad(pair.text);
+  } catch (const QuizError& error) {
+    return Refuse(err, source, Utf8MessageOf(error));
+  }
+  const fs::path textPath = key.parent_path() / files::TextFileToLoad(key);
+  // What is written must pass the check: a broken pair is never made.
+  const LoadedTest made{key.string(), textPath.string(), pair.key, pair.key.size(), pair.text, true};
+  if (const std::vector<Diagnostic> problems = CheckTest(made); HasErrors(problems)) {
+    Print(problems, err);
+    return Refuse(err, key, "тест не записан: в нём нашлись ошибки");
+  }
+  std::error_code error;
+  fs::create_directory(textPath.parent_path().empty() ? "obj" : textPath.parent_path(), error);
+  if (error) return Refuse(err, textPath.parent_path(), "папку не создать: " + error.message());
+  const files::FileToWrite targets[] = {
+      {.target = key, .bytes = pair.key, .createErrorName = {}},
+      {.target = textPath, .bytes = pair.text, .createErrorName = files::TextFileToLoad(key)},
+  };
+  if (!WriteWhole(targets, err)) return 1;
+  out << key.string() << ": " << read.questions.size() << " вопросов\n";
+  return 0;
+}
+
+int Check(const fs::path& key, std::ostream& out, std::ostream& err) {
+  std::vector<Diagnostic> problems;
+  const std::optional<LoadedTest> test = ReadTest(key, problems);
+  if (test) {
+    const std::vector<Diagnostic> found = CheckTest(*test);
+    problems.insert(problems.end(), found.begin(), found.end());
+  }
+  Print(problems, err);
+  if (HasErrors(problems)) return 1;
+  out << key.string() << ": " << test->records.size() / ShortText::kSlotSize << " вопросов, ошибок нет\n";
+  return 0;
+}
+
+int Export(const fs::path& key, const std::optional<fs::path>& source, std::ostream& out, std::ostream& err) {
+  std::vector<Diagnostic> problems;
+  const std::optional<LoadedTest> test = ReadTest(key, problems);
+  if (test) {
+    const std::vector<Diagnostic> found = CheckTest(*test);
+    problems.insert(problems.end(), found.begin(), found.end());
+  }
+  Print(problems, err);
+  if (HasErrors(problems)) return Refuse(err, key, "тест не выгружен: сначала исправьте ошибки");
+  const int count = static_cast<int>(test->records.size() / ShortText::kSlotSize);
+  const std::string gift = WriteGift(QuestionsOfPair(test->records, LoadedQuestionText(*test), count));
+  if (!source) {
+    out << gift;
+    return 0;
+  }
+  const files::FileToWrite target{.target = *source, .bytes = gift, .createErrorName = {}};
+  if (!WriteWhole({&target, 1}, err)) return 1;
+  out << source->string() << ": " << count << " вопросов\n";
+  return 0;
+}
+
+int WrongUsage(std::ostream& err) {
+  err << "quiztool: неверный вызов; справка: quiztool --help\n";
+  return 2;
+}
+
+}  // namespace
+
+int RunQuiztool(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+  if (arguments.empty()) return WrongUsage(err);
+  const std::string& command = arguments[0];
+  const std::size_t operands = arguments.size() - 1;
+  if ((command == "--help" || command == "--version") && operands == 0) {
+    out << (command == "--help" ? std::string(kHelp) : std::string("quiztool ") + QUIZ_VERSION + "\n");
+    return 0;
+  }
+  if (command == "make" && operands == 2) return Make(arguments[1], arguments[2], out, err);
+  if (command == "check" && operands == 1) return Check(arguments[1], out, err);
+  if (command == "export" && (operands == 1 || operands == 2)) {
+    return Export(arguments[1], operands == 2 ? std::optional<fs::path>(arguments[2]) : std::nullopt, out, err);
+  }
+  return WrongUsage(err);
+}
+
+}  // namespace quiz::authoring

@@ -1,0 +1,19 @@
+#include "diagnostic.h"
+
+#include <algorithm>
+
+namespace quiz::authoring {
+
+std::string Format(const Diagnostic& diagnostic) {
+  std::string text = diagnostic.file;
+  if (diagnostic.line > 0) text += ":" + std::to_string(diagnostic.line);
+  text += ": ";
+  if (diagnostic.severity == Severity::Warning) text += "предупреждение: ";
+  return text + diagnostic.message;
+}
+
+bool HasErrors(std::span<const Diagnostic> diagnostics) {
+  return std::ranges::any_of(diagnostics, [](const Diagnostic& d) { return d.severity == Severity::Error; });
+}
+
+}  // namespace quiz::authoring

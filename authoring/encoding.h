@@ -1,0 +1,41 @@
+#pragma once
+
+// Between the teacher's UTF-8 files and the tests' Windows-1251 bytes. The
+// conversion to Windows-1251 is strict: a character the code page cannot
+// hold is reported with its line, never written as "?".
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quiz_error.h"
+
+namespace quiz::authoring {
+
+struct EncodingProblem {
+  int line = 0;  // 1-based, counted by LF
+  std::string message;
+};
+
+struct Recoded {
+  std::string bytes;                      // Windows-1251; complete only without problems
+  std::vector<EncodingProblem> problems;  // at most one a line, the first on it
+};
+
+// A leading byte-order mark is dropped. Malformed UTF-8, a zero character,
+// U+0098 (the byte the code page leaves undefined) and any character
+// outside the code page are problems.
+Recoded Utf8ToWindows1251(std::string_view utf8);
+
+// Every byte has a character, 0x98 included, so this never fails.
+std::string Windows1251ToUtf8(std::string_view bytes);
+
+}  // namespace quiz::authoring
+
+namespace quiz::authoring {
+
+// The text of an error of the files layer for the terminal: its Windows-1251
+// text in UTF-8, and the file name it carries as the file system spells it.
+std::string Utf8MessageOf(const QuizError& error);
+
+}  // namespace quiz::authoring

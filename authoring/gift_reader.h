@@ -1,0 +1,31 @@
+#pragma once
+
+// Reading the part of the GIFT question format that a test can ask:
+// multiple choice with one right answer and two to four options,
+//
+//   ::title:: [plain] Question text {=right ~wrong ~wrong # feedback}
+//
+// with "//" comment lines, blank lines between questions and the escapes
+// \~ \= \# \{ \} \: \\ and \n. Titles are dropped; feedback and $CATEGORY
+// lines are dropped with a warning. Every other question type, [html] and
+// [markdown] text, and any character Windows-1251 cannot hold are errors,
+// each with its line; with any error no question is given.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diagnostic.h"
+#include "question.h"
+
+namespace quiz::authoring {
+
+struct GiftRead {
+  std::vector<Question> questions;  // empty when there is an error
+  std::vector<Diagnostic> problems;
+};
+
+// source is UTF-8; sourceName is the name the diagnostics show.
+GiftRead ReadGift(std::string_view source, const std::string& sourceName);
+
+}  // namespace quiz::authoring
