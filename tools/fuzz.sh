@@ -12,7 +12,7 @@ root=$(pwd)
 bin=$root/build/fuzz/tests/fuzz
 status=0
 pids=()
-for target in run_fuzzer load_key_fuzzer load_text_fuzzer save_load_fuzzer; do
+for target in run_fuzzer load_key_fuzzer load_text_fuzzer save_load_fuzzer gift_fuzzer; do
   found=$bin/found/$target
   mkdir -p "$found"
   (cd "$found" && "$bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
@@ -21,7 +21,7 @@ for target in run_fuzzer load_key_fuzzer load_text_fuzzer save_load_fuzzer; do
 done
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 # The last status line (runs, coverage, features) and anything that broke.
-for target in run_fuzzer load_key_fuzzer load_text_fuzzer save_load_fuzzer; do
+for target in run_fuzzer load_key_fuzzer load_text_fuzzer save_load_fuzzer gift_fuzzer; do
   log=$bin/found/$target.log
   echo "== $target"
   grep -E '^#[0-9]+' "$log" | tail -1 || true

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the programs and the teacher's tool quiztool (installing what is
-# missing) and starts one of the programs in
-# examples/, so that "Загрузить тест" opens beside the sample test.
+# missing) and starts one of the programs in examples/, so that "Загрузить
+# тест" opens beside the sample test.
 # Usage: tools/run-training.sh [training|exam]
 set -euo pipefail
 cd "$(dirname "$0")/.."
