@@ -107,28 +107,29 @@ int Make(const fs::path& source, const fs::path& key, std::ostream& out, std::os
   return 0;
 }
 
-int Check(const fs::path& key, std::ostream& out, std::ostream& err) {
+// Reads and checks a test, printing every problem; the test when it has no error.
+std::optional<LoadedTest> ReadCheckedTest(const fs::path& key, std::ostream& err) {
   std::vector<Diagnostic> problems;
-  const std::optional<LoadedTest> test = ReadTest(key, problems);
+  std::optional<LoadedTest> test = ReadTest(key, problems);
   if (test) {
     const std::vector<Diagnostic> found = CheckTest(*test);
     problems.insert(problems.end(), found.begin(), found.end());
   }
   Print(problems, err);
-  if (HasErrors(problems)) return 1;
+  if (HasErrors(problems)) return std::nullopt;
+  return test;
+}
+
+int Check(const fs::path& key, std::ostream& out, std::ostream& err) {
+  const std::optional<LoadedTest> test = ReadCheckedTest(key, err);
+  if (!test) return 1;
   out << key.string() << ": " << test->records.size() / ShortText::kSlotSize << " вопросов, ошибок нет\n";
   return 0;
 }
 
 int Export(const fs::path& key, const std::optional<fs::path>& source, std::ostream& out, std::ostream& err) {
-  std::vector<Diagnostic> problems;
-  const std::optional<LoadedTest> test = ReadTest(key, problems);
-  if (test) {
-    const std::vector<Diagnostic> found = CheckTest(*test);
-    problems.insert(problems.end(), found.begin(), found.end());
-  }
-  Print(problems, err);
-  if (HasErrors(problems)) return Refuse(err, key, "тест не выгружен: сначала исправьте ошибки");
+  const std::optional<LoadedTest> test = ReadCheckedTest(key, err);
+  if (!test) return Refuse(err, key, "тест не выгружен: сначала исправьте ошибки");
   const int count = static_cast<int>(test->records.size() / ShortText::kSlotSize);
   const std::string gift = WriteGift(QuestionsOfPair(test->records, LoadedQuestionText(*test), count));
   if (!source) {

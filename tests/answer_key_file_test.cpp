@@ -14,6 +14,7 @@
 namespace quiz::files {
 namespace {
 
+using testing::ErrorText;
 using testing::KeyRecord;
 using testing::TempFolder;
 
@@ -21,15 +22,6 @@ const std::string kA("а"_cp1251);
 const std::string kB("б"_cp1251);
 const std::string kV("в"_cp1251);
 const std::string kG("г"_cp1251);
-
-std::string ErrorText(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const QuizError& error) {
-    return error.what();
-  }
-  return "no error";
-}
 
 TEST(LoadKeyFile, ReadsEveryRecordIntoTheKeyAndTheGrid) {
   TempFolder folder;

@@ -3,14 +3,26 @@
 // Small tests built in memory: a key of given letters and a question text
 // whose questions stand in ascending order.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "question_text.h"
+#include "quiz_error.h"
 #include "quiz_state.h"
 #include "windows1251.h"
 
 namespace quiz::testing {
+
+// The text of the error a command ends with, or "no error".
+inline std::string ErrorText(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const QuizError& error) {
+    return error.what();
+  }
+  return "no error";
+}
 
 // "Вопрос№N текст N\r\n" for N = first..last.
 inline std::string AscendingQuestions(int first, int last) {

@@ -25,19 +25,11 @@ namespace quiz::files {
 namespace {
 
 using testing::ChildLimits;
+using testing::ErrorText;
 using testing::KeyRecord;
 using testing::RecordingView;
 using testing::RunInChild;
 using testing::TempFolder;
-
-std::string ErrorText(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const QuizError& error) {
-    return error.what();
-  }
-  return "no error";
-}
 
 // A saved test of two questions standing in a folder, and a new test of
 // three questions ready in the grid and the question area.
