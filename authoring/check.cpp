@@ -9,6 +9,7 @@
 
 #include "answer_key_file.h"
 #include "encoding.h"
+#include "messages.h"
 #include "markers.h"
 #include "question.h"
 #include "question_text.h"
@@ -233,7 +234,7 @@ std::optional<LoadedTest> ReadTest(const std::filesystem::path& keyPath, std::ve
   try {
     count = files::LoadKey(*state, keyPath);
   } catch (const QuizError& error) {
-    problems.push_back({Severity::Error, test.keyName, 0, "ключ не прочитать: " + Utf8MessageOf(error)});
+    problems.push_back({Severity::Error, test.keyName, 0, "ключ не прочитать: " + MessageOf(error)});
     return std::nullopt;
   }
   for (int j = 1; j <= count; ++j) {
@@ -247,7 +248,7 @@ std::optional<LoadedTest> ReadTest(const std::filesystem::path& keyPath, std::ve
     test.textBytes = files::ReadTextFileBytes(folder, keyPath);
     test.textRead = true;
   } catch (const QuizError& failure) {
-    problems.push_back({Severity::Error, test.textName, 0, "текст вопросов не прочитать: " + Utf8MessageOf(failure)});
+    problems.push_back({Severity::Error, test.textName, 0, "текст вопросов не прочитать: " + MessageOf(failure)});
   }
   return test;
 }

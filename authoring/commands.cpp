@@ -6,6 +6,7 @@
 
 #include "check.h"
 #include "encoding.h"
+#include "messages.h"
 #include "gift_reader.h"
 #include "gift_writer.h"
 #include "question_text_file.h"
@@ -52,13 +53,12 @@ std::optional<std::string> ReadSource(const fs::path& path, std::ostream& err) {
     Refuse(err, path, message);
     return std::optional<std::string>();
   };
-  const auto failure = [](int error) { return std::error_code(error, std::generic_category()).message(); };
   const files::OpenedForReading opened = files::OpenRegularFileForReading(path);
   if (opened.notRegular) return fail("это не обычный файл");
-  if (!opened.Ok()) return fail(failure(opened.error));
+  if (!opened.Ok()) return fail(SystemErrorText(opened.error));
   std::string bytes;
   if (const int error = files::ReadUpTo(opened.file, bytes, std::min(opened.size, kSourceLimit + 1), kSourceLimit + 1)) {
-    return fail(failure(error));
+    return fail(SystemErrorText(error));
   }
   if (bytes.size() > kSourceLimit) return fail("файл больше " + std::to_string(kSourceLimit) + " байт");
   return bytes;
@@ -70,7 +70,7 @@ bool WriteWhole(std::span<const files::FileToWrite> targets, std::ostream& err) 
     files::WriteFilesWhole(targets);
     return true;
   } catch (const QuizError& error) {
-    Refuse(err, targets.front().target, Utf8MessageOf(error));
+    Refuse(err, targets.front().target, MessageOf(error));
     return false;
   }
 }
@@ -86,7 +86,7 @@ int Make(const fs::path& source, const fs::path& key, std::ostream& out, std::os
   try {
     files::RefuseTextThatWouldNotLoad(pair.text);
   } catch (const QuizError& error) {
-    return Refuse(err, source, Utf8MessageOf(error));
+    return Refuse(err, source, MessageOf(error));
   }
   const fs::path textPath = key.parent_path() / files::TextFileToLoad(key);
   // What is written must pass the check: a broken pair is never made.
@@ -97,7 +97,7 @@ int Make(const fs::path& source, const fs::path& key, std::ostream& out, std::os
   }
   std::error_code error;
   fs::create_directory(textPath.parent_path().empty() ? "obj" : textPath.parent_path(), error);
-  if (error) return Refuse(err, textPath.parent_path(), "папку не создать: " + error.message());
+  if (error) return Refuse(err, textPath.parent_path(), "папку не создать: " + SystemErrorText(error.value()));
   const files::FileToWrite targets[] = {
       {.target = key, .bytes = pair.key, .createErrorName = {}},
       {.target = textPath, .bytes = pair.text, .createErrorName = files::TextFileToLoad(key)},

@@ -7,7 +7,6 @@
 #include <optional>
 #include <utility>
 
-#include "quiz_error.h"
 #include "windows1251.h"
 
 namespace quiz::authoring {
@@ -133,10 +132,6 @@ std::string Windows1251ToUtf8(std::string_view bytes) {
   out.reserve(bytes.size() * 2);
   for (const char byte : bytes) out += Utf8Of(windows1251::ToUnicode(static_cast<unsigned char>(byte)));
   return out;
-}
-
-std::string Utf8MessageOf(const QuizError& error) {
-  return Windows1251ToUtf8(error.Text()) + error.FileName().string();
 }
 
 }  // namespace quiz::authoring

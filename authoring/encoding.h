@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "quiz_error.h"
-
 namespace quiz::authoring {
 
 struct EncodingProblem {
@@ -29,9 +27,5 @@ Recoded Utf8ToWindows1251(std::string_view utf8);
 
 // Every byte has a character, 0x98 included, so this never fails.
 std::string Windows1251ToUtf8(std::string_view bytes);
-
-// The text of an error of the files layer for the terminal: its Windows-1251
-// text in UTF-8, and the file name it carries as the file system spells it.
-std::string Utf8MessageOf(const QuizError& error);
 
 }  // namespace quiz::authoring
