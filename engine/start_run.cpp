@@ -42,9 +42,15 @@ void ResetRun(QuizState& state) {
   }
 }
 
-std::string WithoutBlanks(std::string_view text) {
+// The typed text without its blanks, a no-break space counted as one, and
+// with the en and em dashes a word processor puts in made "-".
+std::string NormalisedNumbers(std::string_view text) {
+  constexpr char kNoBreakSpace = '\xA0';
+  constexpr char kEnDash = '\x96';
+  constexpr char kEmDash = '\x97';
   std::string kept(text);
-  std::erase(kept, ' ');
+  std::erase_if(kept, [](char c) { return c == ' ' || c == kNoBreakSpace; });
+  std::ranges::replace_if(kept, [](char c) { return c == kEnDash || c == kEmDash; }, '-');
   return kept;
 }
 
@@ -81,16 +87,21 @@ void ScanEntries(QuizState& state, std::string_view s, int& k) {
 
 std::int32_t Successor(std::int32_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u); }
 
+enum class Expansion { Expanded, NothingMatched, PastTheBound };
+
 // Fills the entries from the one that holds the range's last number, counting
-// up from the entry before it. False when that would pass the entry bound.
-bool ExpandRange(QuizState& state, QuizView& view, Variant variant, std::int32_t last, int k) {
+// up from the entry before it. The first entry holds the range's first
+// number, so it is never the match: "5-5" matches at entry 2 and asks 5 alone.
+Expansion ExpandRange(QuizState& state, QuizView& view, Variant variant, std::int32_t last, int k) {
+  bool expanded = false;
   long long i = 1;
   for (int pass = 0; pass < k; ++pass, ++i) {
-    if (state.QuestionOrder[i] != last) continue;
+    if (i == 1 || state.QuestionOrder[i] != last) continue;
     const long long d = static_cast<long long>(last) - state.QuestionOrder[i - 1];
     if (d >= 0) {
       const auto bound = static_cast<long long>(kEntryCapacity);
-      if (i + d > bound || k + d > bound) return false;
+      if (i + d > bound || k + d > bound) return Expansion::PastTheBound;
+      expanded = true;
       for (long long step = 0; step <= d; ++step, ++i) {
         state.QuestionOrder.Set(i, Successor(state.QuestionOrder[i - 1]));
         state.tb.SetColumnCount(k + d);
@@ -101,13 +112,25 @@ bool ExpandRange(QuizState& state, QuizView& view, Variant variant, std::int32_t
     if (variant == Variant::Exam) view.SetVisible(Element::tb, true);
     view.SetVisible(Element::Button2, true);
   }
+  return expanded ? Expansion::Expanded : Expansion::NothingMatched;
+}
+
+// A run asks its entries 1..EntryLimit-1; each must be a question of the
+// test. The entry after them only closes the last one's text.
+bool AsksOnlyQuestionsOfTheTest(const QuizState& state) {
+  const std::int32_t questions = state.tab.ColumnCount() - 1;
+  if (state.EntryLimit < 2) return false;
+  for (std::int32_t i = 1; i < state.EntryLimit; ++i) {
+    if (state.QuestionOrder[i] < 1 || state.QuestionOrder[i] > questions) return false;
+  }
   return true;
 }
 
 void StartRange(QuizState& state, QuizView& view, Variant variant, std::string_view s2, int k) {
   const std::size_t dash = s2.find('-');
   const std::int32_t last = LeadingNumber(s2.substr(dash + 1));
-  if (!ExpandRange(state, view, variant, last, k)) return RefuseNumbers(state, view, ListForm::Range);
+  const Expansion expansion = ExpandRange(state, view, variant, last, k);
+  if (expansion == Expansion::PastTheBound) return RefuseNumbers(state, view, ListForm::Range);
 
   view.SetVisible(Element::Label1, true);
   CutQuestion(state, view);
@@ -116,12 +139,19 @@ void StartRange(QuizState& state, QuizView& view, Variant variant, std::string_v
   for (std::int32_t i = 1; i <= state.EntryLimit; ++i) {
     if (state.QuestionOrder[i] > state.tab.ColumnCount()) return RefuseNumbers(state, view, ListForm::Range);
   }
+  // "5-" and "12-1" match no entry after the first and would leave a run
+  // with no way on.
+  if (expansion == Expansion::NothingMatched || !AsksOnlyQuestionsOfTheTest(state)) {
+    return RefuseNumbers(state, view, ListForm::Range);
+  }
 }
 
 void StartList(QuizState& state, QuizView& view, Variant variant) {
   for (std::int32_t i = 1; i <= state.EntryLimit; ++i) {
     if (state.QuestionOrder[i] >= state.tab.ColumnCount()) return RefuseNumbers(state, view, ListForm::List);
   }
+  // A text with no number in it, or a 0 among the numbers, is a slip.
+  if (!AsksOnlyQuestionsOfTheTest(state)) return RefuseNumbers(state, view, ListForm::List);
   if (variant == Variant::Exam) view.SetVisible(Element::tb, true);
   CutQuestion(state, view);
   view.SetVisible(Element::Label1, true);
@@ -138,7 +168,7 @@ void StartRun(QuizState& state, QuizView& view, Variant variant) {
   view.SetVisible(Element::Label3, false);
   view.SetVisible(Element::Label2, false);
 
-  const std::string s = WithoutBlanks(view.Text(TextBox::Edit2));
+  const std::string s = NormalisedNumbers(view.Text(TextBox::Edit2));
   view.SetText(TextBox::Edit2, s);
   const std::string s2 = view.Text(TextBox::Edit2);
   const ListForm form = s2.find('-') != std::string::npos ? ListForm::Range : ListForm::List;

@@ -60,9 +60,10 @@ TEST(LoadKeyFile, AnEmptyFileLeavesAOneColumnGridThatRefusesEveryQuestion) {
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_NE(view.messages[0].find(std::string(" всего 0 "_cp1251)), std::string::npos);
 
+  // A 0 is no question either.
   view.SetText(TextBox::Edit2, "0");
   StartRun(state, view, Variant::Exam);
-  EXPECT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages.size(), 2u);
 }
 
 TEST(LoadKeyFile, OpensAReadOnlyFile) {

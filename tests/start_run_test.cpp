@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,9 @@ struct StartCase {
   enum { Starts, RangeRefused, ListRefused } outcome;
 };
 
-// A key of ten questions, no earlier run.
+// A key of ten questions, no earlier run. First the worked examples of the
+// number list; "0,3" and "5-5" are the two whose outcome the typing-slip
+// mends change (a 0 is no question; a-a asks a alone).
 const StartCase kTenQuestionCases[] = {
     {" 1-10", "1-10", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 11, StartCase::Starts},
     {"1,2,3", "1,2,3", {1, 2, 3, 0, 0}, 4, StartCase::Starts},
@@ -47,8 +50,8 @@ const StartCase kTenQuestionCases[] = {
     {"1-11", "1-11", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 12, StartCase::RangeRefused},
     {"11", "11", {11, 0}, 2, StartCase::ListRefused},
     {"3,1,2", "3,1,2", {3, 1, 2, 0, 0}, 4, StartCase::Starts},
-    {"0,3", "0,3", {0, 3, 0}, 2, StartCase::Starts},
-    {"5-5", "5-5", {1, 2, 3, 4, 5, 6}, 7, StartCase::Starts},
+    {"0,3", "0,3", {0, 3, 0}, 2, StartCase::ListRefused},
+    {"5-5", "5-5", {5, 6, 0}, 2, StartCase::Starts},
     // Blanks are removed themselves, wherever they stand.
     {" 1, 2, 3", "1,2,3", {1, 2, 3, 0, 0}, 4, StartCase::Starts},
     {" 1 2 3", "123", {123, 0, 0}, 2, StartCase::ListRefused},
@@ -56,16 +59,43 @@ const StartCase kTenQuestionCases[] = {
     {"1,,2", "1,,2", {1, 0, 0, 0}, 2, StartCase::Starts},
     {"007,3", "007,3", {7, 7, 3, 0, 0}, 4, StartCase::Starts},
     {"+5,6", "+5,6", {5, 0, 0, 0}, 2, StartCase::Starts},
-    {"", "", {}, 1, StartCase::Starts},
-    {" ", "", {}, 1, StartCase::Starts},
-    {"0,0", "0,0", {0, 0, 0}, 1, StartCase::Starts},
-    {"3-", "3-", {3, 0}, 2, StartCase::Starts},
-    {"1-10,2", "1-10,2", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0}, 12, StartCase::Starts},
     {"10", "10", {10, 0}, 2, StartCase::Starts},
-    {"0005,0x3", "0005,0x3", {5, 5, 0, 3, 0, 0, 0, 0}, 4, StartCase::Starts},  // leading zeros, then hexadecimal
-    {"000x3", "000x3", {0, 3, 3, 0, 0}, 3, StartCase::Starts},
-    {"-4,2", "-4,2", {1, 2, 3, 4, 5}, 5, StartCase::Starts},  // a dash anywhere makes a range
+    {"1-10", "1-10", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 11, StartCase::Starts},
+    // Typing slips: a start that would ask no question, a 0, a question
+    // beyond the test, or a range with no way on is refused.
+    {"", "", {}, 1, StartCase::ListRefused},
+    {" ", "", {}, 1, StartCase::ListRefused},
+    {"0,0", "0,0", {0, 0, 0}, 1, StartCase::ListRefused},
+    {"\xE0\xE1\xE2", "\xE0\xE1\xE2", {0, 0, 0}, 1, StartCase::ListRefused},  // "абв"
+    {"!!!", "!!!", {0, 0, 0}, 1, StartCase::ListRefused},
+    {"0005,0x3", "0005,0x3", {5, 5, 0, 3, 0, 0, 0, 0}, 4, StartCase::ListRefused},
+    {"000x3", "000x3", {0, 3, 3, 0, 0}, 3, StartCase::ListRefused},
+    {"-5", "-5", {-5, 0}, 1, StartCase::RangeRefused},
+    {"0-0", "0-0", {0, 0, 0}, 1, StartCase::RangeRefused},
+    {"3-", "3-", {3, 0}, 2, StartCase::RangeRefused},
+    {"12-1", "12-1", {12, 1, 0, 0}, 3, StartCase::RangeRefused},
+    {"1-10,2", "1-10,2", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0}, 12, StartCase::RangeRefused},
+    {"1-1", "1-1", {1, 2, 0}, 2, StartCase::Starts},
+    {"10-10", "10-10", {10, 11, 0}, 2, StartCase::Starts},
+    // A word processor's dashes are dashes, a no-break space is a blank.
+    {"1\x96" "10", "1-10", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 11, StartCase::Starts},
+    {"3\x97" "5", "3-5", {3, 4, 5, 6}, 4, StartCase::Starts},
+    {"1,\xA0" "2,\xA0" "3", "1,2,3", {1, 2, 3, 0, 0}, 4, StartCase::Starts},
 };
+
+// A readable test name from the typed text: letters and digits kept, other
+// characters spelt out.
+std::string CaseName(const ::testing::TestParamInfo<StartCase>& info) {
+  std::string name = std::to_string(info.index) + "_";
+  for (const unsigned char c : std::string_view(info.param.typed)) {
+    if (std::isalnum(c)) {
+      name += static_cast<char>(c);
+    } else {
+      name += c == '-' ? "to" : c == ',' ? "_" : c == ' ' ? "sp" : "x";
+    }
+  }
+  return name;
+}
 
 class StartRunWithTenQuestions : public ::testing::TestWithParam<StartCase> {};
 
@@ -111,7 +141,7 @@ TEST_P(StartRunWithTenQuestions, BuildsTheSequenceAndChecksIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StartRunWithTenQuestions, ::testing::ValuesIn(kTenQuestionCases));
+INSTANTIATE_TEST_SUITE_P(Table, StartRunWithTenQuestions, ::testing::ValuesIn(kTenQuestionCases), CaseName);
 
 struct Started {
   QuizState state;
@@ -141,31 +171,38 @@ TEST(StartRunShows, TheFirstQuestionClosedByTheNextEntry) {
   EXPECT_EQ(descending.view.Text(TextBox::Memo1), "");
 }
 
-TEST(StartRunShows, QuestionZeroWhenTheListStartsWithZero) {
+TEST(StartRunChecks, AListWithAZeroIsRefusedAfterTheScanWroteItsEntries) {
   Started run;
   run.state.QuestionText = testing::AscendingQuestions(1, 5);
+  run.view.SetText(TextBox::Memo1, "before");
   run.view.SetText(TextBox::Edit2, "0,3");
   StartRun(run.state, run.view, Variant::Training);
-  // No marker of 0: the piece runs from the start to the first byte of the marker of 3.
-  const std::string& text = run.state.QuestionText;
-  EXPECT_EQ(run.view.Text(TextBox::Memo1), text.substr(0, static_cast<std::size_t>(Find(Marker(3), text))));
-  EXPECT_EQ(run.view.Caption(Label::Label1), Marker(0));
-  EXPECT_FALSE(run.state.tb.HasFixedColumn());  // tb's column count fell to 1
+  EXPECT_EQ(run.view.messages, std::vector<std::string>{ListMessage(4)});
+  EXPECT_EQ(run.view.Text(TextBox::Memo1), "before");  // as after any failed list check
+  EXPECT_FALSE(run.view.IsVisible(Element::Label1));
+  EXPECT_FALSE(run.state.tb.HasFixedColumn());  // tb's column count fell to 1 during the scan
 }
 
-TEST(StartRunShows, ASameNumberRangeKeepsTheHeadingOfItsFirstNumber) {
+TEST(StartRunShows, ASameNumberRangeAsksThatQuestionAlone) {
   Started run;
   Start(run, "5-5");
   EXPECT_EQ(run.view.Caption(Label::Label1), Marker(5));
-  EXPECT_EQ(run.view.Text(TextBox::Memo1), "");  // closed by the marker of 2, which stands before 5
+  EXPECT_EQ(run.view.Text(TextBox::Memo1), testing::QuestionPiece(5));  // closed by the marker of 6
+  ASSERT_TRUE(run.view.IsVisible(Element::Button2));
+  run.view.Select(0);
+  NextAnswer(run.state, run.view, Variant::Exam);
+  EXPECT_EQ(run.view.beeps, 1);  // one answer ends the run
 }
 
-TEST(StartRunShows, ARangeWithNothingAfterTheDashNeverShowsTheNextButton) {
-  Started run;
-  Start(run, "3-");
-  EXPECT_FALSE(run.view.IsVisible(Element::Button2));
-  EXPECT_TRUE(run.view.IsVisible(Element::Label1));
-  EXPECT_TRUE(run.view.messages.empty());
+TEST(StartRunChecks, ARangeWithNoWayOnIsRefused) {
+  for (const char* typed : {"3-", "12-1", "5-2"}) {
+    Started run;
+    Start(run, typed);
+    EXPECT_EQ(run.view.messages, std::vector<std::string>{RangeMessage(10)}) << typed;
+    EXPECT_FALSE(run.view.IsVisible(Element::Button2)) << typed;
+    EXPECT_FALSE(run.view.IsVisible(Element::Label1)) << typed;
+    EXPECT_FALSE(run.view.IsVisible(Element::tb)) << typed;
+  }
 }
 
 TEST(StartRunLog, TheNumberRowLogsEveryEntryAndTheRangeExpansion) {
