@@ -1,6 +1,6 @@
 // Pictures of the window as a student sees it, in a given state, for the
 // README and for looking over the layout: window_screenshots PROGRAM STATE PNG
-// with PROGRAM training or exam and STATE start, mid-run or end.
+// with PROGRAM training or exam and STATE start, mid-run, end or open-dialog.
 
 #include <QApplication>
 #include <QIcon>
@@ -45,13 +45,25 @@ bool PlayTo(Window& window, const QString& state, bool training) {
 
 }  // namespace
 
+// The open dialog as "Загрузить тест" shows it, in the folder of the sample.
+int OpenDialogPicture(const QString& out) {
+  QFileDialog dialog;
+  quiz::window::SetUpFileDialog(dialog, quiz::window::FileDialogKind::Open, kSampleKey);
+  dialog.show();
+  if (!QTest::qWaitForWindowExposed(&dialog)) return 1;
+  QTest::qWait(200);  // the folder's contents are read in the background
+  return dialog.grab().save(out) ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s training|exam start|mid-run|end OUT.png\n", argv[0]);
+    std::fprintf(stderr, "usage: %s training|exam start|mid-run|end|open-dialog OUT.png\n", argv[0]);
     return 2;
   }
   quiz::window::SubstituteDesignFonts();
+  quiz::window::InstallRussianTranslation(application);
+  if (QString::fromLocal8Bit(argv[2]) == QLatin1String("open-dialog")) return OpenDialogPicture(QString::fromLocal8Bit(argv[3]));
   const QString program = QString::fromLocal8Bit(argv[1]);
   Window window(program);
   if (!PlayTo(window, QString::fromLocal8Bit(argv[2]), program == QLatin1String("training"))) {

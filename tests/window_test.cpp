@@ -1,11 +1,17 @@
 // Widget tests: the real window on the offscreen platform, driven by clicks
 // and typing, with the modal dialogs answered by a script.
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +27,30 @@ using quiz::testing::Window;
 using quiz::window::TForm1;
 
 namespace {
+
+// Key presses go where the focus is, as a student's do.
+void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+// Each character as the key that types it, Cyrillic ones included.
+void TypeKeys(const QString& text) {
+  for (const QChar c : text) {
+    QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), static_cast<Qt::Key>(c.toUpper().unicode()),
+                        QString(c), Qt::NoModifier);
+  }
+}
+
+QList<std::pair<QObject*, QString>>& nameChanges() {
+  static QList<std::pair<QObject*, QString>> changes;
+  return changes;
+}
+
+void RecordNameChange(QAccessibleEvent* event) {
+  if (event->type() != QAccessible::NameChanged) return;
+  if (QAccessibleInterface* changed = event->accessibleInterface()) {
+    nameChanges().push_back({event->object(), changed->text(QAccessible::Name)});
+  }
+}
 
 // The model index that shows a cell of the grid's table.
 QModelIndex IndexOf(quiz::window::StringGrid* grid, int column, int row) {
@@ -127,10 +157,19 @@ class WindowTest : public QObject {
     QCOMPARE(form.tab->CellText(0, 0), QStringLiteral("Вопрос№"));
     QCOMPARE(form.tab->CellText(0, 1), QStringLiteral("ответ"));
     QCOMPARE(form.tb->CellText(0, 0), QStringLiteral("Вопрос"));
-    QCOMPARE(form.tab->columnWidth(0), 55);
-    QCOMPARE(form.tb->columnWidth(0), 45);
-    QCOMPARE(form.tab->verticalHeader()->width(), 55);
-    QCOMPARE(form.tab->rowHeight(1), 24);
+    // A cell's pitch holds the cell and its 1-pixel grid line.
+    QCOMPARE(form.tab->columnWidth(0), 56);
+    QCOMPARE(form.tb->columnWidth(0), 46);
+    QCOMPARE(form.tab->verticalHeader()->width(), 56);
+    QCOMPARE(form.tab->rowHeight(1), 25);
+    QCOMPARE(form.tb->rowHeight(0), 25);
+    // The log's grid lines show against its grey, and so does its header
+    // column's empty part, which is the grid's own grey.
+    const QColor lines = QColor::fromRgba(static_cast<QRgb>(form.tb->style()->styleHint(QStyle::SH_Table_GridLineColor)));
+    const QColor grey = form.tb->palette().color(QPalette::Base);
+    QCOMPARE(grey, QColor(200, 200, 200));
+    QVERIFY(qAbs(lines.lightness() - grey.lightness()) >= 60);
+    QCOMPARE(form.tb->verticalHeader()->palette().color(QPalette::Window), grey);
     const auto flagsOf = [](quiz::window::StringGrid* grid, int column, int row) {
       return grid->model()->flags(IndexOf(grid, column, row));
     };
@@ -310,7 +349,27 @@ class WindowTest : public QObject {
     QKeyEvent tick(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("✓"));
     QApplication::sendEvent(window.form.Edit2, &tick);
     QCOMPARE(window.form.Text(quiz::TextBox::Edit2), std::string("1,2?"));
-    QCOMPARE(window.form.Edit2->maxLength(), 65536);
+    // The minus sign has no byte of its own, and in the number box it is a dash.
+    window.form.Edit2->setText(QStringLiteral("1") + QChar(0x2212) + QStringLiteral("3"));
+    window.Click(window.form.Button3);
+    QCOMPARE(window.form.Text(quiz::TextBox::Edit2), std::string("1-3"));
+    QVERIFY(window.form.Button2->isVisible());
+    QCOMPARE(window.form.State().EntryLimit, 4);
+  }
+
+  void aPasteIntoTheNumberBoxIsNeverCut() {
+    Window window(QStringLiteral("training"));
+    window.Load(kSampleKey);
+    const QString numbers = QStringLiteral("1,").repeated(32801);  // 65,602 characters
+    QApplication::clipboard()->setText(numbers);
+    window.form.Edit2->selectAll();
+    window.form.Edit2->paste();
+    QCOMPARE(window.form.Edit2->text().size(), numbers.size());
+    window.Click(window.form.Button3);
+    QCOMPARE(window.dialogs.messages.size(), std::size_t{1});
+    QCOMPARE(window.dialogs.messages[0].second,
+             QStringLiteral("Не правильно введены номера вопросов( в тесте всего 12 вопросов )."));
+    QVERIFY(!window.form.Button2->isVisible());
   }
 
   void textCodecRoundTripsEveryByte() {
@@ -320,6 +379,159 @@ class WindowTest : public QObject {
     QCOMPARE(quiz::window::FromWindows1251("\xC0\xFF\xA8\xB9"), QStringLiteral("АяЁ№"));
     QCOMPARE(quiz::window::MemoTextFromBytes("a\r\nb\rc"), QStringLiteral("a\nb\nc"));
     QCOMPARE(quiz::window::MemoBytesFromText(QStringLiteral("a\nb")), std::string("a\r\nb"));
+  }
+
+  void aWholeRunByKeysAlone_data() {
+    QTest::addColumn<QString>("program");
+    QTest::newRow("training") << QStringLiteral("training");
+    QTest::newRow("exam") << QStringLiteral("exam");
+  }
+
+  // Load, start, answer every question, read the end and start again, with
+  // no click: each answer is two presses, a letter or digit and Enter.
+  void aWholeRunByKeysAlone() {
+    QFETCH(QString, program);
+    const bool training = program == QLatin1String("training");
+    Window window(program);
+    TForm1& form = window.form;
+    window.dialogs.answers.push_back(kSampleKey);
+
+    QCOMPARE(QApplication::focusWidget(), form.Memo1);
+    Press(Qt::Key_Tab, Qt::ControlModifier);  // Tab itself types a tab in the question area
+    QCOMPARE(QApplication::focusWidget(), form.Button5);
+    Press(Qt::Key_Return);
+    QCOMPARE(window.dialogs.asked.size(), std::size_t{1});
+    QCOMPARE(QApplication::focusWidget(), form.Edit2);
+    TypeKeys(QStringLiteral("1-12"));
+    Press(Qt::Key_Enter);  // the keypad's Enter
+    QVERIFY(form.Button2->isVisible());
+
+    for (int question = 1; question <= 12; ++question) {
+      QCOMPARE(QApplication::focusWidget(), form.Ra1);
+      const QChar right = kSampleAnswers[question - 1];
+      if (question == 1) {  // a wrong answer first
+        TypeKeys(right == QChar(u'а') ? QStringLiteral("б") : QStringLiteral("а"));
+        Press(Qt::Key_Return);
+        if (training) QCOMPARE(form.Label1->text(), QStringLiteral("Вопрос№1"));
+        if (!training) continue;
+        QCOMPARE(QApplication::focusWidget(), form.Ra1);
+      }
+      TypeKeys(QString(right));
+      Press(Qt::Key_Return);
+    }
+    QVERIFY(!form.Button2->isVisible());
+    QCOMPARE(form.Label3->text(), training ? QString() : QStringLiteral("Оценка 5"));  // 11 of 12
+    QCOMPARE(QApplication::focusWidget(), form.Edit2);
+    QVERIFY(form.Edit2->hasSelectedText());  // the next numbers replace the old ones
+
+    // A second run, answered with digits and with the keys that type а-г in
+    // the Russian layout as the Latin one reads them.
+    TypeKeys(QStringLiteral("3-6"));
+    Press(Qt::Key_Return);
+    const QString latin = QStringLiteral("f,du");
+    for (int question = 3; question <= 6; ++question) {
+      const auto index = QStringLiteral("абвг").indexOf(kSampleAnswers[question - 1]);
+      TypeKeys(question % 2 == 1 ? QString::number(index + 1) : QString(latin[index]));
+      Press(Qt::Key_Return);
+    }
+    QVERIFY(!form.Button2->isVisible());
+    QCOMPARE(form.Label3->text(), training ? QString() : QStringLiteral("Оценка 5"));
+
+    // Tab (Ctrl+Tab out of the question area, where Tab types a tab) goes
+    // round every shown control, the log included, and gets stuck in none.
+    QList<QWidget*> visited;
+    for (int press = 0; press < 24; ++press) {
+      Press(Qt::Key_Tab, QApplication::focusWidget() == form.Memo1 ? Qt::ControlModifier : Qt::NoModifier);
+      visited.push_back(QApplication::focusWidget());
+    }
+    for (QWidget* control : std::initializer_list<QWidget*>{form.Memo1, form.Button5, form.Edit2, form.Button3}) {
+      QVERIFY2(visited.contains(control), qPrintable(control->objectName()));
+    }
+    // The options are one stop, as a group of radio buttons is.
+    QVERIFY(std::ranges::any_of(visited, [&form](QWidget* w) { return qobject_cast<QRadioButton*>(w) != nullptr; }));
+    QCOMPARE(visited.contains(form.tb), !training);
+    for (qsizetype i = 1; i < visited.size(); ++i) QVERIFY(visited[i] != visited[i - 1]);
+  }
+
+  void arrowKeysChooseAndTextBoxesKeepTheirLetters() {
+    Window window(QStringLiteral("training"));
+    TForm1& form = window.form;
+    window.Load(kSampleKey);
+    window.Start(QStringLiteral("1-12"));
+    form.Ra1->setFocus();
+    Press(Qt::Key_Down);
+    QVERIFY(form.Ra2->isChecked());
+    QCOMPARE(QApplication::focusWidget(), form.Ra2);
+    Press(Qt::Key_Up);
+    Press(Qt::Key_Up);
+    QVERIFY(form.Ra4->isChecked());
+    QCOMPARE(QApplication::focusWidget(), form.Ra4);
+
+    // In a text box a letter or digit is typed, not chosen.
+    form.Memo1->setFocus();
+    TypeKeys(QStringLiteral("в1"));
+    Press(Qt::Key_Tab);
+    QVERIFY(form.Ra4->isChecked());
+    QCOMPARE(QApplication::focusWidget(), form.Memo1);
+    QVERIFY(form.Memo1->toPlainText().contains(QStringLiteral("в1\t")));
+    Press(Qt::Key_Backtab, Qt::ControlModifier);
+    QVERIFY(QApplication::focusWidget() != form.Memo1);
+  }
+
+  void labelsSpeakWhatTheyShow_data() {
+    QTest::addColumn<QString>("program");
+    QTest::newRow("training") << QStringLiteral("training");
+    QTest::newRow("exam") << QStringLiteral("exam");
+  }
+
+  // A screen reader hears each label's caption as its name, and hears of
+  // each change as the label's name changing.
+  void labelsSpeakWhatTheyShow() {
+    QFETCH(QString, program);
+    const bool training = program == QLatin1String("training");
+    // As when a screen reader is listening: the platform's accessibility is on.
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    nameChanges().clear();
+    QAccessible::installUpdateHandler(&RecordNameChange);
+    Window window(program);
+    TForm1& form = window.form;
+    window.Load(kSampleKey);
+    window.Start(QStringLiteral("1-2"));
+    window.Answer(kSampleAnswers[0] == QChar(u'а') ? QChar(u'б') : QChar(u'а'));
+    if (training) window.Answer(kSampleAnswers[0]);
+    window.Answer(kSampleAnswers[1]);
+    QAccessible::installUpdateHandler(nullptr);
+
+    const auto nameOf = [](QWidget* label) {
+      return QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+    };
+    QCOMPARE(QAccessible::queryAccessibleInterface(form.Label1)->text(QAccessible::Description),
+             QStringLiteral("Номер вопроса"));
+    QCOMPARE(nameOf(form.Label1), form.Label1->text());
+    QCOMPARE(nameOf(form.Label2), form.Label2->text());
+    QCOMPARE(nameOf(form.Label3), form.Label3->text());
+    const auto heard = [](QWidget* label, const QString& name) {
+      return nameChanges().contains(std::pair<QObject*, QString>(label, name));
+    };
+    QVERIFY(heard(form.Label1, QStringLiteral("Вопрос№1")));
+    QVERIFY(heard(form.Label1, QStringLiteral("Вопрос№2")));
+    if (training) {
+      QVERIFY(heard(form.Label2, QStringLiteral("Неправильно")));
+      QVERIFY(heard(form.Label2, QStringLiteral("Правильно")));
+    } else {
+      QVERIFY(heard(form.Label2, QStringLiteral("Из  2 вопросов правильно   1")));
+      QVERIFY(heard(form.Label3, QStringLiteral("Оценка 2")));
+    }
+  }
+
+  void fileDialogsSpeakRussianAndShowTheirColumns() {
+    QVERIFY(quiz::window::InstallRussianTranslation(*QCoreApplication::instance()));
+    QFileDialog dialog;
+    quiz::window::SetUpFileDialog(dialog, quiz::window::FileDialogKind::Open, kSampleKey);
+    QCOMPARE(dialog.labelText(QFileDialog::LookIn), QStringLiteral("Перейти к:"));
+    QVERIFY(dialog.labelText(QFileDialog::FileName).contains(QStringLiteral("Имя файла:")));
+    QVERIFY(dialog.labelText(QFileDialog::Reject).contains(QStringLiteral("Отмена")));
+    QVERIFY(dialog.width() >= 780);
   }
 
   void applicationTitle_data() {

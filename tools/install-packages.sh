@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake make g++ pkg-config
   libgtest-dev libbenchmark-dev
-  qt6-base-dev
+  qt6-base-dev qt6-base-private-dev qt6-translations-l10n
   clang libclang-rt-14-dev
   fonts-liberation2 fontconfig
   xvfb time

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes a picture of each program at start, mid-run and at the end of a run
-# on the sample test, on the offscreen platform, into docs/ (or the folder
-# given).
+# on the sample test, and of the open dialog, on the offscreen platform, into
+# docs/ (or the folder given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs}
@@ -15,3 +15,5 @@ for program in training exam; do
     echo "$out/$program-$state.png"
   done
 done
+QT_QPA_PLATFORM=offscreen build/ci/tests/window_screenshots training open-dialog "$out/open-dialog.png"
+echo "$out/open-dialog.png"

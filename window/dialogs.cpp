@@ -1,13 +1,14 @@
 #include "dialogs.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 
 namespace quiz::window {
 
-std::optional<QString> ToolkitDialogs::ChooseFile(FileDialogKind kind, const QString& lastPath) {
-  QFileDialog dialog(parent_);
+void SetUpFileDialog(QFileDialog& dialog, FileDialogKind kind, const QString& lastPath) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   if (kind == FileDialogKind::Open) {
     // Any typed name is accepted, so that a missing file is reported as such.
@@ -18,6 +19,19 @@ std::optional<QString> ToolkitDialogs::ChooseFile(FileDialogKind kind, const QSt
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
   }
   if (!lastPath.isEmpty()) dialog.selectFile(lastPath);
+  // Wide enough that the size, type and date columns show whole; the name
+  // takes what is left.
+  dialog.resize(780, 460);
+  if (auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    files->header()->setStretchLastSection(false);
+    files->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    files->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
+}
+
+std::optional<QString> ToolkitDialogs::ChooseFile(FileDialogKind kind, const QString& lastPath) {
+  QFileDialog dialog(parent_);
+  SetUpFileDialog(dialog, kind, lastPath);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();
 }

@@ -3,6 +3,7 @@
 // The modal boxes the window opens. The real ones block in the toolkit's
 // dialogs; widget tests put in their own answers instead.
 
+#include <QFileDialog>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -21,6 +22,10 @@ class Dialogs {
   // The error box, with the stop icon; text is shown as it is.
   virtual void ShowError(const QString& title, const QString& text) = 0;
 };
+
+// The toolkit's file dialog as the window uses it: the platform-independent
+// one, starting from the path chosen last.
+void SetUpFileDialog(QFileDialog& dialog, FileDialogKind kind, const QString& lastPath);
 
 // The toolkit's own file dialogs and message boxes.
 class ToolkitDialogs : public Dialogs {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QTextCursor>
+#include <algorithm>
+#include <limits>
 
 #include "answer_key_file.h"
 #include "numbers.h"
@@ -98,6 +100,7 @@ TForm1::TForm1(const FormSettings& settings, Dialogs& dialogs, QString title)
   SetUpFonts();
   SetUpTabOrder();
   SetUpAccessibleNames();
+  SetUpKeyboard();
   ConnectCommands();
   FormCreate();
   // Given once the window is first activated.
@@ -113,11 +116,11 @@ void TForm1::CreateComponents() {
   Ra3 = Place<OptionButton>(this, "Ra3", {664, 216, 113, 17}, false, QStringLiteral("в"));
   Ra4 = Place<OptionButton>(this, "Ra4", {664, 256, 113, 17}, false, QStringLiteral("г"));
   tab = Place<StringGrid>(this, "tab", {8, 432, 609, 81}, false, state_.tab,
-                          GridLook{.columnWidth = 55, .editable = true, .bordered = true});
+                          GridLook{.columnWidth = 55, .editable = true, .bordered = true, .background = SystemColours::Window()});
   Edit1 = Place<QLineEdit>(this, "Edit1", {648, 16, 97, 21}, false, QStringLiteral(" "));
   Button2 = Place<QPushButton>(this, "Button2", {656, 88, 145, 25}, false, QStringLiteral("След. вопрос"));
   tb = Place<StringGrid>(this, "tb", {8, 432, 609, 73}, false, state_.tb,
-                         GridLook{.columnWidth = 45, .editable = false, .bordered = false});
+                         GridLook{.columnWidth = 45, .editable = false, .bordered = false, .background = SystemColours::ScrollBar()});
   Memo1 = Place<QPlainTextEdit>(this, "Memo1", {8, 88, 617, 329}, true);
   Button4 = Place<QPushButton>(this, "Button4", {648, 448, 121, 25}, false, QStringLiteral("Сохранить тест"));
   Button5 = Place<QPushButton>(this, "Button5", {24, 16, 129, 25}, true, QStringLiteral("Загрузить тест"));
@@ -134,9 +137,10 @@ void TForm1::CreateComponents() {
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setTabChangesFocus(false);
   SetText(TextBox::Memo1, "\r\n");
-  // The edit boxes take no more than a run can hold, so typing never
-  // reaches the engine's bounds.
-  Edit2->setMaxLength(static_cast<int>(kEntryCapacity));
+  // The number box cuts nothing typed or pasted: a text beyond what a run
+  // holds is refused with the numbers' message. A key's answer is at most
+  // one record long.
+  Edit2->setMaxLength(std::numeric_limits<int>::max());
   Edit1->setMaxLength(static_cast<int>(ShortText::kMaxLength));
 }
 
@@ -145,7 +149,6 @@ void TForm1::SetUpFonts() {
   Memo1->setFont(WindowFont(19));
   SetColour(Memo1, QPalette::Base, SystemColours::Light3D());
   SetColour(Memo1, QPalette::Text, SystemColours::WindowText());
-  SetColour(tb, QPalette::Base, SystemColours::ScrollBar());
 }
 
 void TForm1::SetUpTabOrder() {
@@ -156,9 +159,11 @@ void TForm1::SetUpTabOrder() {
 }
 
 void TForm1::SetUpAccessibleNames() {
-  Label1->setAccessibleName(QStringLiteral("Номер вопроса"));
-  Label2->setAccessibleName(QStringLiteral("Результат ответа"));
-  Label3->setAccessibleName(QStringLiteral("Оценка"));
+  // A label is read as what it shows; each new caption reaches a screen
+  // reader as a change of its name. What it is for is its description.
+  Label1->setAccessibleDescription(QStringLiteral("Номер вопроса"));
+  Label2->setAccessibleDescription(QStringLiteral("Результат ответа"));
+  Label3->setAccessibleDescription(QStringLiteral("Оценка"));
   tab->setAccessibleName(QStringLiteral("Правильные ответы теста"));
   tb->setAccessibleName(QStringLiteral("Данные ответы"));
   Memo1->setAccessibleName(QStringLiteral("Текст вопроса"));
@@ -166,6 +171,87 @@ void TForm1::SetUpAccessibleNames() {
   Edit2->setAccessibleName(QStringLiteral("Номера вопросов: список через запятую или диапазон через дефис"));
   for (QRadioButton* option : {Ra1, Ra2, Ra3, Ra4}) {
     option->setAccessibleName(QStringLiteral("Ответ ") + option->text());
+  }
+}
+
+void TForm1::SetUpKeyboard() {
+  for (QPushButton* button : {Button2, Button3, Button4, Button5, Button8}) button->setAutoDefault(true);
+  connect(Edit2, &QLineEdit::returnPressed, Button3, [this] {
+    if (Button3->isVisible()) Button3->click();
+  });
+  for (QWidget* widget : std::initializer_list<QWidget*>{Ra1, Ra2, Ra3, Ra4, Button2, Button3, Button4, Button5,
+                                                         Button8, tab, tb, Memo1, this}) {
+    widget->installEventFilter(this);
+  }
+}
+
+namespace {
+
+// The option a key chooses: 1-4, or the keys that type а, б, в, г in the
+// Russian layout, which type f , d u in the Latin one.
+std::optional<int> OptionOfKey(const QKeyEvent& key) {
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return std::nullopt;
+  const QString text = key.text().toLower();
+  if (text.size() != 1) return std::nullopt;
+  static const QString kKeys[] = {QStringLiteral("1аf"), QStringLiteral("2б,"), QStringLiteral("3вd"),
+                                  QStringLiteral("4гu")};
+  for (int i = 0; i < 4; ++i) {
+    if (kKeys[i].contains(text[0])) return i;
+  }
+  return std::nullopt;
+}
+
+bool IsEnter(const QKeyEvent& key) { return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter; }
+
+}  // namespace
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  const auto& key = static_cast<const QKeyEvent&>(*event);
+  if (watched == Memo1) {
+    // Tab types a tab in the question area; Ctrl+Tab leaves it.
+    const bool back = key.key() == Qt::Key_Backtab || (key.modifiers() & Qt::ShiftModifier);
+    if ((key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) && (key.modifiers() & Qt::ControlModifier)) {
+      return back ? focusPreviousChild() : focusNextChild();
+    }
+    return false;
+  }
+  return AnswerByKey(watched, key);
+}
+
+bool TForm1::AnswerByKey(QObject* watched, const QKeyEvent& key) {
+  const QList<QRadioButton*> options = {Ra1, Ra2, Ra3, Ra4};
+  if (!Ra1->isVisible()) return false;
+  if (const std::optional<int> chosen = OptionOfKey(key)) {
+    ChooseOption(*chosen);
+    return true;
+  }
+  const auto onOption = std::ranges::find(options, watched);
+  if (onOption == options.end()) return false;
+  const int at = static_cast<int>(onOption - options.begin());
+  if (key.key() == Qt::Key_Down || key.key() == Qt::Key_Up) {
+    const int step = key.key() == Qt::Key_Down ? 1 : options.size() - 1;
+    ChooseOption((at + step) % static_cast<int>(options.size()));
+    return true;
+  }
+  if (IsEnter(key) && Button2->isVisible()) {
+    Button2->click();
+    return true;
+  }
+  return false;
+}
+
+void TForm1::ChooseOption(int index) {
+  QRadioButton* option = OptionOf(static_cast<Option>(index));
+  option->setChecked(true);
+  option->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::FocusForNextKey() {
+  if (Button2->isVisible()) {
+    Ra1->setFocus(Qt::OtherFocusReason);
+  } else if (Edit2->isVisible()) {
+    Edit2->setFocus(Qt::TabFocusReason);  // selects the old numbers, so typing replaces them
   }
 }
 
@@ -224,11 +310,18 @@ void TForm1::Button5Click() {
   for (QWidget* control : std::initializer_list<QWidget*>{Edit2, Ra1, Ra2, Ra3, Ra4, Button3}) control->show();
   // A cancelled dialog reads no file: the question text stays.
   if (keyPath) files::LoadText(state_, *this, fileFolder_, *keyPath);
+  Edit2->setFocus(Qt::TabFocusReason);
 }
 
-void TForm1::Button3Click() { StartRun(state_, *this, settings_.variant); }
+void TForm1::Button3Click() {
+  StartRun(state_, *this, settings_.variant);
+  FocusForNextKey();
+}
 
-void TForm1::Button2Click() { NextAnswer(state_, *this, settings_.variant); }
+void TForm1::Button2Click() {
+  NextAnswer(state_, *this, settings_.variant);
+  FocusForNextKey();
+}
 
 void TForm1::Button8Click() { files::PrepareKeyGrid(state_, Text(TextBox::Edit1)); }
 
@@ -312,7 +405,8 @@ std::string TForm1::Text(TextBox box) const {
     case TextBox::Edit2:
       break;
   }
-  return ToWindows1251(Edit2->text());
+  // The minus sign has no byte in the code page; in a number list it is a dash.
+  return ToWindows1251(QString(Edit2->text()).replace(QChar(0x2212), QChar(u'-')));
 }
 
 bool TForm1::IsSelected(Option option) const { return OptionOf(option)->isChecked(); }

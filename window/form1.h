@@ -5,6 +5,7 @@
 // operations the engine asks for; every decision about a run is the engine's.
 
 #include <QButtonGroup>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -111,7 +112,16 @@ class TForm1 : private QuizStateOwner, public QWidget, public QuizView {
   void SetUpFonts();
   void SetUpTabOrder();
   void SetUpAccessibleNames();
+  void SetUpKeyboard();
   void ConnectCommands();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Keys that answer without the mouse: 1-4 or а-г choose an option, Up and
+  // Down move the choice, Enter on an option presses "След. вопрос".
+  bool AnswerByKey(QObject* watched, const QKeyEvent& key);
+  void ChooseOption(int index);
+  // After a start or an answer the next key answers; after the end of a run
+  // it types the next numbers.
+  void FocusForNextKey();
   // Runs one command; an error ends it where it arose and shows the error box.
   void RunCommand(const std::function<void()>& command);
   void ShowErrorBox(const std::exception& error);

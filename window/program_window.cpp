@@ -1,9 +1,12 @@
 #include "program_window.h"
 
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTranslator>
 #include <algorithm>
 
 namespace quiz::window {
@@ -46,6 +49,18 @@ QIcon QuizIcon() {
     icon.addPixmap(pixmap);
   }
   return icon;
+}
+
+bool InstallRussianTranslation(QCoreApplication& application) {
+  // Dates and sizes in the file dialogs follow the same language.
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+  auto* translator = new QTranslator(&application);
+  if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  return QCoreApplication::installTranslator(translator);
 }
 
 QPoint FitOnScreen(const QRect& designedFrame, const QRect& available) {

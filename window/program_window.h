@@ -4,6 +4,7 @@
 // the application title, the fonts the design names, the icon, and where the
 // window opens.
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QIcon>
 #include <QPoint>
@@ -22,6 +23,10 @@ void SubstituteDesignFonts();
 
 // The program's own icon, drawn rather than shipped.
 QIcon QuizIcon();
+
+// Makes the toolkit's own texts, those of the file dialogs above all, and
+// its dates and sizes Russian like the rest of the window. False when the translation is missing.
+bool InstallRussianTranslation(QCoreApplication& application);
 
 // Where a window frame opens: at its designed place when that fits the
 // available area, otherwise moved up and left just far enough to fit.

@@ -27,6 +27,7 @@ int RunQuizProgram(int argc, char** argv, const FormSettings& settings, void (*w
   files::IgnoreFileSizeLimitSignal();
   QApplication application(argc, argv);
   SubstituteDesignFonts();
+  InstallRussianTranslation(application);
   application.setWindowIcon(QuizIcon());
   const QString title = ApplicationTitle(QApplication::applicationFilePath());
 

@@ -1,11 +1,26 @@
 #include "string_grid.h"
 
 #include <QHeaderView>
+#include <QProxyStyle>
 
 #include "system_colours.h"
 #include "text_codec.h"
 
 namespace quiz::window {
+namespace {
+
+// The toolkit's style draws grid lines in a shade of the window colour,
+// which on the log's grey background does not show; the design's lines do.
+class GridLineStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == QStyle::SH_Table_GridLineColor) return static_cast<int>(SystemColours::GridLine().rgba());
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
+}  // namespace
 
 StringTableModel::StringTableModel(StringTable& table, bool answersEditable, QObject* parent)
     : QAbstractTableModel(parent), table_(table), answersEditable_(answersEditable) {}
@@ -59,17 +74,30 @@ StringGrid::StringGrid(StringTable& table, const GridLook& look, QWidget* parent
   setModel(model_);
   horizontalHeader()->hide();
   horizontalHeader()->setMinimumSectionSize(1);
-  horizontalHeader()->setDefaultSectionSize(look.columnWidth);
+  // A section holds its cell and the grid line after it.
+  horizontalHeader()->setDefaultSectionSize(look.columnWidth + kGridLine);
   QHeaderView* rowHeader = verticalHeader();
   rowHeader->setMinimumSectionSize(1);
-  rowHeader->setDefaultSectionSize(24);
+  rowHeader->setDefaultSectionSize(kRowHeight + kGridLine);
   rowHeader->setSectionResizeMode(QHeaderView::Fixed);
-  rowHeader->setFixedWidth(look.columnWidth);
+  rowHeader->setFixedWidth(look.columnWidth + kGridLine);
   rowHeader->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // Header cells in button face; below them the grid's own background.
   QPalette headerPalette = rowHeader->palette();
   headerPalette.setColor(QPalette::Button, SystemColours::ButtonFace());
+  headerPalette.setColor(QPalette::Window, look.background);
+  headerPalette.setColor(QPalette::Base, look.background);
   rowHeader->setPalette(headerPalette);
+  rowHeader->setAutoFillBackground(true);
+  QPalette gridPalette = palette();
+  gridPalette.setColor(QPalette::Base, look.background);
+  setPalette(gridPalette);
+  auto* lines = new GridLineStyle;
+  lines->setParent(this);
+  setStyle(lines);
   setShowGrid(true);
+  // Tab leaves the grid instead of moving between its cells.
+  setTabKeyNavigation(false);
   setSelectionMode(QAbstractItemView::ContiguousSelection);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

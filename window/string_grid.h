@@ -38,10 +38,14 @@ class StringTableModel : public QAbstractTableModel {
 };
 
 struct GridLook {
-  int columnWidth;
+  int columnWidth;  // of a cell, without its grid line
   bool editable;
   bool bordered;
+  QColor background;
 };
+
+inline constexpr int kRowHeight = 24;  // of a cell, without its grid line
+inline constexpr int kGridLine = 1;
 
 class StringGrid : public QTableView {
  public:

@@ -11,5 +11,8 @@ inline QColor ButtonFace() { return {240, 240, 240}; }
 inline QColor WindowText() { return {0, 0, 0}; }
 inline QColor Light3D() { return {227, 227, 227}; }
 inline QColor ScrollBar() { return {200, 200, 200}; }
+inline QColor Window() { return {255, 255, 255}; }
+// Grid lines, dark enough to show on button face and scroll-bar grey alike.
+inline QColor GridLine() { return {128, 128, 128}; }
 
 }  // namespace quiz::window::SystemColours
