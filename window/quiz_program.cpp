@@ -12,14 +12,37 @@
 namespace quiz::window {
 namespace {
 
-// The frame's size is known once the window is on the screen; then it moves
-// up and left if its designed place would reach past the available area.
-void KeepOnScreen(TForm1& form) {
+// The window moves up and left if its frame would reach past the screen's
+// available area.
+void KeepOnScreen(QWidget& form) {
   const QScreen* screen = form.screen();
   if (screen == nullptr) return;
   const QPoint fitted = FitOnScreen(form.frameGeometry(), screen->availableGeometry());
   if (fitted != form.frameGeometry().topLeft()) form.move(fitted);
 }
+
+// A window manager frames the window some time after it is shown, and only
+// then is the frame's size known: the window is fitted again each time it
+// is moved or activated in its first seconds, which is when that happens.
+class KeepOnScreenOnceFramed : public QObject {
+ public:
+  explicit KeepOnScreenOnceFramed(QWidget& form) : QObject(&form), form_(form) {
+    form.installEventFilter(this);
+    QTimer::singleShot(kWatchMilliseconds, this, [this] { form_.removeEventFilter(this); });
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (watched == &form_ && (type == QEvent::Move || type == QEvent::WindowActivate || type == QEvent::Show)) {
+      QTimer::singleShot(0, this, [this] { KeepOnScreen(form_); });
+    }
+    return false;
+  }
+
+ private:
+  static constexpr int kWatchMilliseconds = 3000;
+  QWidget& form_;
+};
 
 }  // namespace
 
@@ -34,8 +57,8 @@ int RunQuizProgram(int argc, char** argv, const FormSettings& settings, void (*w
   ToolkitDialogs dialogs(nullptr);
   TForm1 form(settings, dialogs, title);
   form.move(settings.position.left, settings.position.top);
+  new KeepOnScreenOnceFramed(form);
   form.show();
-  QTimer::singleShot(0, &form, [&form] { KeepOnScreen(form); });
   if (whenShown != nullptr) whenShown(form);
   return QApplication::exec();
 }
