@@ -534,6 +534,58 @@ class WindowTest : public QObject {
     QVERIFY(dialog.width() >= 780);
   }
 
+  void commandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("testFile");
+    QTest::addColumn<bool>("help");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("none") << QStringList{} << QString() << false << false;
+    QTest::newRow("a file") << QStringList{QStringLiteral("a.key")} << QStringLiteral("a.key") << false << false;
+    QTest::newRow("toolkit options pass")
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--style=fusion"),
+                       QStringLiteral("a.key"), QStringLiteral("-reverse")}
+        << QStringLiteral("a.key") << false << false;
+    QTest::newRow("a file after --") << QStringList{QStringLiteral("--"), QStringLiteral("-odd.key")}
+                                     << QStringLiteral("-odd.key") << false << false;
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << QString() << true << false;
+    QTest::newRow("two files") << QStringList{QStringLiteral("a.key"), QStringLiteral("b.key")} << QStringLiteral("a.key")
+                               << false << true;
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("-x")} << QString() << false << true;
+  }
+
+  void commandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, testFile);
+    QFETCH(bool, help);
+    QFETCH(bool, refused);
+    const quiz::window::CommandLine line = quiz::window::ReadCommandLine(arguments);
+    QCOMPARE(line.testFile.value_or(QString()), testFile);
+    QCOMPARE(line.help, help);
+    QCOMPARE(!line.error.isEmpty(), refused);
+    QCOMPARE(quiz::window::UsageLine(QStringLiteral("exam")), QStringLiteral("Использование: exam [ФАЙЛ_КЛЮЧА]"));
+  }
+
+  // A test named on the command line loads as the open dialog's choice does.
+  void aTestOpenedAtStartIsLoadedAsFromTheDialog() {
+    Window window(QStringLiteral("exam"));
+    TForm1& form = window.form;
+    form.OpenTestFile(kSampleKey);
+    QVERIFY(window.dialogs.errors.empty());
+    QCOMPARE(form.State().tab.ColumnCount(), 13);
+    QVERIFY(form.Edit2->isVisible() && form.Button3->isVisible() && form.Ra1->isVisible());
+    QCOMPARE(QApplication::focusWidget(), form.Edit2);
+    window.Start(QStringLiteral("1-12"));
+    QCOMPARE(form.Label1->text(), QStringLiteral("Вопрос№1"));
+    window.Click(form.Button5);  // the dialog then offers the same file
+    QCOMPARE(window.dialogs.asked.back().second, kSampleKey);
+
+    Window missing(QStringLiteral("training"));
+    missing.form.OpenTestFile(QStringLiteral(QUIZ_EXAMPLES_DIR "/no-such.key"));
+    QCOMPARE(missing.dialogs.errors.size(), std::size_t{1});
+    QCOMPARE(missing.dialogs.errors[0].second, QStringLiteral("File not found."));
+    QVERIFY(!missing.form.Edit2->isVisible());
+  }
+
   void applicationTitle_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");

@@ -6,10 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-20}
-tools/install-packages.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target quiz_benchmarks startup_probe
-bin=build/release/tests/benchmarks
+tools/install-packages.sh test
+cmake --preset benchmark >/dev/null
+cmake --build --preset benchmark --target quiz_benchmarks startup_probe
+bin=build/benchmark/tests/benchmarks
 
 echo "== engine and files"
 "$bin/quiz_benchmarks" --benchmark_min_time=0.5

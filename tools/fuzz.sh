@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
-tools/install-packages.sh
+tools/install-packages.sh test
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 root=$(pwd)

@@ -1,16 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running need, when
-# any of them is missing. Runs apt-get as root, or through sudo otherwise.
+# Installs the Debian packages that a task needs, when any of them is
+# missing. Runs apt-get as root, or through sudo otherwise.
+# Usage: tools/install-packages.sh [run|test]
+#   run   building and running the programs (the default)
+#   test  also the tests, sanitizers, fuzzing, benchmarks and packaging
 set -euo pipefail
 
-packages=(
+run_packages=(
   cmake make g++ pkg-config
-  libgtest-dev libbenchmark-dev
-  qt6-base-dev qt6-base-private-dev qt6-translations-l10n
-  clang libclang-rt-14-dev
+  qt6-base-dev qt6-translations-l10n
   fonts-liberation2 fontconfig
-  xvfb time
 )
+test_packages=(
+  libgtest-dev libbenchmark-dev
+  qt6-base-private-dev
+  clang libclang-rt-14-dev
+  xvfb time
+  dpkg-dev desktop-file-utils appstream
+  dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
+)
+
+packages=("${run_packages[@]}")
+case "${1:-run}" in
+  run) ;;
+  test) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

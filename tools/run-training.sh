@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:-training}
-tools/install-packages.sh
+tools/install-packages.sh run
 cmake --preset release >/dev/null
 cmake --build --preset release --target "$program" quiztool -j"$(nproc)"
 cd examples

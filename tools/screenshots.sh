@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs}
-tools/install-packages.sh
+tools/install-packages.sh test
 cmake --preset ci >/dev/null
 cmake --build --preset ci --target window_screenshots
 mkdir -p "$out"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs every test headless: the warning-clean build, the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of
-# each fuzz target.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each
+# fuzz target, and the checks of the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-packages.sh
+tools/install-packages.sh test
 export QT_QPA_PLATFORM=offscreen
 for preset in ci asan fuzz; do
   echo "== $preset"
   cmake --workflow --preset "$preset"
 done
+echo "== package"
+tools/check-package.sh

@@ -302,8 +302,20 @@ void TForm1::FormCreate() {
 
 void TForm1::Button5Click() {
   state_.EntryLimit = 0;
+  LoadTest(OpenDialog1.Execute());
+}
+
+void TForm1::OpenTestFile(const QString& keyPath) {
+  OpenDialog1.Remember(keyPath);
+  RunCommand([this, &keyPath] {
+    state_.EntryLimit = 0;
+    LoadTest(keyPath);
+  });
+}
+
+void TForm1::LoadTest(const std::optional<QString>& chosen) {
   std::optional<std::filesystem::path> keyPath;
-  if (const std::optional<QString> chosen = OpenDialog1.Execute()) {
+  if (chosen) {
     keyPath = ConfirmedPath(*chosen);
     files::LoadKey(state_, *keyPath);
   }

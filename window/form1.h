@@ -39,6 +39,8 @@ class FileDialog {
  public:
   FileDialog(Dialogs& dialogs, FileDialogKind kind) : dialogs_(dialogs), kind_(kind) {}
   std::optional<QString> Execute();
+  // A path chosen elsewhere, as if chosen in the dialog.
+  void Remember(const QString& path) { lastPath_ = path; }
 
  private:
   Dialogs& dialogs_;
@@ -64,6 +66,9 @@ class TForm1 : private QuizStateOwner, public QWidget, public QuizView {
   // The button commands, as a click runs them.
   void FormCreate();
   void Button5Click();  // load a test
+  // Loads the test of a key file as "Загрузить тест" does once its dialog
+  // has confirmed the file: for a file named on the command line.
+  void OpenTestFile(const QString& keyPath);
   void Button3Click();  // start a run
   void Button2Click();  // next question
   void Button8Click();  // prepare the key grid
@@ -124,6 +129,7 @@ class TForm1 : private QuizStateOwner, public QWidget, public QuizView {
   void FocusForNextKey();
   // Runs one command; an error ends it where it arose and shows the error box.
   void RunCommand(const std::function<void()>& command);
+  void LoadTest(const std::optional<QString>& chosen);
   void ShowErrorBox(const std::exception& error);
   // Makes the folder of a chosen file the base for relative names.
   std::filesystem::path ConfirmedPath(const QString& chosen);

@@ -63,6 +63,54 @@ bool InstallRussianTranslation(QCoreApplication& application) {
   return QCoreApplication::installTranslator(translator);
 }
 
+namespace {
+
+// How many arguments a toolkit option at the front takes: 0 when it is none.
+int ToolkitOptionLength(const QString& argument) {
+  static const QStringList withValue = {
+      QStringLiteral("platform"),    QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+      QStringLiteral("plugin"),      QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
+      QStringLiteral("qwindowtitle"), QStringLiteral("session"),           QStringLiteral("display"),
+      QStringLiteral("geometry"),    QStringLiteral("style"),              QStringLiteral("stylesheet")};
+  static const QStringList flags = {QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
+                                    QStringLiteral("dograb"), QStringLiteral("sync")};
+  if (!argument.startsWith(QChar(u'-'))) return 0;
+  QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+  if (const qsizetype equals = name.indexOf(QChar(u'=')); equals >= 0) {
+    return withValue.contains(name.left(equals)) || name.startsWith(QLatin1String("qmljsdebugger=")) ? 1 : 0;
+  }
+  if (flags.contains(name)) return 1;
+  return withValue.contains(name) ? 2 : 0;
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(const QStringList& arguments) {
+  CommandLine line;
+  bool options = true;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (const int length = options ? ToolkitOptionLength(argument) : 0; length > 0) {
+      i += length - 1;
+    } else if (options && argument == QLatin1String("--")) {
+      options = false;
+    } else if (options && (argument == QLatin1String("--help") || argument == QLatin1String("-h"))) {
+      line.help = true;
+    } else if (options && argument.startsWith(QChar(u'-'))) {
+      line.error = QStringLiteral("неизвестный параметр «%1»").arg(argument);
+      return line;
+    } else if (line.testFile) {
+      line.error = QStringLiteral("лишний аргумент «%1»: открыть можно один тест").arg(argument);
+      return line;
+    } else {
+      line.testFile = argument;
+    }
+  }
+  return line;
+}
+
+QString UsageLine(const QString& program) { return QStringLiteral("Использование: %1 [ФАЙЛ_КЛЮЧА]").arg(program); }
+
 QPoint FitOnScreen(const QRect& designedFrame, const QRect& available) {
   const int overRight = std::max(0, designedFrame.right() - available.right());
   const int overBottom = std::max(0, designedFrame.bottom() - available.bottom());

@@ -10,6 +10,8 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace quiz::window {
 
@@ -27,6 +29,20 @@ QIcon QuizIcon();
 // Makes the toolkit's own texts, those of the file dialogs above all, and
 // its dates and sizes Russian like the rest of the window. False when the translation is missing.
 bool InstallRussianTranslation(QCoreApplication& application);
+
+// What a program's arguments ask for: a test to open at start, the usage
+// text, or a usage error. The toolkit's own options (-platform offscreen,
+// -style ...) are passed over; they are read before any window can show, so
+// that a usage error is told even where no display is.
+struct CommandLine {
+  std::optional<QString> testFile;  // as given
+  bool help = false;
+  QString error;  // a usage error's reason; empty for none
+};
+CommandLine ReadCommandLine(const QStringList& arguments);  // without the program's name
+
+// "Использование: training [ФАЙЛ_КЛЮЧА]".
+QString UsageLine(const QString& program);
 
 // Where a window frame opens: at its designed place when that fits the
 // available area, otherwise moved up and left just far enough to fit.

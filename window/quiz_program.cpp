@@ -1,6 +1,8 @@
 #include "quiz_program.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QTextStream>
 #include <QScreen>
 #include <QTimer>
 
@@ -48,6 +50,15 @@ class KeepOnScreenOnceFramed : public QObject {
 
 int RunQuizProgram(int argc, char** argv, const FormSettings& settings, void (*whenShown)(QWidget&)) {
   files::IgnoreFileSizeLimitSignal();
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(QString::fromLocal8Bit(argv[i]));
+  const QString program = QFileInfo(QString::fromLocal8Bit(argc > 0 ? argv[0] : "")).fileName();
+  const CommandLine line = ReadCommandLine(arguments);
+  if (!line.error.isEmpty() || line.help) {
+    QTextStream(line.help ? stdout : stderr) << (line.help ? QString() : program + QStringLiteral(": ") + line.error + u'\n')
+                                             << UsageLine(program) << u'\n';
+    return line.help ? 0 : 2;
+  }
   QApplication application(argc, argv);
   SubstituteDesignFonts();
   InstallRussianTranslation(application);
@@ -59,6 +70,10 @@ int RunQuizProgram(int argc, char** argv, const FormSettings& settings, void (*w
   form.move(settings.position.left, settings.position.top);
   new KeepOnScreenOnceFramed(form);
   form.show();
+  if (line.testFile) {
+    const QString keyPath = QFileInfo(*line.testFile).absoluteFilePath();
+    QTimer::singleShot(0, &form, [&form, keyPath] { form.OpenTestFile(keyPath); });
+  }
   if (whenShown != nullptr) whenShown(form);
   return QApplication::exec();
 }

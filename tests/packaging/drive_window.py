@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""Drives a running quiz program through the accessibility bus, as a screen
+reader would: types numbers into the number box, presses "Номера вопросов"
+and prints the name of the heading label. Usage: drive_window.py PROGRAM NUMBERS"""
+
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+
+def walk(node):
+    yield node
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def wait_for(what, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        found = what()
+        if found is not None:
+            return found
+        time.sleep(0.2)
+    sys.exit(f"drive_window: timed out waiting for {what.__doc__}")
+
+
+def application(name):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_name() == name:
+            return app
+    return None
+
+
+def showing(app, role, test):
+    for node in walk(app):
+        states = node.get_state_set()
+        if node.get_role_name() == role and states.contains(Atspi.StateType.SHOWING) and test(node):
+            return node
+    return None
+
+
+def main():
+    program, numbers = sys.argv[1], sys.argv[2]
+    app = wait_for(lambda: application(program))
+    button = wait_for(lambda: showing(app, "push button", lambda n: n.get_name() == "Номера вопросов"))
+    box = wait_for(lambda: showing(app, "text", lambda n: n.get_name().startswith("Номера вопросов")))
+    Atspi.EditableText.set_text_contents(box, numbers)
+    Atspi.Action.do_action(button, 0)
+    heading = wait_for(lambda: showing(app, "label", lambda n: n.get_description() == "Номер вопроса"))
+    print(heading.get_name())
+
+
+if __name__ == "__main__":
+    main()

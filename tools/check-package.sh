@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Checks the packaging: the menu entries and the metainfo validate, the
+# Debian package builds with the expected files, and the installed training,
+# given the sample test on its command line, starts a range: the heading it
+# shows is read back through the accessibility bus, as a screen reader would.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+desktop-file-validate packaging/training.desktop packaging/exam.desktop
+cmake --preset release >/dev/null
+cmake --build --preset release --target package
+appstreamcli validate --no-net build/release/packaging/*.metainfo.xml
+
+package=$(ls build/release/training-exam_*.deb)
+if ! diff -u tests/packaging/expected-files.txt <(dpkg-deb -c "$package" | awk '{print $6}'); then
+  echo "the package's files differ from tests/packaging/expected-files.txt" >&2
+  exit 1
+fi
+
+stage=$(mktemp -d)
+display=:$((200 + RANDOM % 500))
+cleanup() {
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$stage"
+}
+trap cleanup EXIT
+DESTDIR=$stage cmake --install build/release >/dev/null
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+sleep 1
+heading=$(DISPLAY=$display QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+  timeout 60 dbus-run-session -- bash -c '
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+    sleep 1
+    "$1/usr/bin/training" "$1/usr/share/training-exam/examples/geography.key" >/dev/null 2>&1 &
+    program=$!
+    /usr/bin/python3 "$2/tests/packaging/drive_window.py" training 1-12
+    kill "$program"' bash "$stage" "$root" 2>/dev/null)
+if [ "$heading" != "Вопрос№1" ]; then
+  echo "the installed training showed \"$heading\" instead of the sample's first heading" >&2
+  exit 1
+fi
+echo "packaging: entries and metainfo valid, $(basename "$package") as expected, installed training shows $heading"
