@@ -37,8 +37,10 @@ std::string Repeated(std::string_view text, std::string_view count) {
 // The entries of a list as the scan defines them, read the slow way: the
 // number at the front, then drop its decimal length plus one.
 void CheckListEntries(const quiz::QuizState& state, std::string typed) {
-  std::erase(typed, ' ');
-  if (typed.find('-') != std::string::npos || typed.size() > 4096) return;
+  // Blanks go, a no-break space among them; any dash, a word processor's
+  // too, makes a range, which this does not model.
+  std::erase_if(typed, [](char c) { return c == ' ' || c == '\xA0'; });
+  if (typed.find_first_of("-\x96\x97") != std::string::npos || typed.size() > 4096) return;
   std::string_view rest = typed;
   for (std::size_t i = 1; i <= typed.size(); ++i) {
     const std::int32_t v = quiz::LeadingNumber(rest);
