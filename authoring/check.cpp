@@ -9,8 +9,8 @@
 
 #include "answer_key_file.h"
 #include "encoding.h"
-#include "messages.h"
 #include "markers.h"
+#include "messages.h"
 #include "question.h"
 #include "question_text.h"
 #include "question_text_file.h"
@@ -26,8 +26,8 @@ std::string MarkerName(std::int64_t number) {
 }
 
 std::string TokenName(const MarkerToken& token) {
-  return "«" + Windows1251ToUtf8(MarkerStem()) + token.digits.substr(0, 20) +
-         (token.digits.size() > 20 ? "…" : "") + "»";
+  return "«" + Windows1251ToUtf8(MarkerStem()) + token.digits.substr(0, 20) + (token.digits.size() > 20 ? "…" : "") +
+         "»";
 }
 
 // A marker's number as a program types it: decimal without leading zeros.
@@ -60,9 +60,9 @@ class Checker {
   }
 
   const LoadedTest& test_;
-  std::int64_t count_ = 0;    // questions, as the key has records
+  std::int64_t count_ = 0;      // questions, as the key has records
   std::int64_t lastAsked_ = 0;  // the last question the text holds
-  std::vector<int> letters_;  // the right option of each question, -1 for none; [0] unused
+  std::vector<int> letters_;    // the right option of each question, -1 for none; [0] unused
   std::vector<Diagnostic> problems_;
 };
 
@@ -95,7 +95,8 @@ void Checker::CheckKey() {
   if (count_ == 0) KeyError("в ключе нет ни одной записи");
   letters_.assign(static_cast<std::size_t>(count_) + 1, -1);
   for (std::int64_t j = 1; j <= count_; ++j) {
-    const std::string_view record = std::string_view(test_.records).substr((j - 1) * ShortText::kSlotSize, ShortText::kSlotSize);
+    const std::string_view record =
+        std::string_view(test_.records).substr((j - 1) * ShortText::kSlotSize, ShortText::kSlotSize);
     const std::string_view answer = record.substr(1, static_cast<unsigned char>(record[0]));
     if (answer.size() == 1 && OptionIndex(answer[0]) >= 0) {
       letters_[static_cast<std::size_t>(j)] = OptionIndex(answer[0]);
@@ -161,8 +162,8 @@ void Checker::CheckClosingMarkers(const MarkerIndex& markers, std::size_t lastQu
     if (found == nullptr) {
       TextError(0, "нет закрывающего маркера " + MarkerName(number) + ": им кончается " + closes);
     } else if (found->digits != std::to_string(number)) {
-      TextError(found->line, "здесь программы найдут закрывающий маркер " + MarkerName(number) + " внутри " +
-                                 TokenName(*found));
+      TextError(found->line,
+                "здесь программы найдут закрывающий маркер " + MarkerName(number) + " внутри " + TokenName(*found));
     } else if (found->offset < lastQuestion) {
       TextError(found->line, "закрывающий маркер " + MarkerName(number) +
                                  " стоит раньше последнего вопроса: его место после всех вопросов");
@@ -198,7 +199,8 @@ void Checker::CheckOptions(std::string_view text, const MarkerIndex& markers) {
       const std::size_t lineEnd = std::min(text.find('\n', start), end);
       std::string_view line = text.substr(start, lineEnd - start);
       line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
-      for (int i = 0; i < kMostOptions; ++i) present[i] |= line.size() >= 2 && line[0] == OptionLetter(i) && line[1] == ')';
+      for (int i = 0; i < kMostOptions; ++i)
+        present[i] |= line.size() >= 2 && line[0] == OptionLetter(i) && line[1] == ')';
       start = lineEnd + 1;
     }
     const int right = letters_[static_cast<std::size_t>(j)];
@@ -206,8 +208,8 @@ void Checker::CheckOptions(std::string_view text, const MarkerIndex& markers) {
       TextWarning(own->line, "у вопроса " + std::to_string(j) + " нет строк вариантов «а)»…«г)»");
     } else if (right >= 0 && !present[right]) {
       const std::string letter = Windows1251ToUtf8(std::string(1, OptionLetter(right)));
-      TextWarning(own->line, "ответ ключа «" + letter + "», а у вопроса " + std::to_string(j) + " нет строки «" +
-                                 letter + ")»");
+      TextWarning(own->line,
+                  "ответ ключа «" + letter + "», а у вопроса " + std::to_string(j) + " нет строки «" + letter + ")»");
     }
   }
 }

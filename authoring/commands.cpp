@@ -6,9 +6,9 @@
 
 #include "check.h"
 #include "encoding.h"
-#include "messages.h"
 #include "gift_reader.h"
 #include "gift_writer.h"
+#include "messages.h"
 #include "question_text_file.h"
 #include "regular_file.h"
 #include "short_text.h"
@@ -57,7 +57,8 @@ std::optional<std::string> ReadSource(const fs::path& path, std::ostream& err) {
   if (opened.notRegular) return fail("это не обычный файл");
   if (!opened.Ok()) return fail(SystemErrorText(opened.error));
   std::string bytes;
-  if (const int error = files::ReadUpTo(opened.file, bytes, std::min(opened.size, kSourceLimit + 1), kSourceLimit + 1)) {
+  if (const int error =
+          files::ReadUpTo(opened.file, bytes, std::min(opened.size, kSourceLimit + 1), kSourceLimit + 1)) {
     return fail(SystemErrorText(error));
   }
   if (bytes.size() > kSourceLimit) return fail("файл больше " + std::to_string(kSourceLimit) + " байт");

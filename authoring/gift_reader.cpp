@@ -82,7 +82,8 @@ std::optional<std::string_view> Weight(std::string_view answer) {
   const std::size_t closing = answer.find('%', 1);
   if (closing == std::string_view::npos || closing == 1) return std::nullopt;
   const std::string_view weight = answer.substr(1, closing - 1);
-  const bool numeric = std::ranges::all_of(weight, [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; });
+  const bool numeric =
+      std::ranges::all_of(weight, [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; });
   return numeric ? std::optional(weight) : std::nullopt;
 }
 
@@ -149,8 +150,9 @@ class Reader {
   }
   // A question of a type the programs cannot ask.
   bool RefuseType(int line, std::string_view type) {
-    return Error(line, "вопрос типа «" + std::string(type) +
-                    "» программы задать не могут: они задают вопросы с одним правильным ответом из двух–четырёх");
+    return Error(line,
+                 "вопрос типа «" + std::string(type) +
+                     "» программы задать не могут: они задают вопросы с одним правильным ответом из двух–четырёх");
   }
 
   std::string name_;
@@ -235,7 +237,8 @@ std::optional<Question> Reader::ParseQuestion(const Block& block) {
                                   "] программы показать не могут: они показывают простой текст, пишите [plain]");
       return std::nullopt;
     }
-    if (format == "plain" || format == "moodle") at = std::min(text.find_first_not_of(kSpaces, closing + 1), text.size());
+    if (format == "plain" || format == "moodle")
+      at = std::min(text.find_first_not_of(kSpaces, closing + 1), text.size());
   }
   const std::size_t open = FindUnescaped(text, "{", at);
   if (open == std::string_view::npos) {
@@ -326,8 +329,8 @@ bool Reader::ParseAnswers(const Block& block, std::size_t open, std::string_view
   if (rights > 1) return RefuseType(line, "с несколькими правильными ответами");
   const int count = static_cast<int>(question.options.size());
   if (count > kMostOptions) {
-    return Error(line,
-                 "вариантов ответа " + std::to_string(count) + ", а программы показывают не больше четырёх: а, б, в, г");
+    return Error(
+        line, "вариантов ответа " + std::to_string(count) + ", а программы показывают не больше четырёх: а, б, в, г");
   }
   if (count < kFewestOptions) return Error(line, "вариант ответа только один, а нужно от двух до четырёх");
   return true;

@@ -73,7 +73,8 @@ Question QuestionOfPiece(std::string_view piece, char rightLetter, int number) {
   const int right = std::max(OptionIndex(rightLetter), 0);
   if (SplitOptions(lines, right, question)) return question;
   question.text = lines;
-  if (question.text.empty()) question.text = {std::string("(вопрос "_cp1251) + std::to_string(number) + std::string(" без текста)"_cp1251)};
+  if (question.text.empty())
+    question.text = {std::string("(вопрос "_cp1251) + std::to_string(number) + std::string(" без текста)"_cp1251)};
   for (int i = 0; i < kMostOptions; ++i) question.options.emplace_back(1, OptionLetter(i));
   question.right = right;
   return question;

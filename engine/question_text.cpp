@@ -1,19 +1,60 @@
 #include "question_text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "windows1251.h"
 
 namespace quiz {
 
-long long Find(std::string_view needle, std::string_view text) {
-  if (needle.empty() || text.empty()) return 0;
-  // Boyer-Moore stays linear in the text even for needles that almost match
-  // everywhere, and skips ahead by the marker's length on ordinary text.
+namespace {
+
+// The place in the needle whose byte is rarest in the text's first part:
+// the search jumps from one occurrence of that byte to the next.
+std::size_t RarestPlace(std::string_view needle, std::string_view text) {
+  constexpr std::size_t kSample = 64 << 10;
+  std::array<std::uint32_t, 256> counts{};
+  for (const char byte : text.substr(0, kSample)) ++counts[static_cast<unsigned char>(byte)];
+  std::size_t rarest = needle.size() - 1;
+  for (std::size_t i = needle.size(); i-- > 0;) {
+    if (counts[static_cast<unsigned char>(needle[i])] < counts[static_cast<unsigned char>(needle[rarest])]) rarest = i;
+  }
+  return rarest;
+}
+
+long long BoyerMooreFind(std::string_view needle, std::string_view text, std::size_t from) {
   const std::boyer_moore_searcher searcher(needle.begin(), needle.end());
-  const auto found = std::search(text.begin(), text.end(), searcher);
+  const auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), searcher);
   return found == text.end() ? 0 : (found - text.begin()) + 1;
+}
+
+}  // namespace
+
+long long Find(std::string_view needle, std::string_view text) {
+  if (needle.empty() || text.empty() || needle.size() > text.size()) return 0;
+  // memchr to each place where the needle's rarest byte would stand, and a
+  // compare there: several times faster than a shifting search on real
+  // text. A text that makes those places come too often (one letter over
+  // and over, say) goes on with Boyer-Moore, so the search stays linear.
+  const std::size_t anchor = RarestPlace(needle, text);
+  const char byte = needle[anchor];
+  const char* const begin = text.data();
+  const char* const last = begin + (text.size() - needle.size()) + anchor;  // the anchor of the last start
+  std::size_t compared = 0;
+  for (const char* at = begin + anchor; at <= last; ++at) {
+    at = static_cast<const char*>(std::memchr(at, byte, static_cast<std::size_t>(last - at) + 1));
+    if (at == nullptr) return 0;
+    const char* const start = at - anchor;
+    if (std::memcmp(start, needle.data(), needle.size()) == 0) return (start - begin) + 1;
+    compared += needle.size();
+    if (compared > 2 * static_cast<std::size_t>(at - begin) + 4096) {
+      return BoyerMooreFind(needle, text, static_cast<std::size_t>(start - begin) + 1);
+    }
+  }
+  return 0;
 }
 
 std::string_view Piece(std::string_view text, long long start, long long count) {
@@ -29,8 +70,8 @@ std::string Marker(std::int32_t number) { return std::string("Вопрос№"_c
 void SetHeading(QuizView& view, std::int32_t number) { view.SetCaption(Label::Label1, Marker(number)); }
 
 void CutQuestion(const QuizState& state, QuizView& view) {
-  const long long textStart = Find(view.Caption(Label::Label1), state.QuestionText);
-  const long long textEnd = Find(Marker(state.QuestionOrder[state.Position + 2LL]), state.QuestionText);
+  const long long textStart = state.QuestionText.FindFirst(view.Caption(Label::Label1));
+  const long long textEnd = state.QuestionText.FindFirst(Marker(state.QuestionOrder[state.Position + 2LL]));
   view.SetText(TextBox::Memo1, Piece(state.QuestionText, textStart, textEnd - textStart));
 }
 

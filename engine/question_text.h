@@ -14,7 +14,8 @@
 namespace quiz {
 
 // 1-based position of the first occurrence of needle in text; 0 when there is
-// none or either is empty. Linear in the length of the text.
+// none or either is empty. Linear in the length of the text. A run looks its
+// markers up in the question text's index instead (IndexedText::FindFirst).
 long long Find(std::string_view needle, std::string_view text);
 
 // Up to count bytes of text from the 1-based start; a start below 1 counts as

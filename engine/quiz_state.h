@@ -9,6 +9,7 @@
 #include <string>
 
 #include "entry_table.h"
+#include "indexed_text.h"
 #include "short_text.h"
 #include "string_table.h"
 
@@ -29,7 +30,7 @@ struct QuizState {
   std::int32_t Position = 0;
   std::int32_t EntryLimit = 0;
   std::int32_t RightCount = 0;
-  std::string QuestionText;
+  IndexedText QuestionText;
   StringTable tab{5, kEntryCapacity + 1};  // the answer key, one column a question
   StringTable tb{2, kEntryCapacity + 1};   // the answer log, one column a position
 };

@@ -50,7 +50,8 @@ std::string NormalisedNumbers(std::string_view text) {
   constexpr char kEmDash = '\x97';
   std::string kept(text);
   std::erase_if(kept, [](char c) { return c == ' ' || c == kNoBreakSpace; });
-  std::ranges::replace_if(kept, [](char c) { return c == kEnDash || c == kEmDash; }, '-');
+  std::ranges::replace_if(
+      kept, [](char c) { return c == kEnDash || c == kEmDash; }, '-');
   return kept;
 }
 

@@ -32,7 +32,7 @@ TEST_F(SampleTest, LoadsTwelveQuestionsWithLetterAnswers) {
     ASSERT_EQ(state.AnswerKey[j].Text().size(), 1u) << j;
     EXPECT_NE(letters.find(state.AnswerKey[j].Text()[0]), std::string::npos) << j;
   }
-  EXPECT_EQ(state.QuestionText.find("\n\n"), std::string::npos);  // CR LF throughout
+  EXPECT_EQ(state.QuestionText.str().find("\n\n"), std::string::npos);  // CR LF throughout
 }
 
 TEST_F(SampleTest, EveryQuestionShowsForARangeOverTheWholeTest) {

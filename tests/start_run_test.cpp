@@ -78,9 +78,25 @@ const StartCase kTenQuestionCases[] = {
     {"1-1", "1-1", {1, 2, 0}, 2, StartCase::Starts},
     {"10-10", "10-10", {10, 11, 0}, 2, StartCase::Starts},
     // A word processor's dashes are dashes, a no-break space is a blank.
-    {"1\x96" "10", "1-10", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 11, StartCase::Starts},
-    {"3\x97" "5", "3-5", {3, 4, 5, 6}, 4, StartCase::Starts},
-    {"1,\xA0" "2,\xA0" "3", "1,2,3", {1, 2, 3, 0, 0}, 4, StartCase::Starts},
+    {"1\x96"
+     "10",
+     "1-10",
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+     11,
+     StartCase::Starts},
+    {"3\x97"
+     "5",
+     "3-5",
+     {3, 4, 5, 6},
+     4,
+     StartCase::Starts},
+    {"1,\xA0"
+     "2,\xA0"
+     "3",
+     "1,2,3",
+     {1, 2, 3, 0, 0},
+     4,
+     StartCase::Starts},
 };
 
 // A readable test name from the typed text: letters and digits kept, other

@@ -1,6 +1,10 @@
 // Widget tests: the real window on the offscreen platform, driven by clicks
 // and typing, with the modal dialogs answered by a script.
 
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -9,9 +13,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <private/qguiapplication_p.h>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -165,7 +166,8 @@ class WindowTest : public QObject {
     QCOMPARE(form.tb->rowHeight(0), 25);
     // The log's grid lines show against its grey, and so does its header
     // column's empty part, which is the grid's own grey.
-    const QColor lines = QColor::fromRgba(static_cast<QRgb>(form.tb->style()->styleHint(QStyle::SH_Table_GridLineColor)));
+    const QColor lines =
+        QColor::fromRgba(static_cast<QRgb>(form.tb->style()->styleHint(QStyle::SH_Table_GridLineColor)));
     const QColor grey = form.tb->palette().color(QPalette::Base);
     QCOMPARE(grey, QColor(200, 200, 200));
     QVERIFY(qAbs(lines.lightness() - grey.lightness()) >= 60);
@@ -294,7 +296,7 @@ class WindowTest : public QObject {
     const std::string questions = window.form.State().QuestionText;
     window.Load(std::nullopt);
     QVERIFY(window.dialogs.errors.empty());
-    QCOMPARE(window.form.State().QuestionText, questions);
+    QCOMPARE(window.form.State().QuestionText.str(), questions);
     QVERIFY(window.form.Button3->isVisible());
     // The dialog offers the path chosen last.
     QCOMPARE(window.dialogs.asked.back().second, kSampleKey);
@@ -548,8 +550,8 @@ class WindowTest : public QObject {
     QTest::newRow("a file after --") << QStringList{QStringLiteral("--"), QStringLiteral("-odd.key")}
                                      << QStringLiteral("-odd.key") << false << false;
     QTest::newRow("help") << QStringList{QStringLiteral("--help")} << QString() << true << false;
-    QTest::newRow("two files") << QStringList{QStringLiteral("a.key"), QStringLiteral("b.key")} << QStringLiteral("a.key")
-                               << false << true;
+    QTest::newRow("two files") << QStringList{QStringLiteral("a.key"), QStringLiteral("b.key")}
+                               << QStringLiteral("a.key") << false << true;
     QTest::newRow("unknown option") << QStringList{QStringLiteral("-x")} << QString() << false << true;
   }
 

@@ -115,12 +115,14 @@ void TForm1::CreateComponents() {
   Ra2 = Place<OptionButton>(this, "Ra2", {664, 176, 113, 17}, false, QStringLiteral("б"));
   Ra3 = Place<OptionButton>(this, "Ra3", {664, 216, 113, 17}, false, QStringLiteral("в"));
   Ra4 = Place<OptionButton>(this, "Ra4", {664, 256, 113, 17}, false, QStringLiteral("г"));
-  tab = Place<StringGrid>(this, "tab", {8, 432, 609, 81}, false, state_.tab,
-                          GridLook{.columnWidth = 55, .editable = true, .bordered = true, .background = SystemColours::Window()});
+  tab = Place<StringGrid>(
+      this, "tab", {8, 432, 609, 81}, false, state_.tab,
+      GridLook{.columnWidth = 55, .editable = true, .bordered = true, .background = SystemColours::Window()});
   Edit1 = Place<QLineEdit>(this, "Edit1", {648, 16, 97, 21}, false, QStringLiteral(" "));
   Button2 = Place<QPushButton>(this, "Button2", {656, 88, 145, 25}, false, QStringLiteral("След. вопрос"));
-  tb = Place<StringGrid>(this, "tb", {8, 432, 609, 73}, false, state_.tb,
-                         GridLook{.columnWidth = 45, .editable = false, .bordered = false, .background = SystemColours::ScrollBar()});
+  tb = Place<StringGrid>(
+      this, "tb", {8, 432, 609, 73}, false, state_.tb,
+      GridLook{.columnWidth = 45, .editable = false, .bordered = false, .background = SystemColours::ScrollBar()});
   Memo1 = Place<QPlainTextEdit>(this, "Memo1", {8, 88, 617, 329}, true);
   Button4 = Place<QPushButton>(this, "Button4", {648, 448, 121, 25}, false, QStringLiteral("Сохранить тест"));
   Button5 = Place<QPushButton>(this, "Button5", {24, 16, 129, 25}, true, QStringLiteral("Загрузить тест"));

@@ -67,11 +67,12 @@ namespace {
 
 // How many arguments a toolkit option at the front takes: 0 when it is none.
 int ToolkitOptionLength(const QString& argument) {
-  static const QStringList withValue = {
-      QStringLiteral("platform"),    QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
-      QStringLiteral("plugin"),      QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
-      QStringLiteral("qwindowtitle"), QStringLiteral("session"),           QStringLiteral("display"),
-      QStringLiteral("geometry"),    QStringLiteral("style"),              QStringLiteral("stylesheet")};
+  static const QStringList withValue = {QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+                                        QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
+                                        QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
+                                        QStringLiteral("qwindowtitle"),    QStringLiteral("session"),
+                                        QStringLiteral("display"),         QStringLiteral("geometry"),
+                                        QStringLiteral("style"),           QStringLiteral("stylesheet")};
   static const QStringList flags = {QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
                                     QStringLiteral("dograb"), QStringLiteral("sync")};
   if (!argument.startsWith(QChar(u'-'))) return 0;

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QTextStream>
 #include <QScreen>
+#include <QTextStream>
 #include <QTimer>
 
 #include "dialogs.h"
@@ -55,8 +55,8 @@ int RunQuizProgram(int argc, char** argv, const FormSettings& settings, void (*w
   const QString program = QFileInfo(QString::fromLocal8Bit(argc > 0 ? argv[0] : "")).fileName();
   const CommandLine line = ReadCommandLine(arguments);
   if (!line.error.isEmpty() || line.help) {
-    QTextStream(line.help ? stdout : stderr) << (line.help ? QString() : program + QStringLiteral(": ") + line.error + u'\n')
-                                             << UsageLine(program) << u'\n';
+    QTextStream(line.help ? stdout : stderr)
+        << (line.help ? QString() : program + QStringLiteral(": ") + line.error + u'\n') << UsageLine(program) << u'\n';
     return line.help ? 0 : 2;
   }
   QApplication application(argc, argv);

@@ -1,3 +1,5 @@
+#include "check.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
 #include "encoding.h"
 #include "question_text_file.h"
 #include "temp_folder.h"
@@ -24,7 +25,8 @@ std::string Key(std::string_view letters) {
 
 // A question with its option lines.
 std::string Q(int number, std::string_view options = "а) да\nб) нет\n") {
-  return "Вопрос№" + std::to_string(number) + "\nВопрос " + std::to_string(number) + "?\n" + std::string(options) + "\n";
+  return "Вопрос№" + std::to_string(number) + "\nВопрос " + std::to_string(number) + "?\n" + std::string(options) +
+         "\n";
 }
 
 enum class In { Key, Text };
@@ -38,7 +40,7 @@ struct Expected {
 
 struct PairCase {
   const char* name;
-  std::string key;              // bytes
+  std::string key;                  // bytes
   std::optional<std::string> text;  // UTF-8 with LF, written as Windows-1251; none: no text file
   std::vector<Expected> problems;
 };
@@ -56,32 +58,52 @@ std::vector<PairCase> Cases() {
       {"TextMissing", Key("аб"), std::nullopt, {{E, In::Text, 0, "текст вопросов не прочитать"}}},
       {"KeyWithATail", Key("аб") + "xyz", Q(1) + Q(2) + kClosing, {{E, In::Key, 0, "последние 3 байт"}}},
       {"EmptyKey", "", "Вопрос№0\nВопрос№1\n", {{E, In::Key, 0, "нет ни одной записи"}}},
-      {"RecordNotALetter", Key("а") + testing::KeyRecord(Cp("д")), Q(1) + Q(2) + kClosing,
+      {"RecordNotALetter",
+       Key("а") + testing::KeyRecord(Cp("д")),
+       Q(1) + Q(2) + kClosing,
        {{E, In::Key, 0, "запись 2: ответ «д»"}}},
-      {"RecordOfTwoLetters", testing::KeyRecord(Cp("аб")) + Key("б"), Q(1) + Q(2) + kClosing,
+      {"RecordOfTwoLetters",
+       testing::KeyRecord(Cp("аб")) + Key("б"),
+       Q(1) + Q(2) + kClosing,
        {{E, In::Key, 0, "запись 1: ответ «аб»"}}},
       {"EmptyRecord", testing::KeyRecord("") + Key("б"), Q(1) + Q(2) + kClosing, {{E, In::Key, 0, "запись 1 пуста"}}},
       {"MarkerMissing", Key("аб"), Q(1) + kClosing, {{E, In::Text, 0, "нет маркера «Вопрос№2»"}}},
       {"MarkerRepeated", Key("аб"), Q(1) + Q(1) + Q(2) + kClosing, {{E, In::Text, 6, "«Вопрос№1» повторяется"}}},
       {"MarkersOutOfOrder", Key("аб"), Q(2) + Q(1) + kClosing, {{E, In::Text, 6, "«Вопрос№1» стоит после «Вопрос№2»"}}},
-      {"MarkerOfZeroMissing", Key("аб"), Q(1) + Q(2) + "Вопрос№3\n",
+      {"MarkerOfZeroMissing",
+       Key("аб"),
+       Q(1) + Q(2) + "Вопрос№3\n",
        {{E, In::Text, 0, "нет закрывающего маркера «Вопрос№0»"}}},
-      {"MarkerAfterTheLastMissing", Key("аб"), Q(1) + Q(2) + "Вопрос№0\n",
+      {"MarkerAfterTheLastMissing",
+       Key("аб"),
+       Q(1) + Q(2) + "Вопрос№0\n",
        {{E, In::Text, 0, "нет закрывающего маркера «Вопрос№3»"}}},
-      {"MarkerOfZeroBeforeTheLastQuestion", Key("аб"), Q(1) + "Вопрос№0\n" + Q(2) + "Вопрос№3\n",
+      {"MarkerOfZeroBeforeTheLastQuestion",
+       Key("аб"),
+       Q(1) + "Вопрос№0\n" + Q(2) + "Вопрос№3\n",
        {{E, In::Text, 6, "«Вопрос№0» стоит раньше последнего вопроса"}}},
       {"MoreMarkersThanRecords", Key("а"), Q(1) + Q(2) + kClosing, {{E, In::Text, 12, "маркеров больше, чем записей"}}},
-      {"FewerMarkersThanRecords", Key("абв"), Q(1) + "Вопрос№0\nВопрос№2\n",
+      {"FewerMarkersThanRecords",
+       Key("абв"),
+       Q(1) + "Вопрос№0\nВопрос№2\n",
        {{E, In::Text, 0, "маркеров меньше, чем записей"}, {E, In::Text, 0, "нет закрывающего маркера «Вопрос№4»"}}},
-      {"MarkerFoundInsideALongerOne", Key("абабабабабаб"), twelveWithoutOne,
+      {"MarkerFoundInsideALongerOne",
+       Key("абабабабабаб"),
+       twelveWithoutOne,
        {{E, In::Text, 41, "найдут «Вопрос№1» внутри «Вопрос№10»"}}},
-      {"MarkerWithALeadingZero", Key("аб"), Q(1) + "Вопрос№02\n" + Q(2) + kClosing,
+      {"MarkerWithALeadingZero",
+       Key("аб"),
+       Q(1) + "Вопрос№02\n" + Q(2) + kClosing,
        {{E, In::Text, 6, "«Вопрос№02» программы не найдут"},
         {E, In::Text, 6, "закрывающий маркер «Вопрос№0» внутри «Вопрос№02»"}}},
       {"ZeroByte", Key("аб"), Q(1) + Q(2) + kClosing + "хвост\n\x01мусор", {{E, In::Text, 14, "нулевой байт"}}},
-      {"QuestionWithoutOptions", Key("аб"), Q(1, "да или нет\n") + Q(2) + kClosing,
+      {"QuestionWithoutOptions",
+       Key("аб"),
+       Q(1, "да или нет\n") + Q(2) + kClosing,
        {{W, In::Text, 1, "у вопроса 1 нет строк вариантов"}}},
-      {"KeyLetterWithoutItsOption", Key("аг"), Q(1) + Q(2, "а) да\nб) нет\nв) не знаю\n") + kClosing,
+      {"KeyLetterWithoutItsOption",
+       Key("аг"),
+       Q(1) + Q(2, "а) да\nб) нет\nв) не знаю\n") + kClosing,
        {{W, In::Text, 6, "ответ ключа «г», а у вопроса 2 нет строки «г)»"}}},
   };
 }

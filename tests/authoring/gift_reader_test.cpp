@@ -1,10 +1,11 @@
+#include "gift_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "encoding.h"
-#include "gift_reader.h"
 #include "windows1251.h"
 
 namespace quiz::authoring {

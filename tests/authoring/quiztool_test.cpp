@@ -120,8 +120,8 @@ TEST(Quiztool, ChecksExitWithOneOnErrorsAndZeroOnWarningsOnly) {
   folder.Write("obj/bad.key.otv", Cp("Вопрос№1\r\nа) да\r\nб) нет\r\nВопрос№2\r\n"));
   const Outcome warned = Quiztool({"check", (folder / "warn.key").string()});
   EXPECT_EQ(warned.code, 0);
-  EXPECT_EQ(warned.err, (folder / "obj/warn.key.otv").string() +
-                            ":1: предупреждение: у вопроса 1 нет строк вариантов «а)»…«г)»\n");
+  EXPECT_EQ(warned.err,
+            (folder / "obj/warn.key.otv").string() + ":1: предупреждение: у вопроса 1 нет строк вариантов «а)»…«г)»\n");
   const Outcome failed = Quiztool({"check", (folder / "bad.key").string()});
   EXPECT_EQ(failed.code, 1);
   EXPECT_EQ(failed.out, "");
@@ -131,8 +131,8 @@ TEST(Quiztool, ChecksExitWithOneOnErrorsAndZeroOnWarningsOnly) {
 
 TEST(Quiztool, WrongUsageExitsWithTwoAndHelpIsRussian) {
   const std::vector<std::vector<std::string>> wrong = {
-      {}, {"make", "a.gift"}, {"check"}, {"check", "a", "b"}, {"export"}, {"export", "a", "b", "c"}, {"frob"},
-      {"--help", "x"}};
+      {},         {"make", "a.gift"},        {"check"}, {"check", "a", "b"},
+      {"export"}, {"export", "a", "b", "c"}, {"frob"},  {"--help", "x"}};
   for (const auto& arguments : wrong) {
     const Outcome outcome = Quiztool(arguments);
     EXPECT_EQ(outcome.code, 2);

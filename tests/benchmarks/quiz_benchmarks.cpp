@@ -2,10 +2,13 @@
 // runs at two sizes, to show that the time grows linearly.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "answer_key_file.h"
@@ -122,7 +125,7 @@ void BM_LoadText(benchmark::State& state) {
   for (auto _ : state) {
     QuizState quiz;
     files::LoadText(quiz, view, folder, "bench");
-    benchmark::DoNotOptimize(quiz.QuestionText.data());
+    benchmark::DoNotOptimize(quiz.QuestionText.str().data());
   }
   state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
 }
@@ -147,6 +150,115 @@ void BM_ExamRun(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * answers);
 }
 BENCHMARK(BM_ExamRun)->Arg(500)->Arg(1'000)->Unit(benchmark::kMillisecond);
+
+// A text of about `bytes` whose 1,000 questions stand at its end, after
+// filler: the worst case for a search from the start.
+const std::string& QuestionsAtTheEnd(std::int64_t bytes) {
+  static std::map<std::int64_t, std::string> texts;
+  std::string& text = texts[bytes];
+  if (text.empty()) {
+    const std::string filler("Текст, в котором встречаются буквы В, о, п, р, с, цифры 1 2 3 и знак №.\r\n"_cp1251);
+    std::string questions;
+    for (int n = 1; n <= 1001; ++n) questions += Marker(n) + std::string("\r\nВопрос?\r\nа) 1\r\nб) 2\r\n\r\n"_cp1251);
+    questions += Marker(0) + "\r\n";
+    text.reserve(static_cast<std::size_t>(bytes));
+    while (text.size() + filler.size() + questions.size() <= static_cast<std::size_t>(bytes)) text += filler;
+    text += questions;
+  }
+  return text;
+}
+
+constexpr std::int64_t kSmallText = 100 << 10;
+constexpr std::int64_t kLargestText = std::int64_t{64} << 20;
+
+// One press of "След. вопрос" in a run over questions 1-1000 at the end of
+// the text; a run that ends is started again off the clock.
+void MeasureAnswer(benchmark::State& state, Variant variant, bool right) {
+  QuizState quiz;
+  LoadKeyOf(quiz, 1'000);  // every answer "а"
+  quiz.QuestionText = QuestionsAtTheEnd(state.range(0));
+  testing::RecordingView view;
+  const auto start = [&] {
+    view.SetText(TextBox::Edit2, "1-1000");
+    StartRun(quiz, view, variant);
+    view.log.clear();
+  };
+  start();
+  for (auto _ : state) {
+    view.Select(right ? 0 : 1);
+    NextAnswer(quiz, view, variant);
+    view.log.clear();
+    if (!view.IsVisible(Element::Button2)) {
+      state.PauseTiming();
+      start();
+      state.ResumeTiming();
+    }
+  }
+}
+
+void BM_ExamAnswer(benchmark::State& state) { MeasureAnswer(state, Variant::Exam, true); }
+BENCHMARK(BM_ExamAnswer)->Arg(kSmallText)->Arg(kLargestText)->Unit(benchmark::kMicrosecond);
+
+void BM_TrainingWrongAnswer(benchmark::State& state) { MeasureAnswer(state, Variant::Training, false); }
+BENCHMARK(BM_TrainingWrongAnswer)->Arg(kSmallText)->Arg(kLargestText)->Unit(benchmark::kMicrosecond);
+
+// Find for a text that is no marker, beside glibc's memmem on the same text.
+void BM_FindNonMarker(benchmark::State& state) {
+  const std::string& text = QuestionsAtTheEnd(kLargestText);
+  const std::string needle("а) 2\r\n\r\nВопрос№0"_cp1251);
+  for (auto _ : state) benchmark::DoNotOptimize(Find(needle, text));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_FindNonMarker)->Unit(benchmark::kMillisecond);
+
+void BM_Memmem(benchmark::State& state) {
+  const std::string& text = QuestionsAtTheEnd(kLargestText);
+  const std::string needle("а) 2\r\n\r\nВопрос№0"_cp1251);
+  for (auto _ : state) benchmark::DoNotOptimize(::memmem(text.data(), text.size(), needle.data(), needle.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_Memmem)->Unit(benchmark::kMillisecond);
+
+// LoadText of a 64 MiB file with CR LF line ends, beside a plain read() of it.
+std::filesystem::path LargestTextFile() {
+  const std::filesystem::path folder = ScratchFolder();
+  const std::filesystem::path file = folder / "obj" / "largest.otv";
+  if (!std::filesystem::exists(file)) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << QuestionsAtTheEnd(kLargestText);
+  }
+  return file;
+}
+
+void BM_LoadText64MiB(benchmark::State& state) {
+  LargestTextFile();
+  testing::RecordingView view;
+  for (auto _ : state) {
+    QuizState quiz;
+    files::LoadText(quiz, view, ScratchFolder(), "largest");
+    benchmark::DoNotOptimize(quiz.QuestionText.size());
+  }
+  state.SetBytesProcessed(state.iterations() * kLargestText);
+}
+BENCHMARK(BM_LoadText64MiB)->Unit(benchmark::kMillisecond);
+
+void BM_PlainRead64MiB(benchmark::State& state) {
+  const std::filesystem::path file = LargestTextFile();
+  for (auto _ : state) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY);
+    std::string bytes(static_cast<std::size_t>(std::filesystem::file_size(file)), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t got = ::read(descriptor, bytes.data() + done, bytes.size() - done);
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    ::close(descriptor);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kLargestText);
+}
+BENCHMARK(BM_PlainRead64MiB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -43,8 +43,7 @@ void MakeCheckExportMake(std::string_view source) {
   const TestPair pair = MakePair(read.questions);
   QUIZ_FUZZ_CHECK(!HasErrors(CheckTest(PairAsRead(pair))));
   const int count = static_cast<int>(read.questions.size());
-  const std::vector<Question> exported =
-      QuestionsOfPair(pair.key, quiz::files::LoadedText(pair.text), count);
+  const std::vector<Question> exported = QuestionsOfPair(pair.key, quiz::files::LoadedText(pair.text), count);
   QUIZ_FUZZ_CHECK(SameQuestions(exported, read.questions));
   const GiftRead again = ReadGift(WriteGift(exported), "back.gift");
   QUIZ_FUZZ_CHECK(!HasErrors(again.problems));
@@ -61,7 +60,8 @@ void CheckAndExport(std::string_view input) {
     record[1] = letter < 4 ? OptionLetter(letter) : code;
     key += record;
   }
-  const LoadedTest test{"t.key", "obj/t.key.otv", key, key.size(), std::string(input.substr(std::min(end + 1, input.size()))), true};
+  const LoadedTest test{
+      "t.key", "obj/t.key.otv", key, key.size(), std::string(input.substr(std::min(end + 1, input.size()))), true};
   if (HasErrors(CheckTest(test))) return;
   const auto count = static_cast<int>(key.size() / quiz::ShortText::kSlotSize);
   const std::vector<Question> questions = QuestionsOfPair(key, LoadedQuestionText(test), count);

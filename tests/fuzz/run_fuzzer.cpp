@@ -64,8 +64,8 @@ class RunModel {
     std::int32_t position, limit, right;
     std::string label2;
     quiz::Colour colour;
-    std::vector<std::int32_t> order;     // entries 0..limit+3
-    std::vector<std::string> given;      // entries 0..limit+1
+    std::vector<std::int32_t> order;  // entries 0..limit+3
+    std::vector<std::string> given;   // entries 0..limit+1
   };
   static Before Snapshot(const quiz::QuizState& state, const quiz::testing::RecordingView& view);
   static std::string Heading(std::int32_t number) { return quiz::Marker(number); }
@@ -85,8 +85,13 @@ class RunModel {
 };
 
 RunModel::Before RunModel::Snapshot(const quiz::QuizState& state, const quiz::testing::RecordingView& view) {
-  Before before{state.Position, state.EntryLimit,  state.RightCount, view.Caption(quiz::Label::Label2),
-                view.feedbackColour, {}, {}};
+  Before before{state.Position,
+                state.EntryLimit,
+                state.RightCount,
+                view.Caption(quiz::Label::Label2),
+                view.feedbackColour,
+                {},
+                {}};
   for (long long i = 0; i <= state.EntryLimit + 3LL; ++i) before.order.push_back(state.QuestionOrder[i]);
   for (long long i = 0; i <= state.EntryLimit + 1LL; ++i) before.given.emplace_back(state.GivenAnswers[i].Text());
   return before;
@@ -134,8 +139,8 @@ void RunModel::CheckPress(const quiz::QuizState& after, int selected) const {
   const std::int64_t position = training && !right ? before_.position : answered;
   const bool over = position >= before_.limit - 1LL;
   if (training) {
-    QUIZ_FUZZ_CHECK(view_.Caption(Label::Label2) == (right ? "\xCF\xF0\xE0\xE2\xE8\xEB\xFC\xED\xEE"
-                                                           : "\xCD\xE5\xEF\xF0\xE0\xE2\xE8\xEB\xFC\xED\xEE"));
+    QUIZ_FUZZ_CHECK(view_.Caption(Label::Label2) ==
+                    (right ? "\xCF\xF0\xE0\xE2\xE8\xEB\xFC\xED\xEE" : "\xCD\xE5\xEF\xF0\xE0\xE2\xE8\xEB\xFC\xED\xEE"));
     QUIZ_FUZZ_CHECK(view_.feedbackColour == (right ? kNavy : kRed));
     QUIZ_FUZZ_CHECK(view_.IsVisible(Element::Label2));
   } else if (!over) {
