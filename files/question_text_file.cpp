@@ -1,6 +1,7 @@
 #include "question_text_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -19,17 +20,30 @@ std::size_t TextEnd(std::string_view bytes) {
   return zero == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data());
 }
 
+// Whether the line end at i is a lone CR or a lone LF.
+bool IsLoneLineEnd(const unsigned char* bytes, std::size_t size, std::size_t i) {
+  if (bytes[i] == '\r') return i + 1 == size || bytes[i + 1] != '\n';
+  if (bytes[i] == '\n') return i == 0 || bytes[i - 1] != '\r';
+  return false;
+}
+
 // How many line ends are lone CRs or lone LFs, each of which grows by one
-// byte on becoming CR LF. Branch-free, so that it runs at memory speed.
+// byte on becoming CR LF. The inner loop has no branch and a 32-bit count,
+// so that it runs at memory speed; the ends of the text are counted apart.
 std::size_t LoneLineEnds(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
-  std::size_t lone = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    const unsigned char previous = i > 0 ? bytes[i - 1] : 0;
-    const unsigned char next = i + 1 < size ? bytes[i + 1] : 0;
-    lone += static_cast<std::size_t>(bytes[i] == '\r' && next != '\n');
-    lone += static_cast<std::size_t>(bytes[i] == '\n' && previous != '\r');
+  if (size == 0) return 0;
+  std::size_t lone = IsLoneLineEnd(bytes, size, 0) + (size > 1 && IsLoneLineEnd(bytes, size, size - 1));
+  constexpr std::size_t kBlock = std::size_t{1} << 30;  // the 32-bit count cannot overflow within it
+  for (std::size_t block = 1; block + 1 < size; block += kBlock) {
+    const std::size_t blockEnd = std::min(size - 1, block + kBlock);
+    std::uint32_t count = 0;
+    for (std::size_t i = block; i < blockEnd; ++i) {
+      count += static_cast<std::uint32_t>(((bytes[i] == '\r') & (bytes[i + 1] != '\n')) |
+                                          ((bytes[i] == '\n') & (bytes[i - 1] != '\r')));
+    }
+    lone += count;
   }
   return lone;
 }
@@ -65,6 +79,9 @@ void RefuseAboveCapacity(std::size_t loadedSize) {
 std::string ReadTextBytes(const FileDescriptor& file, std::size_t size) {
   std::string text;
   const std::size_t limit = kQuestionTextCapacity + 1;
+  // Room for the CR that each lone LF gains, so that making them CR LF in
+  // place needs no second copy; pages not written to are never used.
+  text.reserve(std::min(size, limit) + std::min(size, limit) / 4 + 1);
   if (const int error = ReadUpTo(file, text, std::min(size, limit), limit); error != 0) {
     throw IoError(IoCodeOf(std::error_code(error, std::generic_category())));
   }
@@ -121,8 +138,8 @@ void RefuseTextThatWouldNotLoad(std::string_view text) {
 void SaveText(const QuizView& view, const std::filesystem::path& folder, const std::filesystem::path& keyPath) {
   const std::string text = view.Text(TextBox::Memo1);
   RefuseTextThatWouldNotLoad(text);
-  const FileToWrite file{.target = folder / TextFileToSave(keyPath), .bytes = text,
-                         .createErrorName = TextFileToSave(keyPath)};
+  const FileToWrite file{
+      .target = folder / TextFileToSave(keyPath), .bytes = text, .createErrorName = TextFileToSave(keyPath)};
   WriteFilesWhole({&file, 1});
 }
 

@@ -29,8 +29,11 @@ class ScriptedDialogs : public Dialogs {
  public:
   std::optional<QString> ChooseFile(FileDialogKind kind, const QString& lastPath) override {
     asked.push_back({kind, lastPath});
-    if (answers.empty()) return std::nullopt;
-    std::optional<QString> answer = answers.front();
+    if (answers.empty() || !answers.front()) {
+      if (!answers.empty()) answers.pop_front();
+      return std::nullopt;
+    }
+    const QString answer = *answers.front();
     answers.pop_front();
     return answer;
   }

@@ -8,11 +8,14 @@ cd "$(dirname "$0")/.."
 runs=${1:-20}
 tools/install-packages.sh test
 cmake --preset benchmark >/dev/null
-cmake --build --preset benchmark --target quiz_benchmarks startup_probe
+cmake --build --preset benchmark --target quiz_benchmarks window_benchmarks startup_probe
 bin=build/benchmark/tests/benchmarks
 
 echo "== engine and files"
 "$bin/quiz_benchmarks" --benchmark_min_time=0.5
+
+echo "== the window's share, offscreen"
+"$bin/window_benchmarks"
 
 echo "== start-up to the first painted window, $runs runs each"
 display=:$((90 + RANDOM % 100))
@@ -22,9 +25,9 @@ trap 'kill $xvfb 2>/dev/null || true' EXIT
 sleep 1
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
 scratch=$(mktemp -d)
-for kind in bare training; do "$bin/startup_probe" "$kind" >/dev/null 2>&1; done  # warm the caches
+for kind in bare text training; do "$bin/startup_probe" "$kind" >/dev/null 2>&1; done  # warm the caches
 for ((i = 0; i < runs; i++)); do
-  for kind in bare training; do
+  for kind in bare text training; do
     start=$(date +%s%N)
     /usr/bin/time -f %M -o "$scratch/memory" "$bin/startup_probe" "$kind" >/dev/null 2>&1
     end=$(date +%s%N)
@@ -33,12 +36,14 @@ for ((i = 0; i < runs; i++)); do
   done
 done
 median() { sort -n "$1" | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
-bare_us=$(median "$scratch/bare.us"); training_us=$(median "$scratch/training.us")
-bare_kb=$(median "$scratch/bare.kb"); training_kb=$(median "$scratch/training.kb")
-awk -v bu="$bare_us" -v tu="$training_us" -v bk="$bare_kb" -v tk="$training_kb" 'BEGIN {
-  printf "%-10s %12s %16s\n", "program", "median ms", "peak memory MB"
-  printf "%-10s %12.1f %16.1f\n", "bare", bu / 1000, bk / 1024
-  printf "%-10s %12.1f %16.1f\n", "training", tu / 1000, tk / 1024
-  printf "start-up ratio %.2f, extra peak memory %.1f MB\n", tu / bu, (tk - bk) / 1024
+bare_us=$(median "$scratch/bare.us"); text_us=$(median "$scratch/text.us"); training_us=$(median "$scratch/training.us")
+bare_kb=$(median "$scratch/bare.kb"); text_kb=$(median "$scratch/text.kb"); training_kb=$(median "$scratch/training.kb")
+awk -v bu="$bare_us" -v xu="$text_us" -v tu="$training_us" -v bk="$bare_kb" -v xk="$text_kb" -v tk="$training_kb" 'BEGIN {
+  printf "%-22s %12s %16s\n", "program", "median ms", "peak memory MB"
+  printf "%-22s %12.1f %16.1f\n", "bare window", bu / 1000, bk / 1024
+  printf "%-22s %12.1f %16.1f\n", "bare window with text", xu / 1000, xk / 1024
+  printf "%-22s %12.1f %16.1f\n", "training", tu / 1000, tk / 1024
+  printf "start-up: %.2f x the bare window, %.2f x the one with text\n", tu / bu, tu / xu
+  printf "peak memory: %.1f MB above the bare window, %.1f MB above the one with text\n", (tk - bk) / 1024, (tk - xk) / 1024
 }'
 rm -rf "$scratch"

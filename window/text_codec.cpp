@@ -1,39 +1,91 @@
 #include "text_codec.h"
 
 #include <QList>
+#include <array>
+#include <memory>
 
 #include "windows1251.h"
 
 namespace quiz::window {
 
-QString FromWindows1251(std::string_view bytes) {
-  QString text;
-  text.reserve(static_cast<qsizetype>(bytes.size()));
-  for (const char byte : bytes) {
-    text.append(QChar(static_cast<char16_t>(windows1251::ToUnicode(static_cast<unsigned char>(byte)))));
+namespace {
+
+// The UTF-16 unit of each byte.
+constexpr std::array<char16_t, 256> kUnits = [] {
+  std::array<char16_t, 256> units{};
+  for (int byte = 0; byte < 256; ++byte) {
+    units[static_cast<std::size_t>(byte)] =
+        static_cast<char16_t>(windows1251::ToUnicode(static_cast<unsigned char>(byte)));
   }
+  return units;
+}();
+
+// The byte of each UTF-16 unit, '?' for those the code page lacks.
+const std::array<char, 65536>& Bytes() {
+  static const auto bytes = [] {
+    auto table = std::make_unique<std::array<char, 65536>>();
+    table->fill(windows1251::kUnmappable);
+    for (int byte = 0; byte < 256; ++byte) (*table)[kUnits[static_cast<std::size_t>(byte)]] = static_cast<char>(byte);
+    return table;
+  }();
+  return *bytes;
+}
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
+
+// Decodes in one pass into a string sized once; with lineFeeds, CR LF and
+// lone CR become the LF the text area uses.
+QString Decode(std::string_view bytes, bool lineFeeds) {
+  QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(text.data());
+  char16_t* const first = out;
+  const std::size_t size = bytes.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (lineFeeds && byte == '\r') {
+      *out++ = u'\n';
+      if (i + 1 < size && bytes[i + 1] == '\n') ++i;
+    } else {
+      *out++ = kUnits[byte];
+    }
+  }
+  text.truncate(out - first);
   return text;
 }
 
-std::string ToWindows1251(const QString& text) {
+// Encodes in one pass; with crLf, each LF becomes CR LF. A character beyond
+// the code page, a surrogate pair included, becomes one '?'.
+std::string Encode(const QString& text, bool crLf) {
+  const std::array<char, 65536>& table = Bytes();
   std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(text.size()));
-  for (const char32_t code : text.toUcs4()) bytes += windows1251::FromUnicode(code);
+  bytes.reserve(static_cast<std::size_t>(text.size()) +
+                (crLf ? static_cast<std::size_t>(text.count(QChar(u'\n'))) : 0));
+  const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+  const qsizetype size = text.size();
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t unit = units[i];
+    if (crLf && unit == u'\n') {
+      bytes += "\r\n";
+    } else if (IsHighSurrogate(unit) && i + 1 < size && IsLowSurrogate(units[i + 1])) {
+      bytes += windows1251::kUnmappable;
+      ++i;
+    } else {
+      bytes += table[unit];
+    }
+  }
   return bytes;
 }
 
-QString MemoTextFromBytes(std::string_view bytes) {
-  QString text = FromWindows1251(bytes);
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QChar(u'\r'), QChar(u'\n'));
-  return text;
-}
+}  // namespace
 
-std::string MemoBytesFromText(const QString& text) {
-  QString lines = text;
-  lines.replace(QChar(u'\n'), QStringLiteral("\r\n"));
-  return ToWindows1251(lines);
-}
+QString FromWindows1251(std::string_view bytes) { return Decode(bytes, false); }
+
+std::string ToWindows1251(const QString& text) { return Encode(text, false); }
+
+QString MemoTextFromBytes(std::string_view bytes) { return Decode(bytes, true); }
+
+std::string MemoBytesFromText(const QString& text) { return Encode(text, true); }
 
 std::filesystem::path PathFromText(const QString& text) { return std::filesystem::path(text.toStdU16String()); }
 
