@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
 #include <deque>
 #include <filesystem>
@@ -374,12 +376,42 @@ class WindowTest : public QObject {
     QVERIFY(!window.form.Button2->isVisible());
   }
 
+  // A line of megabytes is shown broken into lines the text area can lay
+  // out, and reads back joined, byte for byte.
+  void aLongLineIsShownBrokenAndReadBackWhole() {
+    Window window(QStringLiteral("training"));
+    TForm1& form = window.form;
+    std::string words;
+    while (words.size() < 100'000) words += "\xF1\xEB\xEE\xE2\xEE \xA0";  // "слово", a blank, a no-break space
+    const std::string unbroken(10'000, 'x');
+    const std::string piece = "\xC2\xEE\xEF\xF0\xEE\xF1\xB9" "1\r\n" + words + "\r\n" + unbroken + "\r\n\r\nend";
+    form.SetText(quiz::TextBox::Memo1, piece);
+    const QTextDocument* document = form.Memo1->document();
+    QVERIFY(document->blockCount() > 25);
+    int longest = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+      longest = std::max(longest, static_cast<int>(block.text().size()));
+    }
+    QVERIFY(longest <= quiz::window::kLongestShownLine);
+    QCOMPARE(form.Text(quiz::TextBox::Memo1), piece);
+
+    // A line end typed inside a broken line is a line end of the text, where
+    // it was typed: blocks 1 to 3 continue the long line that block 1 starts.
+    QTextCursor cursor(document->findBlockByNumber(3));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    form.Memo1->setTextCursor(cursor);
+    QTest::keyClick(form.Memo1, Qt::Key_Return);
+    std::size_t typedAt = document->findBlockByNumber(0).text().size() + 2;
+    for (int block = 1; block <= 3; ++block) typedAt += document->findBlockByNumber(block).text().size();
+    QCOMPARE(form.Text(quiz::TextBox::Memo1), std::string(piece).insert(typedAt, "\r\n"));
+  }
+
   void textCodecRoundTripsEveryByte() {
     std::string bytes;
     for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
     QCOMPARE(quiz::window::ToWindows1251(quiz::window::FromWindows1251(bytes)), bytes);
     QCOMPARE(quiz::window::FromWindows1251("\xC0\xFF\xA8\xB9"), QStringLiteral("АяЁ№"));
-    QCOMPARE(quiz::window::MemoTextFromBytes("a\r\nb\rc"), QStringLiteral("a\nb\nc"));
+    QCOMPARE(quiz::window::MemoTextFromBytes("a\r\nb\rc\nd").text, QStringLiteral("a\nb\nc\nd"));
     QCOMPARE(quiz::window::MemoBytesFromText(QStringLiteral("a\nb")), std::string("a\r\nb"));
   }
 

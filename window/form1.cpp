@@ -1,7 +1,9 @@
 #include "form1.h"
 
 #include <QApplication>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
 #include <limits>
 
@@ -402,7 +404,7 @@ void TForm1::SetFeedbackColour(Colour colour) { SetColour(Label2, QPalette::Wind
 void TForm1::SetText(TextBox box, std::string_view text) {
   switch (box) {
     case TextBox::Memo1:
-      return Memo1->setPlainText(MemoTextFromBytes(text));
+      return ShowInMemo(text);
     case TextBox::Edit1:
       return Edit1->setText(FromWindows1251(text));
     case TextBox::Edit2:
@@ -413,7 +415,7 @@ void TForm1::SetText(TextBox box, std::string_view text) {
 std::string TForm1::Text(TextBox box) const {
   switch (box) {
     case TextBox::Memo1:
-      return MemoBytesFromText(Memo1->toPlainText());
+      return MemoBytesFromText(MemoPlainText());
     case TextBox::Edit1:
       return ToWindows1251(Edit1->text());
     case TextBox::Edit2:
@@ -421,6 +423,34 @@ std::string TForm1::Text(TextBox box) const {
   }
   // The minus sign has no byte in the code page; in a number list it is a dash.
   return ToWindows1251(QString(Edit2->text()).replace(QChar(0x2212), QChar(u'-')));
+}
+
+// A block that continues a line broken for showing; editing keeps it right:
+// joining two blocks keeps the first one's state, and Enter inside one
+// makes a new block of the default state, a line end of its own.
+constexpr int kContinuedLine = 1;
+
+void TForm1::ShowInMemo(std::string_view bytes) {
+  const window::MemoText shown = MemoTextFromBytes(bytes);
+  Memo1->setPlainText(shown.text);
+  QTextDocument* document = Memo1->document();
+  for (const int line : shown.continuedLines) document->findBlockByNumber(line).setUserState(kContinuedLine);
+  memoHasBrokenLines_ = !shown.continuedLines.empty();
+}
+
+QString TForm1::MemoPlainText() const {
+  const QTextDocument* document = Memo1->document();
+  // The raw text keeps no-break spaces, which the plain text would turn into blanks.
+  if (!memoHasBrokenLines_) {
+    return document->toRawText().replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+  }
+  QString text;
+  text.reserve(document->characterCount());
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    if (block != document->begin() && block.userState() != kContinuedLine) text += u'\n';
+    text += block.text();
+  }
+  return text.replace(QChar::LineSeparator, u'\n');
 }
 
 bool TForm1::IsSelected(Option option) const { return OptionOf(option)->isChecked(); }

@@ -134,6 +134,9 @@ class TForm1 : private QuizStateOwner, public QWidget, public QuizView {
   // Makes the folder of a chosen file the base for relative names.
   std::filesystem::path ConfirmedPath(const QString& chosen);
   QLabel* LabelOf(quiz::Label label) const;
+  void ShowInMemo(std::string_view bytes);
+  // The question area's text with the lines broken for showing joined again.
+  QString MemoPlainText() const;
   QRadioButton* OptionOf(Option option) const;
 
   FormSettings settings_;
@@ -141,6 +144,7 @@ class TForm1 : private QuizStateOwner, public QWidget, public QuizView {
   QString title_;
   std::filesystem::path fileFolder_;
   QButtonGroup* options_;
+  bool memoHasBrokenLines_ = false;
 };
 
 }  // namespace quiz::window

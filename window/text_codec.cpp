@@ -1,6 +1,7 @@
 #include "text_codec.h"
 
 #include <QList>
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -34,25 +35,15 @@ const std::array<char, 65536>& Bytes() {
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
 
-// Decodes in one pass into a string sized once; with lineFeeds, CR LF and
-// lone CR become the LF the text area uses.
-QString Decode(std::string_view bytes, bool lineFeeds) {
+QString Decode(std::string_view bytes) {
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
   char16_t* out = reinterpret_cast<char16_t*>(text.data());
-  char16_t* const first = out;
-  const std::size_t size = bytes.size();
-  for (std::size_t i = 0; i < size; ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (lineFeeds && byte == '\r') {
-      *out++ = u'\n';
-      if (i + 1 < size && bytes[i + 1] == '\n') ++i;
-    } else {
-      *out++ = kUnits[byte];
-    }
-  }
-  text.truncate(out - first);
+  for (const char byte : bytes) *out++ = kUnits[static_cast<unsigned char>(byte)];
   return text;
 }
+
+// Where a long line may break: after a blank no further back than this.
+constexpr qsizetype kBlankReach = 256;
 
 // Encodes in one pass; with crLf, each LF becomes CR LF. A character beyond
 // the code page, a surrogate pair included, becomes one '?'.
@@ -79,11 +70,46 @@ std::string Encode(const QString& text, bool crLf) {
 
 }  // namespace
 
-QString FromWindows1251(std::string_view bytes) { return Decode(bytes, false); }
+QString FromWindows1251(std::string_view bytes) { return Decode(bytes); }
 
 std::string ToWindows1251(const QString& text) { return Encode(text, false); }
 
-QString MemoTextFromBytes(std::string_view bytes) { return Decode(bytes, true); }
+// One pass, into a string sized once for the text and the most breaks it
+// can need: CR LF and lone CR become LF, and long lines are broken.
+MemoText MemoTextFromBytes(std::string_view bytes) {
+  const auto size = static_cast<qsizetype>(bytes.size());
+  MemoText shown;
+  shown.text = QString(size + size / (kLongestShownLine - kBlankReach) + 1, Qt::Uninitialized);
+  char16_t* const first = reinterpret_cast<char16_t*>(shown.text.data());
+  char16_t* out = first;
+  char16_t* lineStart = out;
+  char16_t* afterBlank = nullptr;
+  int line = 0;
+  for (qsizetype i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+    if (byte == '\r' || byte == '\n') {
+      if (byte == '\r' && i + 1 < size && bytes[static_cast<std::size_t>(i) + 1] == '\n') ++i;
+      *out++ = u'\n';
+      ++line;
+      lineStart = out;
+      afterBlank = nullptr;
+      continue;
+    }
+    const char16_t unit = kUnits[byte];
+    *out++ = unit;
+    if (unit == u' ' || unit == u'\t') afterBlank = out;
+    if (out - lineStart < kLongestShownLine) continue;
+    char16_t* const cut = afterBlank != nullptr && out - afterBlank < kBlankReach ? afterBlank : out;
+    std::copy_backward(cut, out, out + 1);
+    *cut = u'\n';
+    ++out;
+    shown.continuedLines.push_back(++line);
+    lineStart = cut + 1;
+    afterBlank = nullptr;
+  }
+  shown.text.truncate(out - first);
+  return shown;
+}
 
 std::string MemoBytesFromText(const QString& text) { return Encode(text, true); }
 

@@ -90,13 +90,48 @@ BENCHMARK(BM_ShowPiece64MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
 // ...and the text area alone takes the same text, converted beforehand.
 void BM_SetPlainText64MiB(benchmark::State& state) {
   testing::Window window(QStringLiteral("training"));
-  const QString text = window::MemoTextFromBytes(LargestPiece());
+  const QString text = window::MemoTextFromBytes(LargestPiece()).text;
   for (auto _ : state) {
     window.form.Memo1->setPlainText(text);
     window.form.Memo1->setPlainText(QString());
   }
 }
 BENCHMARK(BM_SetPlainText64MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A piece of 60 MB whatever its line structure: one line of words, and
+// 1.45 million short lines.
+std::string SixtyMegabytes(std::string_view unit) {
+  std::string piece;
+  piece.reserve(60'000'000 + unit.size());
+  while (piece.size() < 60'000'000) piece += unit;
+  return piece;
+}
+
+void BM_ShowOneLine60MB(benchmark::State& state) {
+  testing::Window window(QStringLiteral("training"));
+  const std::string piece = SixtyMegabytes("\xF1\xEB\xEE\xE2\xEE ");
+  for (auto _ : state) {
+    window.form.SetText(TextBox::Memo1, piece);
+    window.form.repaint();
+    state.PauseTiming();
+    window.form.SetText(TextBox::Memo1, "");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ShowOneLine60MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ShowShortLines60MB(benchmark::State& state) {
+  testing::Window window(QStringLiteral("training"));
+  const std::string piece = SixtyMegabytes("\xF1\xEB\xEE\xE2\xEE 12345678901234567890123456789012\r\n");
+  for (auto _ : state) {
+    window.form.SetText(TextBox::Memo1, piece);
+    window.form.repaint();
+    state.PauseTiming();
+    window.form.SetText(TextBox::Memo1, "");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ShowShortLines60MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
