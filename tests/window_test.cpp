@@ -392,18 +392,32 @@ class WindowTest : public QObject {
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
       longest = std::max(longest, static_cast<int>(block.text().size()));
     }
-    QVERIFY(longest <= quiz::window::kLongestShownLine);
+    QVERIFY(longest <= 2 * quiz::window::kLongestShownLine);
     QCOMPARE(form.Text(quiz::TextBox::Memo1), piece);
 
     // A line end typed inside a broken line is a line end of the text, where
-    // it was typed: blocks 1 to 3 continue the long line that block 1 starts.
+    // it was typed: blocks 1 to 3 continue the long line that block 0 ends with.
     QTextCursor cursor(document->findBlockByNumber(3));
     cursor.movePosition(QTextCursor::EndOfBlock);
     form.Memo1->setTextCursor(cursor);
     QTest::keyClick(form.Memo1, Qt::Key_Return);
-    std::size_t typedAt = document->findBlockByNumber(0).text().size() + 2;
-    for (int block = 1; block <= 3; ++block) typedAt += document->findBlockByNumber(block).text().size();
+    QString before;
+    for (int block = 0; block <= 3; ++block) before += document->findBlockByNumber(block).text();
+    const std::size_t typedAt = quiz::window::MemoBytesFromText(before.replace(QChar::LineSeparator, u'\n')).size();
     QCOMPARE(form.Text(quiz::TextBox::Memo1), std::string(piece).insert(typedAt, "\r\n"));
+  }
+
+  // A million short lines share a few thousand blocks and read back whole.
+  void manyShortLinesShareBlocksAndReadBackWhole() {
+    Window window(QStringLiteral("training"));
+    std::string piece;
+    for (int line = 0; line < 20'000; ++line) piece += "line " + std::to_string(line) + (line % 3 ? "\r\n" : "\n");
+    window.form.SetText(quiz::TextBox::Memo1, piece);
+    QVERIFY(window.form.Memo1->document()->blockCount() < 100);
+    std::string crLf;
+    for (int line = 0; line < 20'000; ++line) crLf += "line " + std::to_string(line) + "\r\n";
+    QCOMPARE(window.form.Text(quiz::TextBox::Memo1), crLf);
+    QVERIFY(window.form.Memo1->toPlainText().startsWith(QStringLiteral("line 0\nline 1\n")));
   }
 
   void textCodecRoundTripsEveryByte() {
@@ -411,7 +425,8 @@ class WindowTest : public QObject {
     for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
     QCOMPARE(quiz::window::ToWindows1251(quiz::window::FromWindows1251(bytes)), bytes);
     QCOMPARE(quiz::window::FromWindows1251("\xC0\xFF\xA8\xB9"), QStringLiteral("АяЁ№"));
-    QCOMPARE(quiz::window::MemoTextFromBytes("a\r\nb\rc\nd").text, QStringLiteral("a\nb\nc\nd"));
+    // Short lines share a block, their ends line separators.
+    QCOMPARE(quiz::window::MemoTextFromBytes("a\r\nb\rc\nd").text, QStringLiteral("a\u2028b\u2028c\u2028d"));
     QCOMPARE(quiz::window::MemoBytesFromText(QStringLiteral("a\nb")), std::string("a\r\nb"));
   }
 

@@ -434,8 +434,8 @@ void TForm1::ShowInMemo(std::string_view bytes) {
   const window::MemoText shown = MemoTextFromBytes(bytes);
   Memo1->setPlainText(shown.text);
   QTextDocument* document = Memo1->document();
-  for (const int line : shown.continuedLines) document->findBlockByNumber(line).setUserState(kContinuedLine);
-  memoHasBrokenLines_ = !shown.continuedLines.empty();
+  for (const int block : shown.continuedBlocks) document->findBlockByNumber(block).setUserState(kContinuedLine);
+  memoHasBrokenLines_ = !shown.continuedBlocks.empty();
 }
 
 QString TForm1::MemoPlainText() const {

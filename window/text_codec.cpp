@@ -75,22 +75,31 @@ QString FromWindows1251(std::string_view bytes) { return Decode(bytes); }
 std::string ToWindows1251(const QString& text) { return Encode(text, false); }
 
 // One pass, into a string sized once for the text and the most breaks it
-// can need: CR LF and lone CR become LF, and long lines are broken.
+// can need: CR LF, lone CR and LF end a line; a line end starts a new block
+// once the block holds kLongestShownLine characters, and within a block it
+// is a line separator, so that a text of a million short lines makes
+// thousands of blocks, not a million; a long line is broken into blocks.
 MemoText MemoTextFromBytes(std::string_view bytes) {
   const auto size = static_cast<qsizetype>(bytes.size());
   MemoText shown;
   shown.text = QString(size + size / (kLongestShownLine - kBlankReach) + 1, Qt::Uninitialized);
   char16_t* const first = reinterpret_cast<char16_t*>(shown.text.data());
   char16_t* out = first;
+  char16_t* blockStart = out;
   char16_t* lineStart = out;
   char16_t* afterBlank = nullptr;
-  int line = 0;
+  int block = 0;
   for (qsizetype i = 0; i < size; ++i) {
     const auto byte = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
     if (byte == '\r' || byte == '\n') {
       if (byte == '\r' && i + 1 < size && bytes[static_cast<std::size_t>(i) + 1] == '\n') ++i;
-      *out++ = u'\n';
-      ++line;
+      if (out - blockStart >= kLongestShownLine) {
+        *out++ = u'\n';
+        ++block;
+        blockStart = out;
+      } else {
+        *out++ = QChar::LineSeparator;
+      }
       lineStart = out;
       afterBlank = nullptr;
       continue;
@@ -103,8 +112,8 @@ MemoText MemoTextFromBytes(std::string_view bytes) {
     std::copy_backward(cut, out, out + 1);
     *cut = u'\n';
     ++out;
-    shown.continuedLines.push_back(++line);
-    lineStart = cut + 1;
+    shown.continuedBlocks.push_back(++block);
+    blockStart = lineStart = cut + 1;
     afterBlank = nullptr;
   }
   shown.text.truncate(out - first);

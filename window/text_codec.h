@@ -14,16 +14,18 @@ namespace quiz::window {
 QString FromWindows1251(std::string_view bytes);
 std::string ToWindows1251(const QString& text);
 
-// The question area keeps line ends as "\n"; the quiz keeps them as CR LF.
-// A line longer than kLongestShownLine is shown broken after a blank near
-// that length (or at it, if there is none), because the text area lays out
-// a whole line at once and a line of megabytes would freeze it; the numbers
-// of the lines that continue one so broken come with the text, so that
+// The question area keeps line ends as "\n" or line separators; the quiz
+// keeps them as CR LF. The text area makes a block of each "\n" and lays out
+// a whole block at once, so a text of a million lines or of one line of
+// megabytes would freeze it: line ends become line separators within blocks
+// of about kLongestShownLine characters, and a longer line is shown broken
+// after a blank near that length (or at it, if there is none). The numbers
+// of the blocks that continue a line so broken come with the text, so that
 // reading the area back joins them again.
 inline constexpr qsizetype kLongestShownLine = 4096;
 struct MemoText {
   QString text;
-  std::vector<int> continuedLines;  // 0-based, ascending
+  std::vector<int> continuedBlocks;  // 0-based, ascending
 };
 MemoText MemoTextFromBytes(std::string_view bytes);
 std::string MemoBytesFromText(const QString& text);
