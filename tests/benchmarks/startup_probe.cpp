@@ -75,5 +75,11 @@ int RunBareWindow(int argc, char** argv, bool withText) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "bare") == 0) return RunBareWindow(argc, argv, false);
   if (argc > 1 && std::strcmp(argv[1], "text") == 0) return RunBareWindow(argc, argv, true);
+  // The program sees no argument of the probe's, as when started from a menu.
+  if (argc > 1) {
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+  }
   return quiz::window::RunQuizProgram(argc, argv, quiz::programs::TrainingSettings(), QuitOncePainted);
 }
