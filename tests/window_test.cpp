@@ -31,6 +31,13 @@ using quiz::window::TForm1;
 
 namespace {
 
+// A test's data: one row for each program.
+void BothPrograms() {
+  QTest::addColumn<QString>("program");
+  QTest::newRow("training") << QStringLiteral("training");
+  QTest::newRow("exam") << QStringLiteral("exam");
+}
+
 // Key presses go where the focus is, as a student's do.
 void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(QApplication::focusWidget(), key, modifiers);
@@ -68,11 +75,7 @@ class WindowTest : public QObject {
  private slots:
   void initTestCase() { quiz::window::SubstituteDesignFonts(); }
 
-  void layoutAtStart_data() {
-    QTest::addColumn<QString>("program");
-    QTest::newRow("training") << QStringLiteral("training");
-    QTest::newRow("exam") << QStringLiteral("exam");
-  }
+  void layoutAtStart_data() { BothPrograms(); }
 
   void layoutAtStart() {
     QFETCH(QString, program);
@@ -384,7 +387,10 @@ class WindowTest : public QObject {
     std::string words;
     while (words.size() < 100'000) words += "\xF1\xEB\xEE\xE2\xEE \xA0";  // "слово", a blank, a no-break space
     const std::string unbroken(10'000, 'x');
-    const std::string piece = "\xC2\xEE\xEF\xF0\xEE\xF1\xB9" "1\r\n" + words + "\r\n" + unbroken + "\r\n\r\nend";
+    const std::string piece =
+        "\xC2\xEE\xEF\xF0\xEE\xF1\xB9"
+        "1\r\n" +
+        words + "\r\n" + unbroken + "\r\n\r\nend";
     form.SetText(quiz::TextBox::Memo1, piece);
     const QTextDocument* document = form.Memo1->document();
     QVERIFY(document->blockCount() > 25);
@@ -430,11 +436,7 @@ class WindowTest : public QObject {
     QCOMPARE(quiz::window::MemoBytesFromText(QStringLiteral("a\nb")), std::string("a\r\nb"));
   }
 
-  void aWholeRunByKeysAlone_data() {
-    QTest::addColumn<QString>("program");
-    QTest::newRow("training") << QStringLiteral("training");
-    QTest::newRow("exam") << QStringLiteral("exam");
-  }
+  void aWholeRunByKeysAlone_data() { BothPrograms(); }
 
   // Load, start, answer every question, read the end and start again, with
   // no click: each answer is two presses, a letter or digit and Enter.
@@ -527,11 +529,7 @@ class WindowTest : public QObject {
     QVERIFY(QApplication::focusWidget() != form.Memo1);
   }
 
-  void labelsSpeakWhatTheyShow_data() {
-    QTest::addColumn<QString>("program");
-    QTest::newRow("training") << QStringLiteral("training");
-    QTest::newRow("exam") << QStringLiteral("exam");
-  }
+  void labelsSpeakWhatTheyShow_data() { BothPrograms(); }
 
   // A screen reader hears each label's caption as its name, and hears of
   // each change as the label's name changing.

@@ -107,9 +107,9 @@ std::string SixtyMegabytes(std::string_view unit) {
   return piece;
 }
 
-void BM_ShowOneLine60MB(benchmark::State& state) {
+// Shows the piece and paints the window; clearing it again is off the clock.
+void MeasureShowing(benchmark::State& state, const std::string& piece) {
   testing::Window window(QStringLiteral("training"));
-  const std::string piece = SixtyMegabytes("\xF1\xEB\xEE\xE2\xEE ");
   for (auto _ : state) {
     window.form.SetText(TextBox::Memo1, piece);
     window.form.repaint();
@@ -118,18 +118,12 @@ void BM_ShowOneLine60MB(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+
+void BM_ShowOneLine60MB(benchmark::State& state) { MeasureShowing(state, SixtyMegabytes("\xF1\xEB\xEE\xE2\xEE ")); }
 BENCHMARK(BM_ShowOneLine60MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ShowShortLines60MB(benchmark::State& state) {
-  testing::Window window(QStringLiteral("training"));
-  const std::string piece = SixtyMegabytes("\xF1\xEB\xEE\xE2\xEE 12345678901234567890123456789012\r\n");
-  for (auto _ : state) {
-    window.form.SetText(TextBox::Memo1, piece);
-    window.form.repaint();
-    state.PauseTiming();
-    window.form.SetText(TextBox::Memo1, "");
-    state.ResumeTiming();
-  }
+  MeasureShowing(state, SixtyMegabytes("\xF1\xEB\xEE\xE2\xEE 12345678901234567890123456789012\r\n"));
 }
 BENCHMARK(BM_ShowShortLines60MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
