@@ -17,7 +17,7 @@ test_packages=(
   clang libclang-rt-14-dev
   xvfb time
   dpkg-dev desktop-file-utils appstream
-  dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
+  dbus dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 
 packages=("${run_packages[@]}")
