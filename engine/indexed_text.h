@@ -34,7 +34,8 @@ class MarkerIndex {
 class IndexedText {
  public:
   IndexedText() = default;
-  IndexedText(std::string text) : text_(std::move(text)) {}  // NOLINT: a text is an indexed text
+  // Implicit, so that a text can be given wherever an indexed text is taken.
+  IndexedText(std::string text) : text_(std::move(text)) {}
   IndexedText(const IndexedText& other) : text_(other.text_) {}
   IndexedText& operator=(const IndexedText& other) { return *this = other.text_; }
   IndexedText& operator=(std::string text) {
@@ -44,8 +45,8 @@ class IndexedText {
   }
 
   const std::string& str() const { return text_; }
-  operator const std::string&() const { return text_; }  // NOLINT
-  operator std::string_view() const { return text_; }    // NOLINT
+  operator const std::string&() const { return text_; }
+  operator std::string_view() const { return text_; }
   std::size_t size() const { return text_.size(); }
 
   // Find(needle, text): by the index for a marker it holds, by a search

@@ -232,10 +232,10 @@ bool TForm1::AnswerByKey(QObject* watched, const QKeyEvent& key) {
   }
   const auto onOption = std::ranges::find(options, watched);
   if (onOption == options.end()) return false;
-  const int at = static_cast<int>(onOption - options.begin());
+  const auto count = static_cast<int>(options.size());
+  const auto at = static_cast<int>(onOption - options.begin());
   if (key.key() == Qt::Key_Down || key.key() == Qt::Key_Up) {
-    const int step = key.key() == Qt::Key_Down ? 1 : options.size() - 1;
-    ChooseOption((at + step) % static_cast<int>(options.size()));
+    ChooseOption((at + (key.key() == Qt::Key_Down ? 1 : count - 1)) % count);  // round the group
     return true;
   }
   if (IsEnter(key) && Button2->isVisible()) {
