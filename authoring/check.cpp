@@ -45,10 +45,10 @@ class Checker {
 
  private:
   void CheckKey();
-  void CheckMarkers(const MarkerIndex& markers);
-  void CheckClosingMarkers(const MarkerIndex& markers, std::size_t lastQuestion);
-  void CheckOrder(const MarkerIndex& markers);
-  void CheckOptions(std::string_view text, const MarkerIndex& markers);
+  void CheckMarkers(const MarkerTokens& markers);
+  void CheckClosingMarkers(const MarkerTokens& markers, std::size_t lastQuestion);
+  void CheckOrder(const MarkerTokens& markers);
+  void CheckOptions(std::string_view text, const MarkerTokens& markers);
   void CheckUndefinedBytes(std::string_view text);
 
   void KeyError(std::string message) { problems_.push_back({Severity::Error, test_.keyName, 0, std::move(message)}); }
@@ -79,7 +79,7 @@ std::vector<Diagnostic> Checker::Run() {
     return std::move(problems_);
   }
   const std::string text = files::LoadedText(test_.textBytes);
-  const MarkerIndex markers(text);
+  const MarkerTokens markers(text);
   CheckMarkers(markers);
   CheckOptions(text, markers);
   CheckUndefinedBytes(text);
@@ -109,7 +109,7 @@ void Checker::CheckKey() {
   }
 }
 
-void Checker::CheckMarkers(const MarkerIndex& markers) {
+void Checker::CheckMarkers(const MarkerTokens& markers) {
   std::map<std::int64_t, std::vector<const MarkerToken*>> byNumber;
   for (const MarkerToken& token : markers.Tokens()) {
     if (const auto number = NumberOf(token)) {
@@ -152,7 +152,7 @@ void Checker::CheckMarkers(const MarkerIndex& markers) {
   CheckOrder(markers);
 }
 
-void Checker::CheckClosingMarkers(const MarkerIndex& markers, std::size_t lastQuestion) {
+void Checker::CheckClosingMarkers(const MarkerTokens& markers, std::size_t lastQuestion) {
   const struct {
     std::int64_t number;
     const char* closes;
@@ -173,7 +173,7 @@ void Checker::CheckClosingMarkers(const MarkerIndex& markers, std::size_t lastQu
 
 // Questions and the closing marker after them go in ascending order, each
 // once; a repeat is reported on its own.
-void Checker::CheckOrder(const MarkerIndex& markers) {
+void Checker::CheckOrder(const MarkerTokens& markers) {
   std::set<std::int64_t> seen;
   std::int64_t highest = 0;
   for (const MarkerToken& token : markers.Tokens()) {
@@ -187,7 +187,7 @@ void Checker::CheckOrder(const MarkerIndex& markers) {
   }
 }
 
-void Checker::CheckOptions(std::string_view text, const MarkerIndex& markers) {
+void Checker::CheckOptions(std::string_view text, const MarkerTokens& markers) {
   const auto& tokens = markers.Tokens();
   for (std::int64_t j = 1; j <= lastAsked_; ++j) {
     const MarkerToken* own = markers.FoundFor(j);

@@ -6,6 +6,7 @@
 
 #include "encoding.h"
 #include "markers.h"
+#include "question_text.h"
 #include "quiz_state.h"
 #include "windows1251.h"
 

@@ -7,17 +7,12 @@
 namespace quiz::authoring {
 namespace {
 
-// No question number a test can hold is longer; longer prefixes are never asked for.
-constexpr std::size_t kLongestNumber = 10;
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::string MarkerStem() { return Marker(0).substr(0, Marker(0).size() - 1); }
-
-MarkerIndex::MarkerIndex(std::string_view text) {
-  const std::string stem = MarkerStem();
+MarkerTokens::MarkerTokens(std::string_view text) : first_(text) {
+  const std::string& stem = MarkerStem();
   int line = 1;
   std::size_t counted = 0;  // lines are counted up to here
   for (std::size_t at = text.find(stem); at != std::string_view::npos; at = text.find(stem, at + stem.size())) {
@@ -27,18 +22,18 @@ MarkerIndex::MarkerIndex(std::string_view text) {
     line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
                                         text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
     counted = at;
-    MarkerToken token{std::string(text.substr(at + stem.size(), end - at - stem.size())), at, end, line};
-    for (std::size_t length = 1; length <= std::min(token.digits.size(), kLongestNumber); ++length) {
-      firstWithPrefix_.try_emplace(token.digits.substr(0, length), tokens_.size());
-    }
-    tokens_.push_back(std::move(token));
+    tokens_.push_back({std::string(text.substr(at + stem.size(), end - at - stem.size())), at, end, line});
   }
 }
 
-const MarkerToken* MarkerIndex::FoundFor(std::int64_t number) const {
-  if (number < 0) return nullptr;
-  const auto found = firstWithPrefix_.find(std::to_string(number));
-  return found == firstWithPrefix_.end() ? nullptr : &tokens_[found->second];
+const MarkerToken* MarkerTokens::FoundFor(std::int64_t number) const {
+  if (number < 0 || number > MarkerIndex::MostIndexed()) return nullptr;
+  const long long position = first_.FirstOf(number);
+  if (position == 0) return nullptr;
+  // A marker found is the start of a token: the one at that offset.
+  const auto token =
+      std::ranges::lower_bound(tokens_, static_cast<std::size_t>(position - 1), {}, &MarkerToken::offset);
+  return token != tokens_.end() && token->offset == static_cast<std::size_t>(position - 1) ? &*token : nullptr;
 }
 
 int LineOf(std::string_view text, std::size_t offset) {

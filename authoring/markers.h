@@ -3,20 +3,19 @@
 // Where the markers stand in a question text, and which one a program finds
 // for a question. A program finds a question by the first occurrence of
 // "Вопрос№" and its number, so "Вопрос№1" can be found inside "Вопрос№12";
-// these are the facts a check and an export need to say so.
+// these are the facts a check and an export need to say so. The finding is
+// the programs' own index of the question text.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-namespace quiz::authoring {
+#include "indexed_text.h"
 
-// "Вопрос№", the part of every marker before its number, in Windows-1251.
-std::string MarkerStem();
+namespace quiz::authoring {
 
 // One "Вопрос№" followed by at least one digit.
 struct MarkerToken {
@@ -26,18 +25,19 @@ struct MarkerToken {
   int line = 0;            // 1-based, lines ended by LF
 };
 
-class MarkerIndex {
+class MarkerTokens {
  public:
-  explicit MarkerIndex(std::string_view text);
+  explicit MarkerTokens(std::string_view text);
 
-  const std::vector<MarkerToken>& Tokens() const { return tokens_; }
+  const std::vector<MarkerToken>& Tokens() const { return tokens_; }  // in the order they stand
   // The token in which a program's search for the marker of `number` lands
-  // first, or none when the search finds nothing.
+  // first, or none when the search finds nothing. The number is one a run
+  // can ask or close with, 0..MarkerIndex::MostIndexed().
   const MarkerToken* FoundFor(std::int64_t number) const;
 
  private:
   std::vector<MarkerToken> tokens_;
-  std::unordered_map<std::string, std::size_t> firstWithPrefix_;  // digits prefix -> token
+  MarkerIndex first_;
 };
 
 // 1-based line of a byte offset, lines ended by LF.

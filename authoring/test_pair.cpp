@@ -108,7 +108,7 @@ TestPair MakePair(std::span<const Question> questions) {
 }
 
 std::vector<Question> QuestionsOfPair(std::string_view key, std::string_view text, int count) {
-  const MarkerIndex markers(text);
+  const MarkerTokens markers(text);
   const std::vector<MarkerToken>& tokens = markers.Tokens();
   std::vector<Question> questions;
   for (int number = 1; number <= count; ++number) {

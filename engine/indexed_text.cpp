@@ -9,19 +9,13 @@
 namespace quiz {
 namespace {
 
-// "Вопрос№", every marker's part before its number.
-const std::string& Stem() {
-  static const std::string stem = Marker(0).substr(0, Marker(0).size() - 1);
-  return stem;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The number of a needle that is a marker as Marker() spells it, if the
 // index holds it.
 std::optional<std::int64_t> IndexedNumber(std::string_view needle) {
-  if (!needle.starts_with(Stem())) return std::nullopt;
-  const std::string_view digits = needle.substr(Stem().size());
+  if (!needle.starts_with(MarkerStem())) return std::nullopt;
+  const std::string_view digits = needle.substr(MarkerStem().size());
   if (digits.empty() || digits.size() > 6 || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
   std::int64_t number = 0;
   for (const char c : digits) {
@@ -37,7 +31,7 @@ std::optional<std::int64_t> IndexedNumber(std::string_view needle) {
 std::int64_t MarkerIndex::MostIndexed() { return static_cast<std::int64_t>(kKeyCapacity) + 1; }
 
 MarkerIndex::MarkerIndex(std::string_view text) : first_(static_cast<std::size_t>(MostIndexed()) + 1, 0) {
-  const std::string& stem = Stem();
+  const std::string& stem = MarkerStem();
   // The stem ends in "№", which ordinary text rarely holds: jumping from one
   // to the next runs at the speed of memchr.
   const char sign = stem.back();

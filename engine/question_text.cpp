@@ -65,7 +65,12 @@ std::string_view Piece(std::string_view text, long long start, long long count) 
                                                           length, static_cast<long long>(text.size()) - first)));
 }
 
-std::string Marker(std::int32_t number) { return std::string("Вопрос№"_cp1251) + std::to_string(number); }
+std::string Marker(std::int32_t number) { return MarkerStem() + std::to_string(number); }
+
+const std::string& MarkerStem() {
+  static const std::string stem("Вопрос№"_cp1251);
+  return stem;
+}
 
 void SetHeading(QuizView& view, std::int32_t number) { view.SetCaption(Label::Label1, Marker(number)); }
 
