@@ -12,7 +12,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 MarkerTokens::MarkerTokens(std::string_view text) : first_(text) {
-  const std::string& stem = MarkerStem();
+  const std::string_view stem = MarkerStem();
   int line = 1;
   std::size_t counted = 0;  // lines are counted up to here
   for (std::size_t at = text.find(stem); at != std::string_view::npos; at = text.find(stem, at + stem.size())) {

@@ -31,7 +31,7 @@ std::optional<std::int64_t> IndexedNumber(std::string_view needle) {
 std::int64_t MarkerIndex::MostIndexed() { return static_cast<std::int64_t>(kKeyCapacity) + 1; }
 
 MarkerIndex::MarkerIndex(std::string_view text) : first_(static_cast<std::size_t>(MostIndexed()) + 1, 0) {
-  const std::string& stem = MarkerStem();
+  const std::string_view stem = MarkerStem();
   // The stem ends in "№", which ordinary text rarely holds: jumping from one
   // to the next runs at the speed of memchr.
   const char sign = stem.back();

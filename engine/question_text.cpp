@@ -65,12 +65,9 @@ std::string_view Piece(std::string_view text, long long start, long long count) 
                                                           length, static_cast<long long>(text.size()) - first)));
 }
 
-std::string Marker(std::int32_t number) { return MarkerStem() + std::to_string(number); }
+std::string Marker(std::int32_t number) { return std::string(MarkerStem()) + std::to_string(number); }
 
-const std::string& MarkerStem() {
-  static const std::string stem("Вопрос№"_cp1251);
-  return stem;
-}
+std::string_view MarkerStem() { return "Вопрос№"_cp1251; }
 
 void SetHeading(QuizView& view, std::int32_t number) { view.SetCaption(Label::Label1, Marker(number)); }
 

@@ -26,7 +26,7 @@ std::string_view Piece(std::string_view text, long long start, long long count);
 std::string Marker(std::int32_t number);
 
 // "Вопрос№", every marker's part before its number.
-const std::string& MarkerStem();
+std::string_view MarkerStem();
 
 // Label1 shows the marker of the question about to be asked.
 void SetHeading(QuizView& view, std::int32_t number);
