@@ -68,17 +68,17 @@ class Checker {
 
 std::vector<Diagnostic> Checker::Run() {
   CheckKey();
-  if (!test_.textRead) return std::move(problems_);
-  if (const std::size_t zero = test_.textBytes.find('\0'); zero != std::string::npos) {
-    TextError(LineOf(test_.textBytes, zero),
+  if (!test_.textBytes) return std::move(problems_);
+  if (const std::size_t zero = test_.textBytes->find('\0'); zero != std::string::npos) {
+    TextError(LineOf(*test_.textBytes, zero),
               "нулевой байт: программы обрезают текст здесь, и всего, что после него, не видно");
   }
-  if (files::LoadedTextSize(test_.textBytes) > files::kQuestionTextCapacity) {
+  if (!test_.loadedText) {
     TextError(0, "текст длиннее, чем загружают программы: больше " + std::to_string(files::kQuestionTextCapacity) +
                      " байт после замены концов строк на CR LF");
     return std::move(problems_);
   }
-  const std::string text = files::LoadedText(test_.textBytes);
+  const std::string& text = *test_.loadedText;
   const MarkerTokens markers(text);
   CheckMarkers(markers);
   CheckOptions(text, markers);
@@ -226,40 +226,51 @@ void Checker::CheckUndefinedBytes(std::string_view text) {
 
 }  // namespace
 
+std::filesystem::path TextPathOf(const std::filesystem::path& keyPath) {
+  return keyPath.parent_path() / files::TextFileToLoad(keyPath);
+}
+
+LoadedTest TestOf(const std::filesystem::path& keyPath, std::string records, std::size_t keySize,
+                  std::optional<std::string> textBytes) {
+  LoadedTest test{keyPath.string(), TextPathOf(keyPath).string(), std::move(records),
+                  keySize,          std::move(textBytes),         std::nullopt};
+  if (test.textBytes) {
+    try {
+      test.loadedText = files::LoadedText(*test.textBytes);
+    } catch (const QuizError&) {
+      // Above the programs' limit: the check says so.
+    }
+  }
+  return test;
+}
+
 std::optional<LoadedTest> ReadTest(const std::filesystem::path& keyPath, std::vector<Diagnostic>& problems) {
-  LoadedTest test;
-  test.keyName = keyPath.string();
-  test.textName = (keyPath.parent_path() / files::TextFileToLoad(keyPath)).string();
-  const std::filesystem::path folder = keyPath.has_parent_path() ? keyPath.parent_path() : ".";
   const auto state = std::make_unique<QuizState>();
   int count = 0;
   try {
     count = files::LoadKey(*state, keyPath);
   } catch (const QuizError& error) {
-    problems.push_back({Severity::Error, test.keyName, 0, "ключ не прочитать: " + MessageOf(error)});
+    problems.push_back({Severity::Error, keyPath.string(), 0, "ключ не прочитать: " + MessageOf(error)});
     return std::nullopt;
   }
+  std::string records;
   for (int j = 1; j <= count; ++j) {
     const auto& slot = state->AnswerKey[j].Bytes();
-    test.records.append(reinterpret_cast<const char*>(slot.data()), slot.size());
+    records.append(reinterpret_cast<const char*>(slot.data()), slot.size());
   }
   std::error_code error;
-  test.keySize = static_cast<std::size_t>(std::filesystem::file_size(keyPath, error));
-  if (error) test.keySize = test.records.size();
+  std::size_t keySize = static_cast<std::size_t>(std::filesystem::file_size(keyPath, error));
+  if (error) keySize = records.size();
+  std::optional<std::string> textBytes;
   try {
-    test.textBytes = files::ReadTextFileBytes(folder, keyPath);
-    test.textRead = true;
+    textBytes = files::ReadTextFileBytes(keyPath.has_parent_path() ? keyPath.parent_path() : ".", keyPath);
   } catch (const QuizError& failure) {
-    problems.push_back({Severity::Error, test.textName, 0, "текст вопросов не прочитать: " + MessageOf(failure)});
+    problems.push_back(
+        {Severity::Error, TextPathOf(keyPath).string(), 0, "текст вопросов не прочитать: " + MessageOf(failure)});
   }
-  return test;
+  return TestOf(keyPath, std::move(records), keySize, std::move(textBytes));
 }
 
 std::vector<Diagnostic> CheckTest(const LoadedTest& test) { return Checker(test).Run(); }
-
-std::string LoadedQuestionText(const LoadedTest& test) {
-  if (!test.textRead || files::LoadedTextSize(test.textBytes) > files::kQuestionTextCapacity) return {};
-  return files::LoadedText(test.textBytes);
-}
 
 }  // namespace quiz::authoring

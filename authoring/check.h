@@ -15,12 +15,20 @@ namespace quiz::authoring {
 
 // A test as the programs read it.
 struct LoadedTest {
-  std::string keyName, textName;  // as the diagnostics show them
-  std::string records;            // the key's whole records
-  std::size_t keySize = 0;        // the key file's size, a tail past the records included
-  std::string textBytes;          // the text file's bytes as read, before loading cuts and changes them
-  bool textRead = false;
+  std::string keyName, textName;          // as the diagnostics show them
+  std::string records;                    // the key's whole records
+  std::size_t keySize = 0;                // the key file's size, a tail past the records included
+  std::optional<std::string> textBytes;   // the text file's bytes as read; none when it could not be read
+  std::optional<std::string> loadedText;  // the text as the programs hold it; none when unread or refused
 };
+
+// Where the programs look for a key's question text: obj/ beside the key.
+std::filesystem::path TextPathOf(const std::filesystem::path& keyPath);
+
+// A test whose key stands at keyPath, from its records and the bytes of its
+// text file, the text loaded once as the programs load it.
+LoadedTest TestOf(const std::filesystem::path& keyPath, std::string records, std::size_t keySize,
+                  std::optional<std::string> textBytes);
 
 // Reads the key and its question text as the programs do (the text from
 // obj/ beside the key). What cannot be read is reported in `problems`; the
@@ -30,9 +38,5 @@ std::optional<LoadedTest> ReadTest(const std::filesystem::path& keyPath, std::ve
 // Every problem of a test: errors where a program would show the wrong
 // question or none, warnings where the test works but looks wrong.
 std::vector<Diagnostic> CheckTest(const LoadedTest& test);
-
-// The question text as the programs hold it once loaded; empty when it
-// could not be read or would be refused.
-std::string LoadedQuestionText(const LoadedTest& test);
 
 }  // namespace quiz::authoring

@@ -89,15 +89,15 @@ int Make(const fs::path& source, const fs::path& key, std::ostream& out, std::os
   } catch (const QuizError& error) {
     return Refuse(err, source, MessageOf(error));
   }
-  const fs::path textPath = key.parent_path() / files::TextFileToLoad(key);
   // What is written must pass the check: a broken pair is never made.
-  const LoadedTest made{key.string(), textPath.string(), pair.key, pair.key.size(), pair.text, true};
-  if (const std::vector<Diagnostic> problems = CheckTest(made); HasErrors(problems)) {
+  if (const std::vector<Diagnostic> problems = CheckTest(TestOf(key, pair.key, pair.key.size(), pair.text));
+      HasErrors(problems)) {
     Print(problems, err);
     return Refuse(err, key, "тест не записан: в нём нашлись ошибки");
   }
+  const fs::path textPath = TextPathOf(key);
   std::error_code error;
-  fs::create_directory(textPath.parent_path().empty() ? "obj" : textPath.parent_path(), error);
+  fs::create_directory(textPath.parent_path(), error);
   if (error) return Refuse(err, textPath.parent_path(), "папку не создать: " + SystemErrorText(error.value()));
   const files::FileToWrite targets[] = {
       {.target = key, .bytes = pair.key, .createErrorName = {}},
@@ -132,7 +132,7 @@ int Export(const fs::path& key, const std::optional<fs::path>& source, std::ostr
   const std::optional<LoadedTest> test = ReadCheckedTest(key, err);
   if (!test) return Refuse(err, key, "тест не выгружен: сначала исправьте ошибки");
   const int count = static_cast<int>(test->records.size() / ShortText::kSlotSize);
-  const std::string gift = WriteGift(QuestionsOfPair(test->records, LoadedQuestionText(*test), count));
+  const std::string gift = WriteGift(QuestionsOfPair(test->records, *test->loadedText, count));
   if (!source) {
     out << gift;
     return 0;

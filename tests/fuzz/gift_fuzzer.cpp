@@ -30,10 +30,6 @@ bool SameQuestions(std::vector<Question> a, std::vector<Question> b) {
   return a == b;
 }
 
-LoadedTest PairAsRead(const TestPair& pair) {
-  return {"t.key", "obj/t.key.otv", pair.key, pair.key.size(), pair.text, true};
-}
-
 void MakeCheckExportMake(std::string_view source) {
   const GiftRead read = ReadGift(source, "bank.gift");
   if (HasErrors(read.problems)) {
@@ -41,7 +37,7 @@ void MakeCheckExportMake(std::string_view source) {
     return;
   }
   const TestPair pair = MakePair(read.questions);
-  QUIZ_FUZZ_CHECK(!HasErrors(CheckTest(PairAsRead(pair))));
+  QUIZ_FUZZ_CHECK(!HasErrors(CheckTest(TestOf("t.key", pair.key, pair.key.size(), pair.text))));
   const int count = static_cast<int>(read.questions.size());
   const std::vector<Question> exported = QuestionsOfPair(pair.key, quiz::files::LoadedText(pair.text), count);
   QUIZ_FUZZ_CHECK(SameQuestions(exported, read.questions));
@@ -60,11 +56,10 @@ void CheckAndExport(std::string_view input) {
     record[1] = letter < 4 ? OptionLetter(letter) : code;
     key += record;
   }
-  const LoadedTest test{
-      "t.key", "obj/t.key.otv", key, key.size(), std::string(input.substr(std::min(end + 1, input.size()))), true};
+  const LoadedTest test = TestOf("t.key", key, key.size(), std::string(input.substr(std::min(end + 1, input.size()))));
   if (HasErrors(CheckTest(test))) return;
   const auto count = static_cast<int>(key.size() / quiz::ShortText::kSlotSize);
-  const std::vector<Question> questions = QuestionsOfPair(key, LoadedQuestionText(test), count);
+  const std::vector<Question> questions = QuestionsOfPair(key, *test.loadedText, count);
   QUIZ_FUZZ_CHECK(static_cast<int>(questions.size()) == count);
   for (const Question& question : questions) {
     QUIZ_FUZZ_CHECK(!question.text.empty());
