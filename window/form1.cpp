@@ -435,15 +435,12 @@ void TForm1::ShowInMemo(std::string_view bytes) {
   Memo1->setPlainText(shown.text);
   QTextDocument* document = Memo1->document();
   for (const int block : shown.continuedBlocks) document->findBlockByNumber(block).setUserState(kContinuedLine);
-  memoHasBrokenLines_ = !shown.continuedBlocks.empty();
 }
 
 QString TForm1::MemoPlainText() const {
+  // Blocks are about 4,096 characters each, so walking them is cheap; their
+  // own text keeps no-break spaces, which the plain text would make blanks.
   const QTextDocument* document = Memo1->document();
-  // The raw text keeps no-break spaces, which the plain text would turn into blanks.
-  if (!memoHasBrokenLines_) {
-    return document->toRawText().replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
-  }
   QString text;
   text.reserve(document->characterCount());
   for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {

@@ -144,7 +144,6 @@ class TForm1 : private QuizStateOwner, public QWidget, public QuizView {
   QString title_;
   std::filesystem::path fileFolder_;
   QButtonGroup* options_;
-  bool memoHasBrokenLines_ = false;
 };
 
 }  // namespace quiz::window
