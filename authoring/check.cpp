@@ -14,6 +14,7 @@
 #include "question.h"
 #include "question_text.h"
 #include "question_text_file.h"
+#include "russian_plural.h"
 #include "quiz_state.h"
 #include "short_text.h"
 #include "test_pair.h"
@@ -30,11 +31,18 @@ std::string TokenName(const MarkerToken& token) {
          "»";
 }
 
+// The most digits a question's number has: a test has at most 10,000.
+constexpr std::size_t kLongestNumber = 5;
+
 // A marker's number as a program types it: decimal without leading zeros.
-// Nothing for a number with a leading zero or too long for any question.
+// Nothing for a negative number, one with a leading zero, or one too long
+// for any question.
 std::optional<std::int64_t> NumberOf(const MarkerToken& token) {
-  if (token.digits.size() > 10 || (token.digits.size() > 1 && token.digits[0] == '0')) return std::nullopt;
-  return std::stoll(token.digits);
+  const std::string& digits = token.digits;
+  if (digits[0] == '-' || digits.size() > kLongestNumber || (digits.size() > 1 && digits[0] == '0')) {
+    return std::nullopt;
+  }
+  return std::stoll(digits);
 }
 
 class Checker {
@@ -46,8 +54,7 @@ class Checker {
  private:
   void CheckKey();
   void CheckMarkers(const MarkerTokens& markers);
-  void CheckClosingMarkers(const MarkerTokens& markers, std::size_t lastQuestion);
-  void CheckOrder(const MarkerTokens& markers);
+  void CheckClosingMarkers(const MarkerTokens& markers);
   void CheckOptions(std::string_view text, const MarkerTokens& markers);
   void CheckUndefinedBytes(std::string_view text);
 
@@ -89,8 +96,8 @@ std::vector<Diagnostic> Checker::Run() {
 void Checker::CheckKey() {
   count_ = static_cast<std::int64_t>(test_.records.size() / ShortText::kSlotSize);
   if (const std::size_t tail = test_.keySize % ShortText::kSlotSize; tail != 0) {
-    KeyError("размер ключа " + std::to_string(test_.keySize) + " байт не кратен 256: последние " +
-             std::to_string(tail) + " байт программы не читают");
+    KeyError("размер ключа " + Counted(test_.keySize, kByteWords) + " не кратен 256: последние " +
+             Counted(tail, kByteWords) + " программы не читают");
   }
   if (count_ == 0) KeyError("в ключе нет ни одной записи");
   letters_.assign(static_cast<std::size_t>(count_) + 1, -1);
@@ -114,76 +121,50 @@ void Checker::CheckMarkers(const MarkerTokens& markers) {
   for (const MarkerToken& token : markers.Tokens()) {
     if (const auto number = NumberOf(token)) {
       byNumber[*number].push_back(&token);
-    } else {
+    } else if (token.digits[0] == '-') {
+      continue;  // asks nothing; it only ends the piece before it
+    } else if (token.digits[0] == '0') {
       TextError(token.line, "маркер " + TokenName(token) +
                                 " программы не найдут ни для одного номера: номер пишется без нулей впереди");
+    } else {
+      TextError(token.line, "маркер " + TokenName(token) + ": в номере " + Counted(token.digits.size(), kDigitWords) +
+                                ", такого вопроса в тесте быть не может (их не больше " +
+                                std::to_string(kKeyCapacity) + ")");
     }
   }
   const std::int64_t highest = byNumber.empty() ? 0 : std::max<std::int64_t>(byNumber.rbegin()->first, 0);
   if (highest < count_) {
-    TextError(0, "в тексте маркеры только до " + MarkerName(highest) + ", а в ключе " + std::to_string(count_) +
-                     " записей: маркеров меньше, чем записей");
+    TextError(0, "в тексте маркеры только до " + MarkerName(highest) + ", а в ключе " +
+                     Counted(static_cast<std::uint64_t>(count_), kRecordWords) + ": маркеров меньше, чем записей");
   }
   if (const auto above = byNumber.upper_bound(count_ + 1); above != byNumber.end()) {
     TextError(above->second.front()->line, "маркер " + MarkerName(above->first) + ", а в ключе только " +
-                                               std::to_string(count_) + " записей: маркеров больше, чем записей");
+                                               Counted(static_cast<std::uint64_t>(count_), kRecordWords) +
+                                               ": маркеров больше, чем записей");
   }
   // With fewer markers than records the highest is most likely the text's
   // own closing marker, not a question's.
   lastAsked_ = highest < count_ ? highest - 1 : count_;
-  std::size_t lastQuestion = 0;
   for (std::int64_t j = 1; j <= std::min(count_, highest); ++j) {
-    const MarkerToken* found = markers.FoundFor(j);
-    if (found == nullptr) {
+    if (markers.FoundFor(j) == nullptr) {
       TextError(0, "нет маркера " + MarkerName(j) + ": вопрос " + std::to_string(j) + " программы не покажут");
       continue;
-    }
-    if (j <= lastAsked_) lastQuestion = std::max(lastQuestion, found->offset);
-    if (found->digits != std::to_string(j)) {
-      TextError(found->line, "здесь программы найдут " + MarkerName(j) + " внутри " + TokenName(*found) +
-                                 ": своего маркера у вопроса " + std::to_string(j) + " нет раньше");
     }
     if (const auto& own = byNumber[j]; own.size() > 1) {
       TextError(own[1]->line, "маркер " + MarkerName(j) + " повторяется (первый в строке " +
                                   std::to_string(own[0]->line) + "): программы показывают вопрос с первого");
     }
   }
-  CheckClosingMarkers(markers, lastQuestion);
-  CheckOrder(markers);
+  CheckClosingMarkers(markers);
 }
 
-void Checker::CheckClosingMarkers(const MarkerTokens& markers, std::size_t lastQuestion) {
-  const struct {
-    std::int64_t number;
-    const char* closes;
-  } closing[] = {{0, "последний вопрос списка номеров"}, {count_ + 1, "последний вопрос диапазона"}};
-  for (const auto& [number, closes] : closing) {
-    const MarkerToken* found = markers.FoundFor(number);
-    if (found == nullptr) {
-      TextError(0, "нет закрывающего маркера " + MarkerName(number) + ": им кончается " + closes);
-    } else if (found->digits != std::to_string(number)) {
-      TextError(found->line,
-                "здесь программы найдут закрывающий маркер " + MarkerName(number) + " внутри " + TokenName(*found));
-    } else if (found->offset < lastQuestion) {
-      TextError(found->line, "закрывающий маркер " + MarkerName(number) +
-                                 " стоит раньше последнего вопроса: его место после всех вопросов");
-    }
-  }
-}
-
-// Questions and the closing marker after them go in ascending order, each
-// once; a repeat is reported on its own.
-void Checker::CheckOrder(const MarkerTokens& markers) {
-  std::set<std::int64_t> seen;
-  std::int64_t highest = 0;
-  for (const MarkerToken& token : markers.Tokens()) {
-    const auto number = NumberOf(token);
-    if (!number || *number < 1 || *number > count_ + 1 || !seen.insert(*number).second) continue;
-    if (*number < highest) {
-      TextError(token.line, "маркер " + MarkerName(*number) + " стоит после " + MarkerName(highest) +
-                                ": номера вопросов идут по возрастанию");
-    }
-    highest = std::max(highest, *number);
+// A question's piece ends at the next marker or at the text's end, so a
+// test works without its closing markers; the layout make writes has them.
+void Checker::CheckClosingMarkers(const MarkerTokens& markers) {
+  for (const std::int64_t number : {std::int64_t{0}, count_ + 1}) {
+    if (markers.FoundFor(number) != nullptr) continue;
+    TextWarning(0, "нет закрывающего маркера " + MarkerName(number) +
+                       ": вопрос, который стоит в тексте последним, идёт до конца текста");
   }
 }
 

@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include "russian_plural.h"
+
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -61,7 +63,7 @@ std::optional<std::string> ReadSource(const fs::path& path, std::ostream& err) {
           files::ReadUpTo(opened.file, bytes, std::min(opened.size, kSourceLimit + 1), kSourceLimit + 1)) {
     return fail(SystemErrorText(error));
   }
-  if (bytes.size() > kSourceLimit) return fail("файл больше " + std::to_string(kSourceLimit) + " байт");
+  if (bytes.size() > kSourceLimit) return fail("файл больше " + Counted(kSourceLimit, kByteWords));
   return bytes;
 }
 
@@ -104,7 +106,7 @@ int Make(const fs::path& source, const fs::path& key, std::ostream& out, std::os
       {.target = textPath, .bytes = pair.text, .createErrorName = files::TextFileToLoad(key)},
   };
   if (!WriteWhole(targets, err)) return 1;
-  out << key.string() << ": " << read.questions.size() << " вопросов\n";
+  out << key.string() << ": " << Counted(read.questions.size(), kQuestionWords) << "\n";
   return 0;
 }
 
@@ -124,7 +126,8 @@ std::optional<LoadedTest> ReadCheckedTest(const fs::path& key, std::ostream& err
 int Check(const fs::path& key, std::ostream& out, std::ostream& err) {
   const std::optional<LoadedTest> test = ReadCheckedTest(key, err);
   if (!test) return 1;
-  out << key.string() << ": " << test->records.size() / ShortText::kSlotSize << " вопросов, ошибок нет\n";
+  out << key.string() << ": " << Counted(test->records.size() / ShortText::kSlotSize, kQuestionWords)
+      << ", ошибок нет\n";
   return 0;
 }
 
@@ -139,7 +142,7 @@ int Export(const fs::path& key, const std::optional<fs::path>& source, std::ostr
   }
   const files::FileToWrite target{.target = *source, .bytes = gift, .createErrorName = {}};
   if (!WriteWhole({&target, 1}, err)) return 1;
-  out << source->string() << ": " << count << " вопросов\n";
+  out << source->string() << ": " << Counted(static_cast<std::uint64_t>(count), kQuestionWords) << "\n";
   return 0;
 }
 

@@ -16,13 +16,15 @@ MarkerTokens::MarkerTokens(std::string_view text) : first_(text) {
   int line = 1;
   std::size_t counted = 0;  // lines are counted up to here
   for (std::size_t at = text.find(stem); at != std::string_view::npos; at = text.find(stem, at + stem.size())) {
-    std::size_t end = at + stem.size();
+    const std::size_t number = at + stem.size();
+    const std::size_t digits = number < text.size() && text[number] == '-' ? number + 1 : number;
+    std::size_t end = digits;
     while (end < text.size() && IsDigit(text[end])) ++end;
-    if (end == at + stem.size()) continue;
+    if (end == digits) continue;
     line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
                                         text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
     counted = at;
-    tokens_.push_back({std::string(text.substr(at + stem.size(), end - at - stem.size())), at, end, line});
+    tokens_.push_back({std::string(text.substr(number, end - number)), at, end, line});
   }
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
 // Where the markers stand in a question text, and which one a program finds
-// for a question. A program finds a question by the first occurrence of
-// "Вопрос№" and its number, so "Вопрос№1" can be found inside "Вопрос№12";
-// these are the facts a check and an export need to say so. The finding is
-// the programs' own index of the question text.
+// for a question: the first marker whose number is the question's, as a
+// whole number. A question's piece ends at the next marker of any number.
+// The finding is the programs' own index of the question text.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +16,9 @@
 
 namespace quiz::authoring {
 
-// One "Вопрос№" followed by at least one digit.
+// One "Вопрос№" followed by a digit, or by a minus and a digit.
 struct MarkerToken {
-  std::string digits;      // all the digits that follow
+  std::string digits;      // all the digits that follow, the minus before them included
   std::size_t offset = 0;  // of "Вопрос№" in the text
   std::size_t end = 0;     // just past the digits
   int line = 0;            // 1-based, lines ended by LF
@@ -30,9 +29,9 @@ class MarkerTokens {
   explicit MarkerTokens(std::string_view text);
 
   const std::vector<MarkerToken>& Tokens() const { return tokens_; }  // in the order they stand
-  // The token in which a program's search for the marker of `number` lands
-  // first, or none when the search finds nothing. The number is one a run
-  // can ask or close with, 0..MarkerIndex::MostIndexed().
+  // The token a program shows for `number`, or none when the text holds no
+  // marker of that whole number. The number is one a run can ask or close
+  // with, 0..MarkerIndex::MostIndexed().
   const MarkerToken* FoundFor(std::int64_t number) const;
 
  private:

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -30,8 +31,11 @@ void ShowQuestionAt(const QuizState& state, QuizView& view) {
   CutQuestion(state, view);
 }
 
-// Stores the selected option's letter at the current position. With none
-// selected the slot keeps what it held.
+bool AnyOptionSelected(const QuizView& view) {
+  return std::ranges::any_of(AnswerOptions(), [&view](const AnswerOption& each) { return view.IsSelected(each.option); });
+}
+
+// Stores the selected option's letter at the current position.
 void RecordAnswer(QuizState& state, QuizView& view) {
   std::array<bool, 4> selected{};
   for (std::size_t i = 0; i < selected.size(); ++i) selected[i] = view.IsSelected(AnswerOptions()[i].option);
@@ -76,6 +80,9 @@ void EndRun(QuizState& state, QuizView& view, Variant variant) {
     state.QuestionOrder.Set(i, 0);
     if (ShortText* slot = state.GivenAnswers.Writable(i)) slot->Store(" ");
   }
+  // The entry after the last question closed the run and is no question:
+  // nothing of it, nor of any question not asked, stays on show.
+  view.SetText(TextBox::Memo1, "");
   view.ResetMemoSelection();
 }
 
@@ -106,6 +113,9 @@ void JudgeExam(QuizState& state, QuizView& view) {
 }  // namespace
 
 void NextAnswer(QuizState& state, QuizView& view, Variant variant) {
+  // A press with no option chosen is a slip, not an answer: the run stays
+  // where it is, and the hint says no more than what to do.
+  if (!AnyOptionSelected(view)) return view.ShowHint(kChooseAnOption);
   if (variant == Variant::Training) view.SetVisible(Element::Label2, true);
   state.Position += 1;
   ShowQuestionAt(state, view);

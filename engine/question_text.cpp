@@ -72,9 +72,12 @@ std::string_view MarkerStem() { return "Вопрос№"_cp1251; }
 void SetHeading(QuizView& view, std::int32_t number) { view.SetCaption(Label::Label1, Marker(number)); }
 
 void CutQuestion(const QuizState& state, QuizView& view) {
-  const long long textStart = state.QuestionText.FindFirst(view.Caption(Label::Label1));
-  const long long textEnd = state.QuestionText.FindFirst(Marker(state.QuestionOrder[state.Position + 2LL]));
-  view.SetText(TextBox::Memo1, Piece(state.QuestionText, textStart, textEnd - textStart));
+  const IndexedText& text = state.QuestionText;
+  const long long textStart = text.FindWhole(view.Caption(Label::Label1));
+  if (textStart == 0) return view.SetText(TextBox::Memo1, "");
+  const long long textEnd = text.NextMarkerAfter(textStart);
+  const long long count = (textEnd == 0 ? static_cast<long long>(text.size()) + 1 : textEnd) - textStart;
+  view.SetText(TextBox::Memo1, Piece(text, textStart, count));
 }
 
 }  // namespace quiz

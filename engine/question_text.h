@@ -1,8 +1,9 @@
 #pragma once
 
 // Showing one question of the whole question text. The text is never parsed
-// into questions: a question is the piece between its own marker,
-// "Вопрос№" and its number, and the marker of the next entry of the run.
+// into questions: a question is the piece from its own marker, "Вопрос№"
+// and its number, to the next marker that stands after it, whatever order
+// the run asks its questions in.
 
 #include <cstdint>
 #include <string>
@@ -15,7 +16,7 @@ namespace quiz {
 
 // 1-based position of the first occurrence of needle in text; 0 when there is
 // none or either is empty. Linear in the length of the text. A run looks its
-// markers up in the question text's index instead (IndexedText::FindFirst).
+// markers up in the question text's index instead (IndexedText::FindWhole).
 long long Find(std::string_view needle, std::string_view text);
 
 // Up to count bytes of text from the 1-based start; a start below 1 counts as
@@ -31,8 +32,9 @@ std::string_view MarkerStem();
 // Label1 shows the marker of the question about to be asked.
 void SetHeading(QuizView& view, std::int32_t number);
 
-// Shows in Memo1 the question whose marker Label1 shows, up to the marker of
-// the entry after the one on show.
+// Shows in Memo1 the question whose marker Label1 shows, from where that
+// marker first stands as a whole number up to the next marker after it or
+// the text's end; an empty area when the text does not hold the marker.
 void CutQuestion(const QuizState& state, QuizView& view);
 
 }  // namespace quiz

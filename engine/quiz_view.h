@@ -39,6 +39,9 @@ class QuizView {
   // Puts the caret of Memo1 at its start with nothing selected.
   virtual void ResetMemoSelection() = 0;
   virtual void ShowMessage(std::string_view text) = 0;
+  // Tells the student what to do next without a dialog, where a screen
+  // reader hears it; the window takes the hint away once it is followed.
+  virtual void ShowHint(std::string_view text) = 0;
   virtual void Beep() = 0;
 };
 

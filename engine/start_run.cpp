@@ -130,6 +130,8 @@ bool AsksOnlyQuestionsOfTheTest(const QuizState& state) {
 void StartRange(QuizState& state, QuizView& view, Variant variant, std::string_view s2, int k) {
   const std::size_t dash = s2.find('-');
   const std::int32_t last = LeadingNumber(s2.substr(dash + 1));
+  // "8-003" counts down: whatever a later entry matches, it is no range.
+  if (state.QuestionOrder[1] > last) return RefuseNumbers(state, view, ListForm::Range);
   const Expansion expansion = ExpandRange(state, view, variant, last, k);
   if (expansion == Expansion::PastTheBound) return RefuseNumbers(state, view, ListForm::Range);
 

@@ -29,19 +29,14 @@ FileDescriptor OpenKey(const std::filesystem::path& path, std::size_t& size) {
   return std::move(opened.file);
 }
 
-// Reads `count` whole records into the key; the records before a short read
-// or a failure stay read, as the platform's record file leaves them.
-void ReadRecords(QuizState& state, const FileDescriptor& file, int count) {
+// Reads `count` whole records; a short read or a failure is an error.
+std::string ReadRecords(const FileDescriptor& file, int count) {
   const std::size_t expected = static_cast<std::size_t>(count) * ShortText::kSlotSize;
   std::string bytes;
   const int error = ReadUpTo(file, bytes, expected, expected);
-  const int whole = static_cast<int>(bytes.size() / ShortText::kSlotSize);
-  for (int j = 1; j <= whole; ++j) {
-    const auto* record = reinterpret_cast<const unsigned char*>(bytes.data()) + (j - 1) * ShortText::kSlotSize;
-    std::copy_n(record, ShortText::kSlotSize, state.AnswerKey.Writable(j)->Bytes().begin());
-  }
   if (error != 0) throw IoError(IoCodeOf(std::error_code(error, std::generic_category())));
-  if (whole < count) throw IoError(kReadBeyondEndOfFile);
+  if (bytes.size() < expected) throw IoError(kReadBeyondEndOfFile);
+  return bytes;
 }
 
 void FillKeyGrid(QuizState& state, int count) {
@@ -55,15 +50,27 @@ void FillKeyGrid(QuizState& state, int count) {
 
 }  // namespace
 
-int LoadKey(QuizState& state, const std::filesystem::path& path) {
+KeyFileRecords ReadKey(const std::filesystem::path& path) {
   std::size_t size = 0;
   const FileDescriptor file = OpenKey(path, size);
   const long long records = static_cast<long long>(size / ShortText::kSlotSize);
   RefuseTooManyQuestions(records);
   const int count = static_cast<int>(records);
-  ReadRecords(state, file, count);
-  FillKeyGrid(state, count);
-  return count;
+  return {count, ReadRecords(file, count)};
+}
+
+void InstallKey(QuizState& state, const KeyFileRecords& key) {
+  for (int j = 1; j <= key.count; ++j) {
+    const auto* record = reinterpret_cast<const unsigned char*>(key.bytes.data()) + (j - 1) * ShortText::kSlotSize;
+    std::copy_n(record, ShortText::kSlotSize, state.AnswerKey.Writable(j)->Bytes().begin());
+  }
+  FillKeyGrid(state, key.count);
+}
+
+int LoadKey(QuizState& state, const std::filesystem::path& path) {
+  const KeyFileRecords key = ReadKey(path);
+  InstallKey(state, key);
+  return key.count;
 }
 
 void PrepareKeyGrid(QuizState& state, std::string_view text) {

@@ -13,8 +13,23 @@
 
 namespace quiz::files {
 
+// The whole records of a key file, as read: count records of 256 bytes.
+struct KeyFileRecords {
+  int count = 0;
+  std::string bytes;
+};
+
+// Reads every whole record of a key file, changing nothing; a tail shorter
+// than a record is not read. A key with more questions than a test may have
+// is refused.
+KeyFileRecords ReadKey(const std::filesystem::path& path);
+
+// Puts the records read into AnswerKey and the key grid tab; slots and
+// cells above their count keep what they held.
+void InstallKey(QuizState& state, const KeyFileRecords& key);
+
 // Reads the key file into AnswerKey and the key grid tab; gives the number of
-// records. A key with more questions than a test may have loads nothing.
+// records. On failure nothing changes.
 int LoadKey(QuizState& state, const std::filesystem::path& path);
 
 // Makes tab a grid for the number of questions typed (the strict number

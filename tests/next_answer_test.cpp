@@ -105,32 +105,53 @@ TEST(TrainingRun, RepeatsAWrongAnswerUntilItIsRight) {
   EXPECT_EQ(run.state.Position, 0);
 }
 
-TEST(TrainingRun, NoOptionAfterAWrongAnswerKeepsTheWrongLetter) {
-  QuizRun run(Variant::Training, "01", "1-2");
-  run.Press(kB);
-  run.Press(kNone);
-  EXPECT_EQ(run.view.Caption(Label::Label2), std::string("Неправильно"_cp1251));
-  EXPECT_EQ(run.state.Position, 0);
-  EXPECT_EQ(run.state.GivenAnswers[1].Text(), std::string("б"_cp1251));
+// What a press can change, to compare before and after one.
+struct RunSnapshot {
+  std::int32_t position, limit, right;
+  std::vector<std::string> log, given;
+  std::string label2, label3, memo;
+  friend bool operator==(const RunSnapshot&, const RunSnapshot&) = default;
+};
+
+RunSnapshot SnapshotOf(const QuizRun& run) {
+  RunSnapshot snapshot{run.state.Position, run.state.EntryLimit, run.state.RightCount, {}, {},
+                       run.view.Caption(Label::Label2), run.view.Caption(Label::Label3), run.view.Text(TextBox::Memo1)};
+  for (int i = 0; i <= run.state.EntryLimit + 1; ++i) {
+    snapshot.log.push_back(std::string(run.state.tb.Cell(i, 0)) + "|" + std::string(run.state.tb.Cell(i, 1)));
+    snapshot.given.emplace_back(run.state.GivenAnswers[i].Text());
+  }
+  return snapshot;
 }
 
-TEST(AnswerComparison, IsExactAndAnEmptyAnswerMatchesOnlyAnEmptyKey) {
+TEST(NoOptionChosen, IsNoAnswerAndOnlyAsksForOne) {
+  for (const Variant variant : {Variant::Training, Variant::Exam}) {
+    for (const int before : {kNone, kB}) {  // at the first question, and after an answer
+      QuizRun run(variant, "012", "1-3");
+      if (before != kNone) run.Press(before);
+      const RunSnapshot snapshot = SnapshotOf(run);
+      const std::vector<bool> shown = {run.view.IsVisible(Element::Label2), run.view.IsVisible(Element::Label3)};
+      run.Press(kNone);
+      run.Press(kNone);
+      EXPECT_EQ(SnapshotOf(run), snapshot);
+      EXPECT_EQ((std::vector<bool>{run.view.IsVisible(Element::Label2), run.view.IsVisible(Element::Label3)}), shown);
+      EXPECT_EQ(run.view.hints, (std::vector<std::string>(2, std::string(kChooseAnOption))));
+      EXPECT_EQ(run.view.beeps, 0);
+      EXPECT_TRUE(run.view.IsVisible(Element::Button2));
+      // The run goes on from where it was.
+      for (const int option : {kA, kB, kV}) run.Press(option);
+      EXPECT_EQ(run.view.beeps, 1);
+    }
+  }
+  QuizRun exam(Variant::Exam, "012", "1-3");
+  for (const int option : {kA, kNone, kB, kNone, kNone, kV}) exam.Press(option);
+  EXPECT_EQ(exam.view.Caption(Label::Label2), ExamSummary(3, 3));
+}
+
+TEST(AnswerComparison, IsExact) {
   QuizRun trailingBlank(Variant::Exam, "0", "1");
   trailingBlank.state.AnswerKey.Writable(1)->Store(std::string("а "_cp1251));
   trailingBlank.Press(kA);
   EXPECT_EQ(trailingBlank.view.Caption(Label::Label2), ExamSummary(1, 0));
-
-  // At the very first run nothing selected gives an empty answer, which
-  // matches the never-filled key slot of question 0.
-  QuizRun questionZero(Variant::Exam, "0", "0");
-  questionZero.Press(kNone);
-  EXPECT_EQ(questionZero.view.Caption(Label::Label2), ExamSummary(1, 1));
-
-  // After a finished run the slot holds a blank, which matches nothing here.
-  questionZero.view.SetText(TextBox::Edit2, "0");
-  StartRun(questionZero.state, questionZero.view, Variant::Exam);
-  questionZero.Press(kNone);
-  EXPECT_EQ(questionZero.view.Caption(Label::Label2), ExamSummary(1, 0));
 }
 
 struct GradeCase {
@@ -162,12 +183,6 @@ TEST(EmptyList, EndsTrainingAtTheFirstPressAndExamToo) {
   EXPECT_EQ(training.view.beeps, 1);
   EXPECT_FALSE(training.view.IsVisible(Element::Button2));
 
-  // An empty answer is right and moves past the end test: the run still ends.
-  QuizRun trainingRight(Variant::Training, "012", "");
-  trainingRight.Press(kNone);
-  EXPECT_EQ(trainingRight.view.beeps, 1);
-  EXPECT_EQ(trainingRight.state.Position, 0);
-
   QuizRun exam(Variant::Exam, "012", "");
   exam.Press(kA);
   EXPECT_EQ(exam.view.beeps, 1);
@@ -191,7 +206,7 @@ TEST(LastAnswer, PutsTheEntryAfterTheLastQuestionOnShowBeforeEnding) {
   run.Press(kA);
   run.Press(kB);
   EXPECT_EQ(run.view.Caption(Label::Label1), Marker(3));  // the closing entry, hidden at once
-  EXPECT_EQ(run.view.Text(TextBox::Memo1), "");           // closed by entry 4, which is 0 after the end
+  EXPECT_EQ(run.view.Text(TextBox::Memo1), "");           // no question of the run is on show after it
 }
 
 TEST(NextAnswerOrder, ViewOperationsComeInTheirOrder) {
@@ -208,7 +223,7 @@ TEST(NextAnswerOrder, ViewOperationsComeInTheirOrder) {
   const std::vector<std::string> ending = {"show Label2", "caption 1",   "text 0",        "show Label2", "caption 2",
                                            "colour",      "show Label2", "caption 1",     "text 0",      "show Label2",
                                            "caption 2",   "colour",      "hide Button2",  "hide Label1", "show Label3",
-                                           "beep",        "text 1",      "memo selection"};
+                                           "beep",        "text 1",      "text 0",        "memo selection"};
   EXPECT_EQ(run.view.log, ending);
 }
 

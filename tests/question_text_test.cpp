@@ -46,44 +46,44 @@ TEST(QuestionMarker, IsTheMarkerTextAndTheNumberInDecimal) {
   EXPECT_EQ(Marker(-3), std::string("Вопрос№-3"_cp1251));
 }
 
-// Cuts the question on show (entry 1) closed by entry 2, over a given text.
-std::string CutFirstEntry(const std::string& text, int shown, int next) {
+// Cuts the question whose heading is on show, over a given text.
+std::string CutFor(const std::string& text, int shown) {
   QuizState state;
   RecordingView view;
   state.QuestionText = text;
-  state.QuestionOrder.Set(1, shown);
-  state.QuestionOrder.Set(2, next);
   SetHeading(view, shown);
   CutQuestion(state, view);
   EXPECT_EQ(view.Caption(Label::Label1), Marker(shown));
   return view.Text(TextBox::Memo1);
 }
 
-TEST(CutQuestionPiece, RunsFromTheMarkerOnShowToTheNextEntrysMarker) {
+TEST(CutQuestionPiece, RunsFromTheMarkerOnShowToTheNextMarkerInTheText) {
   const std::string text = AscendingQuestions(1, 5);
-  const std::string q2 = Marker(2) + std::string(" текст 2\r\n"_cp1251);
-  const std::string q3 = Marker(3) + std::string(" текст 3\r\n"_cp1251);
-  EXPECT_EQ(CutFirstEntry(text, 2, 3), q2);
-  EXPECT_EQ(CutFirstEntry(text, 2, 4), q2 + q3);  // the next entry, not the next question
-  EXPECT_EQ(CutFirstEntry(text, 5, 6), "");       // next marker missing: negative count
-  EXPECT_EQ(CutFirstEntry(text, 3, 1), "");       // next marker before this one
-  EXPECT_EQ(CutFirstEntry(text, 8, 9), "");       // neither marker
-  EXPECT_EQ(CutFirstEntry("", 1, 2), "");         // no question text yet; the heading is still set
-}
-
-TEST(CutQuestionPiece, MissingCurrentMarkerShowsTheTextUpToTheNextMarkersFirstByte) {
-  const std::string text = AscendingQuestions(2, 3);
-  const long long e = Find(Marker(3), text);
-  EXPECT_EQ(CutFirstEntry(text, 7, 3), text.substr(0, static_cast<std::size_t>(e)));
-}
-
-TEST(CutQuestionPiece, TheFirstOccurrenceOfAMarkerWinsInsideLongerOnes) {
-  // With no marker of 1 before it, the marker of 1 is found inside 12.
-  const std::string text = AscendingQuestions(12, 13);
-  const std::string cut = CutFirstEntry(text, 1, 13);
-  EXPECT_EQ(cut.substr(0, Marker(12).size()), Marker(12));
-  // In ascending order the real marker of 1 stands first and wins.
-  EXPECT_EQ(CutFirstEntry(AscendingQuestions(1, 13), 1, 2), testing::QuestionPiece(1));
+  const std::string q2 = testing::QuestionPiece(2);
+  const std::string q5 = testing::QuestionPiece(5);
+  const std::string descending = q5 + q2 + testing::QuestionPiece(1);
+  const std::string closed(Marker(-1) + std::string(" конец"_cp1251));
+  const struct {
+    const char* what;
+    std::string text;
+    int shown;
+    std::string piece;
+  } cases[] = {
+      {"ascending", text, 2, q2},
+      {"the last runs to the text's end", text, 5, q5},
+      {"out of order", descending, 2, q2},
+      {"out of order, the first in the text", descending, 5, q5},
+      {"missing marker", text, 8, ""},
+      {"no text yet", "", 1, ""},
+      {"no marker inside a longer number", AscendingQuestions(12, 13), 1, ""},
+      {"the whole number, not the first prefix", AscendingQuestions(12, 13) + testing::QuestionPiece(1), 1,
+       testing::QuestionPiece(1)},
+      {"a negative marker closes", q2 + closed, 2, q2},
+      {"a leading zero is a marker that closes", q2 + std::string("Вопрос№07"_cp1251), 2, q2},
+      {"a stem without a number does not close", q2 + std::string("Вопрос№ x"_cp1251), 2,
+       q2 + std::string("Вопрос№ x"_cp1251)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CutFor(c.text, c.shown), c.piece) << c.what;
 }
 
 TEST(FindInText, StaysFastOnLongTextsThatAlmostMatchEverywhere) {

@@ -41,6 +41,10 @@ class RecordingView : public QuizView {
     messages.emplace_back(text);
     log.push_back("message");
   }
+  void ShowHint(std::string_view text) override {
+    hints.emplace_back(text);
+    log.push_back("hint");
+  }
   void Beep() override {
     ++beeps;
     log.push_back("beep");
@@ -63,6 +67,7 @@ class RecordingView : public QuizView {
   std::array<bool, 4> selected{};
   Colour feedbackColour{};
   std::vector<std::string> messages;
+  std::vector<std::string> hints;
   int beeps = 0;
   std::vector<std::string> log;
 

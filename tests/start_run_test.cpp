@@ -74,6 +74,10 @@ const StartCase kTenQuestionCases[] = {
     {"0-0", "0-0", {0, 0, 0}, 1, StartCase::RangeRefused},
     {"3-", "3-", {3, 0}, 2, StartCase::RangeRefused},
     {"12-1", "12-1", {12, 1, 0, 0}, 3, StartCase::RangeRefused},
+    // A range that counts down is refused, whatever a later entry matches.
+    {"8-003", "8-003", {8, 3, 3, 0, 0}, 4, StartCase::RangeRefused},
+    {"7-006", "7-006", {7, 6, 6, 0, 0}, 4, StartCase::RangeRefused},
+    {"3,1,-1,3", "3,1,-1,3", {3, 1, 1, 0, 0, 0, 0, 0}, 4, StartCase::RangeRefused},
     {"1-10,2", "1-10,2", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0}, 12, StartCase::RangeRefused},
     {"1-1", "1-1", {1, 2, 0}, 2, StartCase::Starts},
     {"10-10", "10-10", {10, 11, 0}, 2, StartCase::Starts},
@@ -173,18 +177,52 @@ void Start(Started& run, const char* typed, Variant variant = Variant::Exam) {
   StartRun(run.state, run.view, variant);
 }
 
-TEST(StartRunShows, TheFirstQuestionClosedByTheNextEntry) {
-  Started range;
-  Start(range, " 3-5");
-  EXPECT_EQ(range.view.Text(TextBox::Memo1), testing::QuestionPiece(3));
+// The sample's layout: questions 1..12, then the closing markers 0 and 13.
+std::string SampleLayout() {
+  return testing::AscendingQuestions(1, 12) + testing::QuestionPiece(0) + testing::QuestionPiece(13);
+}
 
-  Started list;
-  Start(list, "5");  // entry 2 is 0, whose marker stands before 5
-  EXPECT_EQ(list.view.Text(TextBox::Memo1), "");
+struct ShownCase {
+  const char* typed;
+  std::string text;
+  std::vector<std::string> shown;  // the question area at each question, in order
+};
 
-  Started descending;
-  Start(descending, "3,1,2");
-  EXPECT_EQ(descending.view.Text(TextBox::Memo1), "");
+// Every list, order and layout shows exactly the question asked, and the
+// area is empty once the run is over.
+TEST(RunShows, ExactlyTheQuestionAskedWhateverTheOrder) {
+  using testing::QuestionPiece;
+  const std::string outOfOrder = QuestionPiece(2) + QuestionPiece(1) + QuestionPiece(3);
+  const std::string withoutOne = QuestionPiece(12) + QuestionPiece(2);
+  const ShownCase cases[] = {
+      {"1,3", SampleLayout(), {QuestionPiece(1), QuestionPiece(3)}},
+      {"3,1,2", SampleLayout(), {QuestionPiece(3), QuestionPiece(1), QuestionPiece(2)}},
+      {"5", SampleLayout(), {QuestionPiece(5)}},
+      {"12,1", SampleLayout(), {QuestionPiece(12), QuestionPiece(1)}},
+      {"10-12", SampleLayout(), {QuestionPiece(10), QuestionPiece(11), QuestionPiece(12)}},
+      {"1-2", outOfOrder, {QuestionPiece(1), QuestionPiece(2)}},
+      {"3,2,1", outOfOrder, {QuestionPiece(3), QuestionPiece(2), QuestionPiece(1)}},
+      {"1,12", withoutOne, {"", QuestionPiece(12)}},
+  };
+  for (const Variant variant : {Variant::Training, Variant::Exam}) {
+    for (const ShownCase& c : cases) {
+      SCOPED_TRACE(c.typed);
+      QuizState state;
+      testing::LoadLetters(state, "000000000000");
+      state.QuestionText = c.text;
+      RecordingView view;
+      view.SetText(TextBox::Edit2, c.typed);
+      StartRun(state, view, variant);
+      ASSERT_TRUE(view.messages.empty());
+      for (const std::string& piece : c.shown) {
+        EXPECT_EQ(view.Text(TextBox::Memo1), piece);
+        view.Select(0);
+        NextAnswer(state, view, variant);
+      }
+      EXPECT_EQ(view.beeps, 1);
+      EXPECT_EQ(view.Text(TextBox::Memo1), "");
+    }
+  }
 }
 
 TEST(StartRunChecks, AListWithAZeroIsRefusedAfterTheScanWroteItsEntries) {
@@ -203,7 +241,7 @@ TEST(StartRunShows, ASameNumberRangeAsksThatQuestionAlone) {
   Started run;
   Start(run, "5-5");
   EXPECT_EQ(run.view.Caption(Label::Label1), Marker(5));
-  EXPECT_EQ(run.view.Text(TextBox::Memo1), testing::QuestionPiece(5));  // closed by the marker of 6
+  EXPECT_EQ(run.view.Text(TextBox::Memo1), testing::QuestionPiece(5));
   ASSERT_TRUE(run.view.IsVisible(Element::Button2));
   run.view.Select(0);
   NextAnswer(run.state, run.view, Variant::Exam);
@@ -211,7 +249,7 @@ TEST(StartRunShows, ASameNumberRangeAsksThatQuestionAlone) {
 }
 
 TEST(StartRunChecks, ARangeWithNoWayOnIsRefused) {
-  for (const char* typed : {"3-", "12-1", "5-2"}) {
+  for (const char* typed : {"3-", "12-1", "5-2", "8-003", "3,1,-1,3"}) {
     Started run;
     Start(run, typed);
     EXPECT_EQ(run.view.messages, std::vector<std::string>{RangeMessage(10)}) << typed;

@@ -137,7 +137,7 @@ class WindowTest : public QObject {
     QCOMPARE(form.Label1->palette().color(QPalette::WindowText), QColor(0, 0, 0));
     QCOMPARE(form.palette().color(QPalette::Window), QColor(240, 240, 240));
 
-    QCOMPARE(QApplication::focusWidget(), form.Memo1);
+    QCOMPARE(QApplication::focusWidget(), form.Button5);  // Enter opens the dialog
     const QWidget* tabOrder[] = {form.Ra1,     form.Ra2,     form.Ra3,   form.Ra4,    form.tab,
                                  form.Edit1,   form.Button2, form.tb,    form.Memo1,  form.Button4,
                                  form.Button5, form.Button8, form.Edit2, form.Button3};
@@ -287,12 +287,117 @@ class WindowTest : public QObject {
     QTemporaryDir folder;
     const QString key = folder.filePath(QStringLiteral("копия.key"));
     QVERIFY(QFile::copy(kSampleKey, key));
+    const std::filesystem::path folderBefore = window.form.FileFolder();
     window.Load(key);
     QCOMPARE(window.dialogs.errors.size(), std::size_t{2});
     QCOMPARE(window.dialogs.errors[1].second, QStringLiteral("Cannot open file obj/копия.key.otv."));
-    QVERIFY(window.form.Edit2->isVisible());
-    QCOMPARE(window.form.State().tab.ColumnCount(), 13);  // the key stays loaded
-    QCOMPARE(window.form.FileFolder(), quiz::window::PathFromText(folder.path()));
+    // A test is loaded whole or not at all: the window stays as at start.
+    QVERIFY(!window.form.Edit2->isVisible());
+    QCOMPARE(window.form.State().tab.ColumnCount(), 5);
+    QCOMPARE(window.form.FileFolder(), folderBefore);
+    QCOMPARE(QApplication::focusWidget(), window.form.Button5);
+  }
+
+  // A key whose text is missing leaves the test, the run and the window as
+  // they were, whatever pressed the button; the focus goes back to it.
+  void aFailedLoadKeepsThePreviousTestAndRun() {
+    Window window(QStringLiteral("exam"));
+    TForm1& form = window.form;
+    window.Load(kSampleKey);
+    window.Start(QStringLiteral("1-3"));
+    window.Answer(kSampleAnswers[0]);
+    const std::string text = form.State().QuestionText;
+    const std::string memo = form.Text(quiz::TextBox::Memo1);
+    QTemporaryDir folder;
+    const QString key = folder.filePath(QStringLiteral("другой.key"));
+    QVERIFY(QFile::copy(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key"), key));
+
+    const auto unchanged = [&] {
+      QCOMPARE(form.State().QuestionText.str(), text);
+      QCOMPARE(form.Text(quiz::TextBox::Memo1), memo);
+      QCOMPARE(form.State().tab.ColumnCount(), 13);
+      QCOMPARE(form.State().EntryLimit, 4);
+      QCOMPARE(form.State().Position, 1);
+      QCOMPARE(form.Label1->text(), QStringLiteral("Вопрос№2"));
+      QCOMPARE(form.Edit2->text(), QStringLiteral("1-3"));
+      QVERIFY(form.Button2->isVisible());
+      QCOMPARE(QApplication::focusWidget(), form.Button5);
+    };
+    window.Load(key);  // by the mouse
+    QCOMPARE(window.dialogs.errors.size(), std::size_t{1});
+    unchanged();
+
+    window.dialogs.answers.push_back(key);  // by the keyboard
+    form.Edit2->setFocus();
+    form.Button5->setFocus();
+    Press(Qt::Key_Return);
+    QCOMPARE(window.dialogs.errors.size(), std::size_t{2});
+    unchanged();
+
+    window.dialogs.answers.push_back(key);  // by a screen reader's action
+    form.Ra1->setFocus();
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(form.Button5);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(window.dialogs.errors.size(), std::size_t{3});  // the press is animated
+    unchanged();
+
+    // The run goes on against the key it started with.
+    window.Answer(kSampleAnswers[1]);
+    window.Answer(kSampleAnswers[2]);
+    QCOMPARE(form.Label2->text(), QStringLiteral("Из  3 вопросов правильно   3"));
+  }
+
+  // A press with no option chosen asks for one, in words a screen reader
+  // reads, and the run stays where it was.
+  void aPressWithNoOptionAsksForOne() {
+    Window window(QStringLiteral("exam"));
+    TForm1& form = window.form;
+    window.Load(kSampleKey);
+    window.Start(QStringLiteral("1-2"));
+    Press(Qt::Key_Return);  // on the first option, none chosen
+    Press(Qt::Key_Return);
+    QCOMPARE(form.State().Position, 0);
+    QCOMPARE(form.Label1->text(), QStringLiteral("Вопрос№1"));
+    QCOMPARE(form.Label2->text(), QString());
+    const QString hint = QStringLiteral("Выберите вариант ответа: а, б, в или г");
+    QCOMPARE(form.Hint->text(), hint);
+    QCOMPARE(QAccessible::queryAccessibleInterface(form.Hint)->text(QAccessible::Name), hint);
+    TypeKeys(QString(kSampleAnswers[0]));
+    QCOMPARE(form.Hint->text(), QString());  // followed
+    Press(Qt::Key_Return);
+    QCOMPARE(form.Label1->text(), QStringLiteral("Вопрос№2"));
+  }
+
+  // What assistive technology reads of the question area has the text's
+  // line ends, also where a long line is broken into blocks for showing.
+  void theQuestionAreaReadsWithLineEnds() {
+    Window window(QStringLiteral("training"));
+    TForm1& form = window.form;
+    std::string words;
+    while (words.size() < 10'000) words += "\xF1\xEB\xEE\xE2\xEE ";  // "слово"
+    const std::string small = "\xC2\xEE\xEF\xF0\xEE\xF1\xB9" "1\r\n\xC3\xEE\xF0\xEE\xE4?\r\n\xE0) 1\r\n\xE1) 2";
+    for (const std::string& piece : {small, small + "\r\n" + words + "\r\nend"}) {
+      form.SetText(quiz::TextBox::Memo1, piece);
+      QAccessibleInterface* area = QAccessible::queryAccessibleInterface(form.Memo1);
+      QVERIFY(area->textInterface() != nullptr);
+      const int count = area->textInterface()->characterCount();
+      const QString read = area->textInterface()->text(0, count);
+      QCOMPARE(read.size(), count);
+      QCOMPARE(area->text(QAccessible::Value), read);
+      QString expected = quiz::window::FromWindows1251(piece);
+      expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+      QVERIFY(!read.contains(QChar::LineSeparator) && !read.contains(QChar::ParagraphSeparator));
+      if (piece == small) {
+        QCOMPARE(read, expected);
+        QCOMPARE(area->textInterface()->text(9, 15), QStringLiteral("Город?"));
+      } else {
+        // One more line end where the long line was broken for showing.
+        QCOMPARE(QString(read).remove(u'\n'), QString(expected).remove(u'\n'));
+        QVERIFY(read.count(u'\n') >= expected.count(u'\n'));
+        QVERIFY(read.count(u'\n') <= expected.count(u'\n') + form.Memo1->document()->blockCount());
+        QVERIFY(read.startsWith(QStringLiteral("Вопрос№1\nГород?\nа) 1\nб) 2\nслово слово")));
+      }
+    }
   }
 
   void cancellingTheOpenDialogRevealsTheControlsAndReadsNothing() {
@@ -303,6 +408,12 @@ class WindowTest : public QObject {
     QVERIFY(window.dialogs.errors.empty());
     QCOMPARE(window.form.State().QuestionText.str(), questions);
     QVERIFY(window.form.Button3->isVisible());
+    // A run in progress goes on: cancelling loads nothing, so ends nothing.
+    window.Start(QStringLiteral("1-2"));
+    window.Load(std::nullopt);
+    QCOMPARE(window.form.State().EntryLimit, 3);
+    window.Answer(QChar(u'б'));
+    QCOMPARE(window.form.Label1->text(), QStringLiteral("Вопрос№2"));
     // The dialog offers the path chosen last.
     QCOMPARE(window.dialogs.asked.back().second, kSampleKey);
   }
@@ -447,8 +558,6 @@ class WindowTest : public QObject {
     TForm1& form = window.form;
     window.dialogs.answers.push_back(kSampleKey);
 
-    QCOMPARE(QApplication::focusWidget(), form.Memo1);
-    Press(Qt::Key_Tab, Qt::ControlModifier);  // Tab itself types a tab in the question area
     QCOMPARE(QApplication::focusWidget(), form.Button5);
     Press(Qt::Key_Return);
     QCOMPARE(window.dialogs.asked.size(), std::size_t{1});

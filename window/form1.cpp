@@ -9,7 +9,9 @@
 
 #include "answer_key_file.h"
 #include "numbers.h"
+#include "question_area_accessible.h"
 #include "question_text_file.h"
+#include "test_loading.h"
 #include "quiz_error.h"
 #include "run.h"
 #include "system_colours.h"
@@ -105,8 +107,8 @@ TForm1::TForm1(const FormSettings& settings, Dialogs& dialogs, QString title)
   SetUpKeyboard();
   ConnectCommands();
   FormCreate();
-  // Given once the window is first activated.
-  Memo1->setFocus();
+  // Given once the window is first activated: Enter opens the dialog.
+  Button5->setFocus();
 }
 
 void TForm1::CreateComponents() {
@@ -125,13 +127,18 @@ void TForm1::CreateComponents() {
   tb = Place<StringGrid>(
       this, "tb", {8, 432, 609, 73}, false, state_.tb,
       GridLook{.columnWidth = 45, .editable = false, .bordered = false, .background = SystemColours::ScrollBar()});
-  Memo1 = Place<QPlainTextEdit>(this, "Memo1", {8, 88, 617, 329}, true);
+  Memo1 = Place<QuestionArea>(this, "Memo1", {8, 88, 617, 329}, true);
   Button4 = Place<QPushButton>(this, "Button4", {648, 448, 121, 25}, false, QStringLiteral("Сохранить тест"));
   Button5 = Place<QPushButton>(this, "Button5", {24, 16, 129, 25}, true, QStringLiteral("Загрузить тест"));
   Button8 = Place<QPushButton>(this, "Button8", {640, 400, 121, 25}, false, QStringLiteral("Количество вопросов"));
   Edit2 = Place<QLineEdit>(this, "Edit2", {312, 16, 121, 21}, false, QStringLiteral(" "));
 
   Button3 = Place<QPushButton>(this, "Button3", {200, 16, 105, 25}, false, QStringLiteral("Номера вопросов"));
+  Hint = Place<QLabel>(this, "Hint", {640, 296, 160, 64}, true);
+  Hint->setTextFormat(Qt::PlainText);
+  Hint->setWordWrap(true);
+  Hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Hint->setFocusPolicy(Qt::NoFocus);
 
   options_ = new QButtonGroup(this);
   for (QRadioButton* option : {Ra1, Ra2, Ra3, Ra4}) options_->addButton(option);
@@ -151,6 +158,7 @@ void TForm1::CreateComponents() {
 void TForm1::SetUpFonts() {
   if (settings_.feedbackColour) SetColour(Label2, QPalette::WindowText, ToQColor(*settings_.feedbackColour));
   Memo1->setFont(WindowFont(19));
+  Hint->setFont(WindowFont(15));
   SetColour(Memo1, QPalette::Base, SystemColours::Light3D());
   SetColour(Memo1, QPalette::Text, SystemColours::WindowText());
 }
@@ -171,6 +179,8 @@ void TForm1::SetUpAccessibleNames() {
   tab->setAccessibleName(QStringLiteral("Правильные ответы теста"));
   tb->setAccessibleName(QStringLiteral("Данные ответы"));
   Memo1->setAccessibleName(QStringLiteral("Текст вопроса"));
+  InstallQuestionAreaAccessibility();
+  Hint->setAccessibleDescription(QStringLiteral("Подсказка"));
   Edit1->setAccessibleName(QStringLiteral("Количество вопросов"));
   Edit2->setAccessibleName(QStringLiteral("Номера вопросов: список через запятую или диапазон через дефис"));
   for (QRadioButton* option : {Ra1, Ra2, Ra3, Ra4}) {
@@ -260,6 +270,10 @@ void TForm1::FocusForNextKey() {
 }
 
 void TForm1::ConnectCommands() {
+  // A hint to choose an option is followed once one is chosen.
+  connect(options_, &QButtonGroup::buttonToggled, Hint, [this](QAbstractButton*, bool checked) {
+    if (checked) Hint->clear();
+  });
   const auto connectButton = [this](QPushButton* button, void (TForm1::*command)()) {
     connect(button, &QPushButton::clicked, this,
             [this, command] { RunCommand([this, command] { (this->*command)(); }); });
@@ -289,12 +303,6 @@ void TForm1::ShowErrorBox(const std::exception& error) {
   }
 }
 
-std::filesystem::path TForm1::ConfirmedPath(const QString& chosen) {
-  std::filesystem::path path = PathFromText(chosen);
-  fileFolder_ = path.parent_path();
-  return path;
-}
-
 void TForm1::FormCreate() {
   state_.tab.SetCell(0, 0, "Вопрос№"_cp1251);
   state_.tab.SetCell(0, 1, "ответ"_cp1251);
@@ -304,32 +312,37 @@ void TForm1::FormCreate() {
   tb->Refresh();
 }
 
-void TForm1::Button5Click() {
-  state_.EntryLimit = 0;
-  LoadTest(OpenDialog1.Execute());
-}
+void TForm1::Button5Click() { LoadTest(OpenDialog1.Execute()); }
 
 void TForm1::OpenTestFile(const QString& keyPath) {
   OpenDialog1.Remember(keyPath);
-  RunCommand([this, &keyPath] {
-    state_.EntryLimit = 0;
-    LoadTest(keyPath);
-  });
+  RunCommand([this, &keyPath] { LoadTest(keyPath); });
 }
 
 void TForm1::LoadTest(const std::optional<QString>& chosen) {
-  std::optional<std::filesystem::path> keyPath;
+  // A cancelled dialog reads no file: the test and the run stay.
   if (chosen) {
-    keyPath = ConfirmedPath(*chosen);
-    files::LoadKey(state_, *keyPath);
+    const std::filesystem::path keyPath = PathFromText(*chosen);
+    try {
+      files::LoadTest(state_, *this, keyPath.parent_path(), keyPath);
+    } catch (...) {
+      Button5->setFocus(Qt::OtherFocusReason);
+      throw;
+    }
+    // The folder of the chosen key is the base for relative names from now on.
+    fileFolder_ = keyPath.parent_path();
+    Hint->clear();
   }
-  for (QWidget* control : std::initializer_list<QWidget*>{Edit2, Ra1, Ra2, Ra3, Ra4, Button3}) control->show();
-  // A cancelled dialog reads no file: the question text stays.
-  if (keyPath) files::LoadText(state_, *this, fileFolder_, *keyPath);
+  RevealRunControls();
   Edit2->setFocus(Qt::TabFocusReason);
 }
 
+void TForm1::RevealRunControls() {
+  for (QWidget* control : std::initializer_list<QWidget*>{Edit2, Ra1, Ra2, Ra3, Ra4, Button3}) control->show();
+}
+
 void TForm1::Button3Click() {
+  Hint->clear();
   StartRun(state_, *this, settings_.variant);
   FocusForNextKey();
 }
@@ -346,7 +359,8 @@ void TForm1::Button4Click() {
   const std::optional<QString> chosen = SaveDialog1.Execute();
   // A cancelled dialog writes neither file.
   if (!chosen) return;
-  const std::filesystem::path keyPath = ConfirmedPath(*chosen);
+  const std::filesystem::path keyPath = PathFromText(*chosen);
+  fileFolder_ = keyPath.parent_path();
   files::SaveTest(state_, *this, fileFolder_, keyPath, questionCount);
 }
 
@@ -466,6 +480,8 @@ void TForm1::ResetMemoSelection() {
 }
 
 void TForm1::ShowMessage(std::string_view text) { dialogs_.ShowMessage(title_, FromWindows1251(text)); }
+
+void TForm1::ShowHint(std::string_view text) { Hint->setText(FromWindows1251(text)); }
 
 void TForm1::Beep() { QApplication::beep(); }
 

@@ -89,6 +89,7 @@ class TForm1 : private QuizStateOwner, public QWidget, public QuizView {
   void ClearOption(Option option) override;
   void ResetMemoSelection() override;
   void ShowMessage(std::string_view text) override;
+  void ShowHint(std::string_view text) override;
   void Beep() override;
 
   // The components, named as the window's designer named them.
@@ -109,6 +110,9 @@ class TForm1 : private QuizStateOwner, public QWidget, public QuizView {
   QPushButton* Button8;
   QLineEdit* Edit2;
   QPushButton* Button3;
+  // Not one of the designed components: where a hint for the student
+  // stands, read by a screen reader as it appears.
+  QLabel* Hint;
   FileDialog OpenDialog1;
   FileDialog SaveDialog1;
 
@@ -129,10 +133,11 @@ class TForm1 : private QuizStateOwner, public QWidget, public QuizView {
   void FocusForNextKey();
   // Runs one command; an error ends it where it arose and shows the error box.
   void RunCommand(const std::function<void()>& command);
+  // Loads both files of a test or, when either fails, changes nothing at
+  // all and gives the focus back to "Загрузить тест".
   void LoadTest(const std::optional<QString>& chosen);
+  void RevealRunControls();
   void ShowErrorBox(const std::exception& error);
-  // Makes the folder of a chosen file the base for relative names.
-  std::filesystem::path ConfirmedPath(const QString& chosen);
   QLabel* LabelOf(quiz::Label label) const;
   void ShowInMemo(std::string_view bytes);
   // The question area's text with the lines broken for showing joined again.

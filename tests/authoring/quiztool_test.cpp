@@ -117,7 +117,7 @@ TEST(Quiztool, ChecksExitWithOneOnErrorsAndZeroOnWarningsOnly) {
   folder.Write("warn.key", testing::KeyRecord(Cp("а")));
   folder.Write("obj/warn.key.otv", Cp("Вопрос№1\r\nда или нет\r\nВопрос№0\r\nВопрос№2\r\n"));
   folder.Write("bad.key", testing::KeyRecord(Cp("а")));
-  folder.Write("obj/bad.key.otv", Cp("Вопрос№1\r\nа) да\r\nб) нет\r\nВопрос№2\r\n"));
+  folder.Write("obj/bad.key.otv", Cp("Вопрос№1\r\nа) да\r\nб) нет\r\nВопрос№1\r\nа) да\r\nВопрос№0\r\nВопрос№2\r\n"));
   const Outcome warned = Quiztool({"check", (folder / "warn.key").string()});
   EXPECT_EQ(warned.code, 0);
   EXPECT_EQ(warned.err,
@@ -125,7 +125,7 @@ TEST(Quiztool, ChecksExitWithOneOnErrorsAndZeroOnWarningsOnly) {
   const Outcome failed = Quiztool({"check", (folder / "bad.key").string()});
   EXPECT_EQ(failed.code, 1);
   EXPECT_EQ(failed.out, "");
-  EXPECT_NE(failed.err.find("«Вопрос№0»"), std::string::npos);
+  EXPECT_NE(failed.err.find("«Вопрос№1» повторяется"), std::string::npos);
   EXPECT_EQ(Quiztool({"export", (folder / "bad.key").string()}).code, 1);
 }
 
@@ -178,21 +178,19 @@ TEST(Quiztool, AMadePairRunsInTheEngineEndToEnd) {
   StartRun(state, view, Variant::Exam);
   for (int j = 1; j <= 12; ++j) {
     EXPECT_EQ(view.Caption(Label::Label1), Marker(j));
-    // A range closes the last question with the marker after it, past "Вопрос№0".
-    const std::string closing = j == 12 ? Marker(0) + "\r\n" : "";
-    EXPECT_EQ(view.Text(TextBox::Memo1), QuestionShown(j) + closing) << j;
+    EXPECT_EQ(view.Text(TextBox::Memo1), QuestionShown(j)) << j;
     view.Select(letters[static_cast<std::size_t>(j - 1)] - "а"_cp1251[0]);
     NextAnswer(state, view, Variant::Exam);
   }
   EXPECT_EQ(view.Caption(Label::Label3), "Оценка 5"_cp1251);
 
-  // A list closes its last question with the marker of 0.
-  view.SetText(TextBox::Edit2, "11,12");
+  // A list in any order shows each question alone.
+  view.SetText(TextBox::Edit2, "12,1");
   StartRun(state, view, Variant::Training);
-  EXPECT_EQ(view.Text(TextBox::Memo1), QuestionShown(11));
-  view.Select(letters[10] - "а"_cp1251[0]);
-  NextAnswer(state, view, Variant::Training);
   EXPECT_EQ(view.Text(TextBox::Memo1), QuestionShown(12));
+  view.Select(letters[11] - "а"_cp1251[0]);
+  NextAnswer(state, view, Variant::Training);
+  EXPECT_EQ(view.Text(TextBox::Memo1), QuestionShown(1));
 }
 
 }  // namespace

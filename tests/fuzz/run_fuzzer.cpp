@@ -62,16 +62,18 @@ class RunModel {
  private:
   struct Before {
     std::int32_t position, limit, right;
-    std::string label2;
+    std::string label1, label2, memo;
     quiz::Colour colour;
     std::vector<std::int32_t> order;  // entries 0..limit+3
     std::vector<std::string> given;   // entries 0..limit+1
   };
   static Before Snapshot(const quiz::QuizState& state, const quiz::testing::RecordingView& view);
   static std::string Heading(std::int32_t number) { return quiz::Marker(number); }
-  // The question text from the first occurrence of the heading to the first
-  // occurrence of the closing marker, as a plain search finds them.
-  std::string ExpectedPiece(const quiz::QuizState& after, std::int32_t shown, std::int32_t closing) const;
+  // The question text from the first occurrence of the heading as a whole
+  // number to the next marker of any number or the text's end, as a plain
+  // search finds them.
+  static std::string ExpectedPiece(const quiz::QuizState& after, std::int32_t shown);
+  void CheckNoAnswer(const quiz::QuizState& after) const;
   static std::string_view Grade(std::int64_t right, std::int64_t asked);
   std::int32_t Order(std::int64_t entry) const {
     return entry >= 0 && static_cast<std::size_t>(entry) < before_.order.size()
@@ -88,7 +90,9 @@ RunModel::Before RunModel::Snapshot(const quiz::QuizState& state, const quiz::te
   Before before{state.Position,
                 state.EntryLimit,
                 state.RightCount,
+                view.Caption(quiz::Label::Label1),
                 view.Caption(quiz::Label::Label2),
+                view.Text(quiz::TextBox::Memo1),
                 view.feedbackColour,
                 {},
                 {}};
@@ -97,17 +101,36 @@ RunModel::Before RunModel::Snapshot(const quiz::QuizState& state, const quiz::te
   return before;
 }
 
-std::string RunModel::ExpectedPiece(const quiz::QuizState& after, std::int32_t shown, std::int32_t closing) const {
+std::string RunModel::ExpectedPiece(const quiz::QuizState& after, std::int32_t shown) {
   const std::string& text = after.QuestionText;
-  const auto oneBased = [&text](const std::string& marker) -> long long {
-    const std::size_t at = text.find(marker);
-    return at == std::string::npos ? 0 : static_cast<long long>(at) + 1;
-  };
-  const long long start = oneBased(Heading(shown));
-  const long long end = oneBased(Heading(closing));
-  const long long from = start == 0 ? 0 : start - 1;
-  if (from >= static_cast<long long>(text.size()) || end <= start) return "";
-  return text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(end - start));
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  const std::string heading = Heading(shown);
+  std::size_t start = text.find(heading);
+  while (start != std::string::npos && start + heading.size() < text.size() && isDigit(text[start + heading.size()])) {
+    start = text.find(heading, start + 1);
+  }
+  if (start == std::string::npos) return "";
+  const std::string stem(quiz::MarkerStem());
+  for (std::size_t next = text.find(stem, start + 1); next != std::string::npos; next = text.find(stem, next + 1)) {
+    std::size_t digit = next + stem.size();
+    if (digit < text.size() && text[digit] == '-') ++digit;
+    if (digit < text.size() && isDigit(text[digit])) return text.substr(start, next - start);
+  }
+  return text.substr(start);
+}
+
+// A press with no option chosen is no answer: it only asks for one.
+void RunModel::CheckNoAnswer(const quiz::QuizState& after) const {
+  using namespace quiz;
+  QUIZ_FUZZ_CHECK(after.Position == before_.position && after.EntryLimit == before_.limit &&
+                  after.RightCount == before_.right);
+  for (std::size_t i = 0; i < before_.given.size(); ++i) {
+    QUIZ_FUZZ_CHECK(after.GivenAnswers[static_cast<long long>(i)].Text() == before_.given[i]);
+  }
+  QUIZ_FUZZ_CHECK(view_.Caption(Label::Label1) == before_.label1 && view_.Caption(Label::Label2) == before_.label2);
+  QUIZ_FUZZ_CHECK(view_.Text(TextBox::Memo1) == before_.memo);
+  QUIZ_FUZZ_CHECK(view_.beeps == 0 && view_.IsVisible(Element::Button2));
+  QUIZ_FUZZ_CHECK(!view_.hints.empty() && view_.hints.back() == kChooseAnOption);
 }
 
 std::string_view RunModel::Grade(std::int64_t right, std::int64_t asked) {
@@ -122,11 +145,9 @@ std::string_view RunModel::Grade(std::int64_t right, std::int64_t asked) {
 void RunModel::CheckPress(const quiz::QuizState& after, int selected) const {
   using namespace quiz;
   static constexpr std::string_view kLetters[] = {"\xE0", "\xE1", "\xE2", "\xE3"};
+  if (selected < 0) return CheckNoAnswer(after);
   const std::int64_t answered = before_.position + 1LL;  // the entry this press answers
-  const std::string given = selected >= 0 ? std::string(kLetters[selected])
-                            : answered < static_cast<std::int64_t>(before_.given.size())
-                                ? before_.given[static_cast<std::size_t>(answered)]
-                                : "";
+  const std::string given(kLetters[selected]);
   const std::int32_t question = Order(answered);
   const bool right = given == after.AnswerKey[question].Text();
 
@@ -154,6 +175,7 @@ void RunModel::CheckPress(const quiz::QuizState& after, int selected) const {
     QUIZ_FUZZ_CHECK(view_.beeps == 1);
     QUIZ_FUZZ_CHECK(!view_.IsVisible(Element::Button2) && !view_.IsVisible(Element::Label1));
     QUIZ_FUZZ_CHECK(view_.IsVisible(Element::Label3));
+    QUIZ_FUZZ_CHECK(view_.Text(TextBox::Memo1).empty());  // no question stays on show
     QUIZ_FUZZ_CHECK(after.Position == 0 && after.RightCount == 0);
     for (long long i = 1; i <= before_.limit; ++i) {
       QUIZ_FUZZ_CHECK(after.QuestionOrder[i] == 0);
@@ -175,7 +197,7 @@ void RunModel::CheckPress(const quiz::QuizState& after, int selected) const {
   // The heading and the piece of the question that comes next.
   const std::int32_t shown = Order(position + 1);
   QUIZ_FUZZ_CHECK(view_.Caption(Label::Label1) == Heading(shown));
-  QUIZ_FUZZ_CHECK(view_.Text(TextBox::Memo1) == ExpectedPiece(after, shown, Order(position + 2)));
+  QUIZ_FUZZ_CHECK(view_.Text(TextBox::Memo1) == ExpectedPiece(after, shown));
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+#include "test_loading.h"
+
+#include <string>
+
+#include "answer_key_file.h"
+#include "question_text_file.h"
+
+namespace quiz::files {
+
+int LoadTest(QuizState& state, QuizView& view, const std::filesystem::path& folder,
+             const std::filesystem::path& keyPath) {
+  const KeyFileRecords key = ReadKey(keyPath);
+  std::string text = LoadedText(ReadTextFileBytes(folder, keyPath));
+  state.EntryLimit = 0;
+  InstallKey(state, key);
+  state.QuestionText = std::move(text);
+  view.SetText(TextBox::Memo1, "");
+  return key.count;
+}
+
+}  // namespace quiz::files
