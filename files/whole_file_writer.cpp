@@ -1,149 +1,412 @@
 #include "whole_file_writer.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <random>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file_errors.h"
 #include "regular_file.h"
+#include "windows1251.h"
 
 namespace quiz::files {
 namespace {
 
+namespace fs = std::filesystem;
+using Reason = WriteFailed::Reason;
+
 // The kernel's own bound on links followed in one path.
 constexpr int kMaxLinksFollowed = 40;
+// How long a save waits for another save of the same test.
+constexpr auto kLockPatience = std::chrono::seconds(10);
 
-// A failure of one step, with the errno that explains it.
+SaveStepHook& StepHook() {
+  static SaveStepHook hook;
+  return hook;
+}
+
+// A failure of one step of one file: the index of the file, and why.
 struct StepFailed {
+  StepFailed(std::size_t file, Reason reason, int error, bool creating = false, fs::path input = {})
+      : file(file), reason(reason), error(error), creating(creating), input(std::move(input)) {}
+  std::size_t file;
+  Reason reason;
   int error;
   bool creating;
+  fs::path input;
 };
+
+void Step(std::string_view name, std::size_t file) {
+  if (!StepHook()) return;
+  if (const int error = StepHook()(name); error != 0) throw StepFailed{file, Reason::System, error};
+}
+
+fs::path FolderOf(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : fs::path("."); }
 
 // The file a target names once every symbolic link in its last part is
 // followed, so that saving through a link replaces the file, not the link.
-std::filesystem::path FollowLinks(std::filesystem::path target) {
+fs::path FollowLinks(fs::path target, std::size_t file) {
   for (int followed = 0;; ++followed) {
     std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, error))) return target;
-    if (followed == kMaxLinksFollowed) throw StepFailed{ELOOP, true};
-    const std::filesystem::path link = std::filesystem::read_symlink(target, error);
-    if (error) throw StepFailed{error.value(), true};
+    if (!fs::is_symlink(fs::symlink_status(target, error))) return target;
+    if (followed == kMaxLinksFollowed) throw StepFailed{file, Reason::System, ELOOP, true};
+    const fs::path link = fs::read_symlink(target, error);
+    if (error) throw StepFailed{file, Reason::System, error.value(), true};
     target = link.is_absolute() ? link : target.parent_path() / link;
   }
 }
 
-std::filesystem::path FolderOf(const std::filesystem::path& target) {
-  return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+void SyncFolder(const fs::path& folder, std::size_t file) {
+  FileDescriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!handle.IsOpen() || ::fsync(handle.Get()) != 0) throw StepFailed{file, Reason::System, errno};
 }
 
-// A file name removed when it goes, unless it was kept. A member of its own,
-// so that it goes even when the constructor of what holds it fails.
-class RemovedUnlessKept {
+// One target of a save: where it really is, what stands there now, and the
+// names beside it that a save uses.
+class Target {
  public:
-  RemovedUnlessKept() = default;
-  RemovedUnlessKept(const RemovedUnlessKept&) = delete;
-  RemovedUnlessKept& operator=(const RemovedUnlessKept&) = delete;
-  ~RemovedUnlessKept() {
-    if (!path.empty() && !kept) ::unlink(path.c_str());
+  Target(const FileToWrite& file, std::size_t index)
+      : file_(file), index_(index), path_(FollowLinks(file.target, index)), folder_(FolderOf(path_)) {
+    const std::string name = path_.filename().string();
+    kept_ = folder_ / ("." + name + ".quiz-old");
+    none_ = folder_ / ("." + name + ".quiz-none");
+    named_ = folder_ / ("." + name + ".quiz-new");
   }
-  std::filesystem::path path;
-  bool kept = false;
-};
 
-// A complete, synced copy of the new bytes beside the target, removed unless
-// it was renamed over the target.
-class Temporary {
- public:
-  Temporary(const std::filesystem::path& target, std::string_view bytes) : target_(FollowLinks(target)) {
-    struct stat existing {};
-    const bool exists = ::stat(target_.c_str(), &existing) == 0;
-    if (!exists && errno != ENOENT) throw StepFailed{errno, true};
-    // A pipe or a device would block or swallow the test; a folder is no file.
-    if (exists && !S_ISREG(existing.st_mode)) throw StepFailed{S_ISDIR(existing.st_mode) ? EISDIR : EACCES, true};
-    Create();
-    if (exists && ::fchmod(file_.Get(), existing.st_mode & 07777) != 0) Fail(false);
-    Write(bytes);
-    if (::fsync(file_.Get()) != 0) Fail(false);
-    if (const int error = file_.Close(); error != 0) Fail(false, error);
-  }
-  Temporary(const Temporary&) = delete;
-  Temporary& operator=(const Temporary&) = delete;
-  ~Temporary() = default;
+  const fs::path& Path() const { return path_; }
+  const fs::path& Folder() const { return folder_; }
+  std::size_t Index() const { return index_; }
+  const FileToWrite& File() const { return file_; }
+  bool Exists() const { return old_.has_value(); }
+  const struct stat& Old() const { return *old_; }
 
-  void RenameOverTarget() {
-    if (::rename(name_.path.c_str(), target_.c_str()) != 0) throw StepFailed{errno, false};
-    name_.kept = true;
+  // Puts back what an interrupted save left kept: the old file, or no file
+  // where there was none. Gives whether there was anything to put back.
+  bool PutBackKept() const {
+    bool found = false;
+    if (::access(kept_.c_str(), F_OK) == 0) {
+      found = true;
+      ::rename(kept_.c_str(), path_.c_str());
+      ::unlink(kept_.c_str());  // when it was a second link to the file in place
+    }
+    if (::access(none_.c_str(), F_OK) == 0) {
+      found = true;
+      ::unlink(path_.c_str());
+      ::unlink(none_.c_str());
+    }
+    return found;
   }
-  std::filesystem::path Folder() const { return FolderOf(target_); }
+  // A name only a killed save can have left, under this same lock.
+  void RemoveStaleTemporary() const { ::unlink(named_.c_str()); }
+  bool HasKept() const { return ::access(kept_.c_str(), F_OK) == 0 || ::access(none_.c_str(), F_OK) == 0; }
+  void LetGoOfKept() const {
+    ::unlink(kept_.c_str());
+    ::unlink(none_.c_str());
+  }
+
+  // Looks at what stands at the target now: nothing, or a regular file the
+  // process may replace.
+  void Inspect(std::span<const fs::path> inputs) {
+    struct stat now {};
+    if (::stat(path_.c_str(), &now) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) Fail(Reason::System, errno, true);
+      const int missing = errno;
+      RefuseFolderThatIsAFile();
+      folderMissing_ = ::access(folder_.c_str(), F_OK) != 0;
+      if (folderMissing_ && !file_.createFolder) Fail(Reason::System, missing, true);
+    } else {
+      if (S_ISDIR(now.st_mode)) Fail(Reason::Folder, EISDIR, true);
+      if (!S_ISREG(now.st_mode)) Fail(Reason::NotRegular, EACCES, true);
+      old_ = now;
+      RefuseReadOnly();
+    }
+    for (const fs::path& input : inputs) {
+      struct stat read {};
+      if (old_ && ::stat(input.c_str(), &read) == 0 && SameFile(read, *old_)) {
+        throw StepFailed{index_, Reason::SameAsInput, 0, true, input};
+      }
+    }
+  }
+
+  // Makes the target's folder when it is missing and may be made.
+  void MakeFolder() {
+    if (!folderMissing_) return;
+    if (::mkdir(folder_.c_str(), 0777) != 0) {
+      if (errno == EEXIST) RefuseFolderThatIsAFile();
+      if (errno != EEXIST) Fail(Reason::System, errno, true);
+    }
+    madeFolder_ = true;
+  }
+  void RemoveFolderIfMade() const {
+    if (madeFolder_) ::rmdir(folder_.c_str());
+  }
+
+  // A complete, synced copy of the new bytes in the target's folder, with
+  // the old file's owner, group and permission bits.
+  void WriteTemporary() {
+    CreateTemporary();
+    if (old_) {
+      // Only a process that may give files away sets the owner; the group
+      // follows where the owner may choose it.
+      if (::fchown(temporary_.Get(), old_->st_uid, old_->st_gid) != 0 && ::geteuid() == 0) Fail(Reason::System, errno);
+      if (::fchmod(temporary_.Get(), old_->st_mode & 07777) != 0) Fail(Reason::System, errno);
+    }
+    WriteAll(file_.bytes);
+    if (::fsync(temporary_.Get()) != 0) Fail(Reason::System, errno);
+  }
+
+  // Keeps the old file under a second name, or marks that there was none.
+  void Keep() {
+    if (!old_) {
+      FileDescriptor marker(::open(none_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      if (!marker.IsOpen()) Fail(Reason::System, errno);
+      return;
+    }
+    if (::link(path_.c_str(), kept_.c_str()) == 0) return;
+    if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP && errno != ENOSYS) Fail(Reason::System, errno);
+    CopyOldTo(kept_);  // a file system without hard links, or a file of another user
+  }
+
+  // Gives the temporary its name and puts it in the target's place.
+  void Rename() {
+    if (unnamed_) {
+      ::unlink(named_.c_str());
+      const std::string self = "/proc/self/fd/" + std::to_string(temporary_.Get());
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named_.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
+          ::linkat(temporary_.Get(), "", AT_FDCWD, named_.c_str(), AT_EMPTY_PATH) != 0) {
+        Fail(Reason::System, errno);
+      }
+    }
+    if (::rename(named_.c_str(), path_.c_str()) != 0) {
+      const int error = errno;
+      ::unlink(named_.c_str());
+      Fail(Reason::System, error);
+    }
+    renamed_ = true;
+  }
+  bool Renamed() const { return renamed_; }
+
+  void Close() {
+    if (const int error = temporary_.Close(); error != 0) Fail(Reason::System, error);
+  }
+  // Removes a named temporary that never took the target's place.
+  void Discard() {
+    temporary_.Close();
+    if (!unnamed_ && !renamed_) ::unlink(named_.c_str());
+  }
 
  private:
-  // A new name in the target's folder; created with the usual permission
-  // bits (0666 less the umask), like any new file.
-  void Create() {
-    std::random_device seed;
-    std::mt19937 generator(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::filesystem::path path = FolderOf(target_) / (".quiz-save-" + std::to_string(generator()));
-      file_ = FileDescriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-      if (file_.IsOpen()) {
-        name_.path = path;
-        return;
-      }
-      if (errno != EEXIST) break;
-    }
-    throw StepFailed{errno, true};
+  [[noreturn]] void Fail(Reason reason, int error, bool creating = false) const {
+    throw StepFailed{index_, reason, error, creating};
   }
 
-  void Write(std::string_view bytes) {
+  void RefuseReadOnly() const {
+    // As an editor's save without force: a file whose permission bits let
+    // nobody write it is read-only for root too.
+    if ((old_->st_mode & 0222) == 0) Fail(Reason::ReadOnly, EACCES);
+    if (::access(path_.c_str(), W_OK) != 0) {
+      if (errno == EROFS || errno == EPERM) Fail(Reason::ReadOnly, errno);
+      if (errno == EACCES) Fail(Reason::NoWriteAccess, errno);
+      Fail(Reason::System, errno);
+    }
+  }
+
+  void RefuseFolderThatIsAFile() const {
+    struct stat folder {};
+    if (::stat(folder_.c_str(), &folder) == 0 && !S_ISDIR(folder.st_mode)) Fail(Reason::FolderIsFile, ENOTDIR, true);
+  }
+
+  void CreateTemporary() {
+    // Unnamed where the file system allows it, so that nothing is left if
+    // the process dies; else under the fixed name, which this lock's holder
+    // alone uses and a later save removes.
+    temporary_ = FileDescriptor(::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (temporary_.IsOpen()) {
+      unnamed_ = true;
+      return;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Fail(Reason::System, errno, true);
+    ::unlink(named_.c_str());
+    temporary_ = FileDescriptor(::open(named_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (!temporary_.IsOpen()) Fail(Reason::System, errno, true);
+  }
+
+  void WriteAll(std::string_view bytes) {
     while (!bytes.empty()) {
-      const ssize_t written = ::write(file_.Get(), bytes.data(), bytes.size());
+      const ssize_t written = ::write(temporary_.Get(), bytes.data(), bytes.size());
       if (written < 0 && errno == EINTR) continue;
       // A write of nothing on a non-empty buffer is a full disk too.
-      if (written <= 0) Fail(false, written == 0 ? ENOSPC : errno);
+      if (written <= 0) Fail(Reason::System, written == 0 ? ENOSPC : errno);
       bytes.remove_prefix(static_cast<std::size_t>(written));
     }
   }
 
-  [[noreturn]] void Fail(bool creating, int error = errno) { throw StepFailed{error, creating}; }
+  void CopyOldTo(const fs::path& copy) const {
+    OpenedForReading opened = OpenRegularFileForReading(path_);
+    if (!opened.Ok()) Fail(Reason::System, opened.error);
+    std::string bytes;
+    if (const int error = ReadUpTo(opened.file, bytes, opened.size, static_cast<std::size_t>(-1)); error != 0) {
+      Fail(Reason::System, error);
+    }
+    FileDescriptor out(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!out.IsOpen()) Fail(Reason::System, errno);
+    for (std::string_view rest = bytes; !rest.empty();) {
+      const ssize_t written = ::write(out.Get(), rest.data(), rest.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        const int error = written == 0 ? ENOSPC : errno;
+        ::unlink(copy.c_str());
+        Fail(Reason::System, error);
+      }
+      rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (::fsync(out.Get()) != 0 || out.Close() != 0) {
+      const int error = errno;
+      ::unlink(copy.c_str());
+      Fail(Reason::System, error);
+    }
+  }
 
-  std::filesystem::path target_;
-  RemovedUnlessKept name_;
-  FileDescriptor file_;  // closed before its name is removed
+  const FileToWrite& file_;
+  std::size_t index_;
+  fs::path path_, folder_;
+  fs::path kept_, none_, named_;
+  std::optional<struct stat> old_;
+  bool folderMissing_ = false, madeFolder_ = false;
+  FileDescriptor temporary_;
+  bool unnamed_ = false, renamed_ = false;
 };
 
-void SyncFolder(const std::filesystem::path& folder) {
+// The lock of a save: flock on the first target's folder, so that no lock
+// file is ever left behind. A file system that cannot lock (some network
+// shares) is written without it.
+FileDescriptor LockFolder(const fs::path& folder, std::size_t file) {
   FileDescriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!handle.IsOpen() || ::fsync(handle.Get()) != 0) throw StepFailed{errno, false};
+  if (!handle.IsOpen()) throw StepFailed{file, Reason::System, errno, true};
+  const auto giveUp = std::chrono::steady_clock::now() + kLockPatience;
+  while (::flock(handle.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return handle;
+    if (std::chrono::steady_clock::now() >= giveUp) throw StepFailed{file, Reason::Busy, EWOULDBLOCK};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return handle;
 }
 
-[[noreturn]] void Report(const StepFailed& failure, const FileToWrite& file) {
-  if (failure.creating && !file.createErrorName.empty()) throw TextFileError("Cannot create file ", file.createErrorName);
-  throw IoError(IoCodeOf(std::error_code(failure.error, std::generic_category())));
+// The folder the lock is taken on: that of the first target, or, when that
+// folder is still to be made, the one it will be made in.
+fs::path LockedFolder(const Target& first) {
+  fs::path folder = first.Folder();
+  while (::access(folder.c_str(), F_OK) != 0 && folder.has_parent_path() && folder != folder.parent_path()) {
+    folder = folder.parent_path();
+  }
+  return folder;
+}
+
+void RefuseTargetsThatAreOneFile(const std::vector<std::unique_ptr<Target>>& targets) {
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      std::error_code ignored;
+      const bool samePath =
+          fs::weakly_canonical(targets[i]->Path(), ignored) == fs::weakly_canonical(targets[j]->Path(), ignored);
+      const bool sameFile = targets[i]->Exists() && targets[j]->Exists() && SameFile(targets[i]->Old(), targets[j]->Old());
+      if (samePath || sameFile) throw StepFailed{i, Reason::SameTarget, 0, true, targets[j]->File().target};
+    }
+  }
+}
+
+// Puts the old files back after a failed rename, in reverse order.
+void PutBack(const std::vector<std::unique_ptr<Target>>& targets) {
+  for (auto target = targets.rbegin(); target != targets.rend(); ++target) (*target)->PutBackKept();
+}
+
+// What an earlier save killed midway left: the first target's kept file
+// means it had not finished, so the old pair goes back; without it, the
+// save had finished and only the others' kept files remain to go.
+void RecoverInterruptedSave(const std::vector<std::unique_ptr<Target>>& targets) {
+  for (const auto& target : targets) target->RemoveStaleTemporary();
+  if (targets.front()->HasKept()) return PutBack(targets);
+  for (const auto& target : targets) target->LetGoOfKept();
+}
+
+// The window shows the platform's texts; the teacher's tool reads the rest.
+[[noreturn]] void Report(const StepFailed& failure, std::span<const FileToWrite> files) {
+  const FileToWrite& file = files[failure.file];
+  const std::string_view busy = "Тест сейчас записывает другая программа"_cp1251;
+  if (failure.reason == Reason::Busy) throw WriteFailed(std::string(busy), {}, failure.reason, 0, file.target);
+  if (failure.creating && !file.createErrorName.empty()) {
+    throw WriteFailed("Cannot create file ", file.createErrorName, failure.reason, failure.error, file.target,
+                      failure.input);
+  }
+  const int error = failure.error != 0 ? failure.error : EACCES;
+  throw WriteFailed(IoErrorText(IoCodeOf(std::error_code(error, std::generic_category()))), {}, failure.reason,
+                    failure.error, file.target, failure.input);
+}
+
+void WriteUnderLock(std::vector<std::unique_ptr<Target>>& targets, std::span<const fs::path> inputs) {
+  RecoverInterruptedSave(targets);
+  for (const auto& target : targets) target->Inspect(inputs);
+  RefuseTargetsThatAreOneFile(targets);
+  try {
+    for (const auto& target : targets) target->MakeFolder();
+    for (const auto& target : targets) target->WriteTemporary();
+    Step("written", 0);
+    for (const auto& target : targets) target->Keep();
+    for (const auto& target : targets) SyncFolder(target->Folder(), target->Index());
+    Step("kept", 0);
+    try {
+      for (const auto& target : targets) {
+        target->Rename();
+        Step("renamed " + std::to_string(target->Index()), target->Index());
+      }
+      for (const auto& target : targets) SyncFolder(target->Folder(), target->Index());
+    } catch (const StepFailed&) {
+      PutBack(targets);
+      throw;
+    }
+    // The first target's kept file goes first: its removal is the moment
+    // the save is done, and until then a later save would take this one
+    // for interrupted and put the whole old pair back.
+    for (const auto& target : targets) target->LetGoOfKept();
+    for (const auto& target : targets) target->Close();
+    Step("done", 0);
+  } catch (const StepFailed&) {
+    for (const auto& target : targets) target->Discard();
+    for (const auto& target : targets) {
+      if (!target->Renamed()) target->LetGoOfKept();
+    }
+    for (const auto& target : targets) target->RemoveFolderIfMade();
+    throw;
+  }
 }
 
 }  // namespace
 
-void WriteFilesWhole(std::span<const FileToWrite> files) {
-  std::vector<std::unique_ptr<Temporary>> temporaries;
-  std::size_t current = 0;
+void WriteFilesWhole(std::span<const FileToWrite> files, std::span<const fs::path> inputs) {
+  if (files.empty()) return;
   try {
-    for (; current < files.size(); ++current) {
-      temporaries.push_back(std::make_unique<Temporary>(files[current].target, files[current].bytes));
-    }
-    for (current = 0; current < files.size(); ++current) temporaries[current]->RenameOverTarget();
-    for (current = 0; current < files.size(); ++current) SyncFolder(temporaries[current]->Folder());
+    std::vector<std::unique_ptr<Target>> targets;
+    for (std::size_t i = 0; i < files.size(); ++i) targets.push_back(std::make_unique<Target>(files[i], i));
+    const FileDescriptor lock = LockFolder(LockedFolder(*targets.front()), 0);
+    WriteUnderLock(targets, inputs);
   } catch (const StepFailed& failure) {
-    Report(failure, files[current]);
+    Report(failure, files);
   }
 }
 
 void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+void SetSaveStepHookForTesting(SaveStepHook hook) { StepHook() = std::move(hook); }
 
 }  // namespace quiz::files

@@ -1,15 +1,26 @@
 #pragma once
 
-// Writing test files whole or not at all. Each file is written to a new
-// temporary in its target's folder, synced, and only when every temporary
-// is complete are they renamed over their targets; then the folders are
-// synced. On any failure the temporaries go and every target stays byte for
-// byte as it was, so a full disk, a size limit or a crash never leaves a
-// test half written.
+// Writing test files whole or not at all: a key and its question text are
+// replaced together or neither changes, by one writer at a time.
+//
+// How: under an exclusive lock on the first target's folder, each file is
+// written to an unnamed temporary in its target's folder (O_TMPFILE, which a
+// killed process cannot leave behind) and synced. Each existing target is
+// kept under a hard link ".<name>.quiz-old" (a target that did not exist
+// gets an empty ".<name>.quiz-none"), then every temporary is given a name
+// and renamed over its target. A failed rename puts back the targets
+// already replaced; only when every rename has succeeded are the kept old
+// files let go, the first target's first: that removal is the moment the
+// save counts as done. A save killed before it, or a power cut, leaves the
+// kept files, and the next save of the same targets first puts the old pair
+// back.
 
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string_view>
+
+#include "quiz_error.h"
 
 namespace quiz::files {
 
@@ -19,16 +30,66 @@ struct FileToWrite {
   // When set, a file that cannot be created is reported as "Cannot create
   // file <createErrorName>"; otherwise with the platform's text for the error.
   std::filesystem::path createErrorName;
+  // Whether a missing folder of the target is made; it is made only once
+  // every target has been found writable, and goes again if the save fails.
+  bool createFolder = false;
 };
 
-// Writes the files in the order given; the first failure ends the save with
-// its error. A target that is a symbolic link is written through to the file
-// it names; an existing file keeps its permission bits. A target that exists
-// but is no regular file is refused as one that cannot be created.
-void WriteFilesWhole(std::span<const FileToWrite> files);
+// Why a save failed. The exception's text is what the window shows; the rest
+// lets the teacher's tool say it in its own words.
+class WriteFailed : public QuizError {
+ public:
+  enum class Reason {
+    System,       // a call failed: error holds its errno
+    ReadOnly,     // the target is read-only
+    NoWriteAccess,  // the target belongs to someone who lets nobody else write it
+    NotRegular,   // the target is a pipe, device or socket
+    Folder,       // the target is a folder
+    FolderIsFile, // the target's folder is a file
+    SameAsInput,  // the target is the same file as one the command reads
+    SameTarget,   // two targets are the same file
+    Busy,         // another save of the same test holds the lock
+  };
+
+  WriteFailed(std::string text, std::filesystem::path fileName, Reason reason, int error,
+              std::filesystem::path target, std::filesystem::path input = {})
+      : QuizError(std::move(text), std::move(fileName)),
+        reason_(reason),
+        error_(error),
+        target_(std::move(target)),
+        input_(std::move(input)) {}
+
+  Reason Why() const { return reason_; }
+  int Errno() const { return error_; }
+  // The file whose step failed, as the caller named it.
+  const std::filesystem::path& Target() const { return target_; }
+  // For SameAsInput: the input it is the same file as.
+  const std::filesystem::path& Input() const { return input_; }
+
+ private:
+  Reason reason_;
+  int error_;
+  std::filesystem::path target_;
+  std::filesystem::path input_;
+};
+
+// Writes the files as above; the first failure ends the save with
+// WriteFailed. A target that is a symbolic link is written through to the
+// file it names; an existing file keeps its permission bits, and its owner
+// and group where the process may set them. A read-only target, one that is
+// no regular file, or one that is the same file as any of `inputs` (through
+// any link) is refused before anything is written. A second save of the
+// same targets waits for the first for a few seconds, then is refused.
+void WriteFilesWhole(std::span<const FileToWrite> files, std::span<const std::filesystem::path> inputs = {});
 
 // A size limit (ulimit -f) makes a write fail with EFBIG instead of killing
 // the program, so a save past it ends as "Disk full" with nothing lost.
 void IgnoreFileSizeLimitSignal();
+
+// For tests: called at each named step of a save ("written", "kept",
+// "renamed 0", "renamed 1", "done"); a non-zero result fails that step
+// with that errno. Null in the programs.
+using SaveStepHook = std::function<int(std::string_view step)>;
+void SetSaveStepHookForTesting(SaveStepHook hook);
 
 }  // namespace quiz::files

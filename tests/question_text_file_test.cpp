@@ -114,7 +114,7 @@ TEST(SaveTextFile, AFileThatCannotBeCreatedIsNamed) {
   try {
     SaveText(view, folder / "no-such-folder", "t");
     FAIL() << "created a file in a missing folder";
-  } catch (const TextFileError& error) {
+  } catch (const QuizError& error) {
     EXPECT_EQ(std::string(error.what()), "Cannot create file t.otv");
   }
 }
