@@ -14,10 +14,12 @@
 #include "question.h"
 #include "question_text.h"
 #include "question_text_file.h"
+#include "regular_file.h"
 #include "russian_plural.h"
 #include "quiz_state.h"
 #include "short_text.h"
 #include "test_pair.h"
+#include "whole_file_writer.h"
 
 namespace quiz::authoring {
 namespace {
@@ -57,6 +59,7 @@ class Checker {
   void CheckClosingMarkers(const MarkerTokens& markers);
   void CheckOptions(std::string_view text, const MarkerTokens& markers);
   void CheckUndefinedBytes(std::string_view text);
+  bool IsInAnotherEncoding(std::string_view bytes);
 
   void KeyError(std::string message) { problems_.push_back({Severity::Error, test_.keyName, 0, std::move(message)}); }
   void TextError(int line, std::string message) {
@@ -76,6 +79,7 @@ class Checker {
 std::vector<Diagnostic> Checker::Run() {
   CheckKey();
   if (!test_.textBytes) return std::move(problems_);
+  if (IsInAnotherEncoding(*test_.textBytes)) return std::move(problems_);
   if (const std::size_t zero = test_.textBytes->find('\0'); zero != std::string::npos) {
     TextError(LineOf(*test_.textBytes, zero),
               "нулевой байт: программы обрезают текст здесь, и всего, что после него, не видно");
@@ -95,12 +99,18 @@ std::vector<Diagnostic> Checker::Run() {
 
 void Checker::CheckKey() {
   count_ = static_cast<std::int64_t>(test_.records.size() / ShortText::kSlotSize);
+  letters_.assign(static_cast<std::size_t>(count_) + 1, -1);
+  // A GIFT source or another text given as the key: one line says so, not
+  // one a record of bytes that were never records.
+  if (test_.keySize % ShortText::kSlotSize != 0 && test_.keyHoldsLines) {
+    return KeyError("это не файл ключа: в нём строки текста, а его размер (" + Counted(test_.keySize, kByteWords) +
+                    ") не кратен 256; ключ делает quiztool make из вопросов в формате GIFT");
+  }
   if (const std::size_t tail = test_.keySize % ShortText::kSlotSize; tail != 0) {
     KeyError("размер ключа " + Counted(test_.keySize, kByteWords) + " не кратен 256: последние " +
              Counted(tail, kByteWords) + " программы не читают");
   }
   if (count_ == 0) KeyError("в ключе нет ни одной записи");
-  letters_.assign(static_cast<std::size_t>(count_) + 1, -1);
   for (std::int64_t j = 1; j <= count_; ++j) {
     const std::string_view record =
         std::string_view(test_.records).substr((j - 1) * ShortText::kSlotSize, ShortText::kSlotSize);
@@ -110,8 +120,7 @@ void Checker::CheckKey() {
     } else if (answer.empty()) {
       KeyError("запись " + std::to_string(j) + " пуста: у вопроса " + std::to_string(j) + " нет ответа");
     } else {
-      KeyError("запись " + std::to_string(j) + ": ответ «" + Windows1251ToUtf8(answer) +
-               "» — не одна из букв а, б, в, г");
+      KeyError("запись " + std::to_string(j) + ": ответ «" + PrintableUtf8(answer) + "» — не одна из букв а, б, в, г");
     }
   }
 }
@@ -195,10 +204,35 @@ void Checker::CheckOptions(std::string_view text, const MarkerTokens& markers) {
   }
 }
 
+// A text saved as UTF-16 or UTF-8 holds no marker the programs can find;
+// one line that says so, and how to mend it, serves better than an error
+// for each marker.
+bool Checker::IsInAnotherEncoding(std::string_view bytes) {
+  const std::string_view mend = ": программы читают текст в Windows-1251; сохраните файл в этой кодировке (в Блокноте: "
+                                "«Сохранить как», кодировка ANSI; или iconv -t WINDOWS-1251)";
+  const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+                     (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0'));
+  if (utf16) {
+    TextError(0, "текст вопросов в кодировке UTF-16" + std::string(mend) + " из UTF-16");
+    return true;
+  }
+  if (bytes.starts_with("\xEF\xBB\xBF") || IsUtf8WithLetters(bytes)) {
+    TextError(0, "текст вопросов в кодировке UTF-8" + std::string(mend) + " -f UTF-8");
+    return true;
+  }
+  return false;
+}
+
 void Checker::CheckUndefinedBytes(std::string_view text) {
+  // Lines are counted as the scan goes, so that a text full of the byte
+  // costs one pass.
+  int line = 1;
   int reported = 0;
+  std::size_t counted = 0;
   for (std::size_t at = text.find('\x98'); at != std::string_view::npos; at = text.find('\x98', at + 1)) {
-    const int line = LineOf(text, at);
+    line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
+                                        text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    counted = at;
     if (line == reported) continue;
     TextWarning(line, "байт 0x98: в Windows-1251 он не определён, программы покажут вместо него управляющий знак");
     reported = line;
@@ -213,8 +247,8 @@ std::filesystem::path TextPathOf(const std::filesystem::path& keyPath) {
 
 LoadedTest TestOf(const std::filesystem::path& keyPath, std::string records, std::size_t keySize,
                   std::optional<std::string> textBytes) {
-  LoadedTest test{keyPath.string(), TextPathOf(keyPath).string(), std::move(records),
-                  keySize,          std::move(textBytes),         std::nullopt};
+  LoadedTest test{keyPath.string(), TextPathOf(keyPath).string(), std::move(records), keySize, false,
+                  std::move(textBytes), std::nullopt};
   if (test.textBytes) {
     try {
       test.loadedText = files::LoadedText(*test.textBytes);
@@ -225,31 +259,62 @@ LoadedTest TestOf(const std::filesystem::path& keyPath, std::string records, std
   return test;
 }
 
+namespace {
+
+// Why a file that is there is no test file, in words; nothing for a
+// regular file or one that is not there.
+std::optional<std::string> NotATestFile(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return std::nullopt;
+  if (std::filesystem::is_directory(status)) return "это папка, а не файл теста";
+  return "это не обычный файл";
+}
+
+// Whether the first bytes of a file hold a line end.
+bool HoldsLines(const std::filesystem::path& path) {
+  files::OpenedForReading opened = files::OpenRegularFileForReading(path);
+  std::string head;
+  if (!opened.Ok() || files::ReadUpTo(opened.file, head, 64 << 10, 64 << 10) != 0) return false;
+  return head.find('\n') != std::string::npos;
+}
+
+}  // namespace
+
 std::optional<LoadedTest> ReadTest(const std::filesystem::path& keyPath, std::vector<Diagnostic>& problems) {
-  const auto state = std::make_unique<QuizState>();
-  int count = 0;
+  if (const std::optional<std::string> why = NotATestFile(keyPath)) {
+    problems.push_back({Severity::Error, keyPath.string(), 0, "ключ не прочитать: " + *why});
+    return std::nullopt;
+  }
+  files::KeyFileRecords key;
   try {
-    count = files::LoadKey(*state, keyPath);
+    key = files::ReadKey(keyPath);
   } catch (const QuizError& error) {
     problems.push_back({Severity::Error, keyPath.string(), 0, "ключ не прочитать: " + MessageOf(error)});
     return std::nullopt;
   }
-  std::string records;
-  for (int j = 1; j <= count; ++j) {
-    const auto& slot = state->AnswerKey[j].Bytes();
-    records.append(reinterpret_cast<const char*>(slot.data()), slot.size());
+  if (files::HasInterruptedSave(keyPath)) {
+    problems.push_back({Severity::Error, keyPath.string(), 0,
+                        "запись этого теста была прервана, и ключ с текстом могут быть из разных записей: сделайте "
+                        "тест ещё раз (quiztool make), и прежняя пара вернётся перед записью новой"});
   }
   std::error_code error;
   std::size_t keySize = static_cast<std::size_t>(std::filesystem::file_size(keyPath, error));
-  if (error) keySize = records.size();
+  if (error) keySize = key.bytes.size();
   std::optional<std::string> textBytes;
-  try {
-    textBytes = files::ReadTextFileBytes(keyPath.has_parent_path() ? keyPath.parent_path() : ".", keyPath);
-  } catch (const QuizError& failure) {
-    problems.push_back(
-        {Severity::Error, TextPathOf(keyPath).string(), 0, "текст вопросов не прочитать: " + MessageOf(failure)});
+  const std::filesystem::path textPath = TextPathOf(keyPath);
+  if (const std::optional<std::string> why = NotATestFile(textPath)) {
+    problems.push_back({Severity::Error, textPath.string(), 0, "текст вопросов не прочитать: " + *why});
+  } else {
+    try {
+      textBytes = files::ReadTextFileBytes(keyPath.has_parent_path() ? keyPath.parent_path() : ".", keyPath);
+    } catch (const QuizError& failure) {
+      problems.push_back({Severity::Error, textPath.string(), 0, "текст вопросов не прочитать: " + MessageOf(failure)});
+    }
   }
-  return TestOf(keyPath, std::move(records), keySize, std::move(textBytes));
+  LoadedTest test = TestOf(keyPath, std::move(key.bytes), keySize, std::move(textBytes));
+  test.keyHoldsLines = keySize % ShortText::kSlotSize != 0 && HoldsLines(keyPath);
+  return test;
 }
 
 std::vector<Diagnostic> CheckTest(const LoadedTest& test) { return Checker(test).Run(); }

@@ -18,6 +18,7 @@ struct LoadedTest {
   std::string keyName, textName;          // as the diagnostics show them
   std::string records;                    // the key's whole records
   std::size_t keySize = 0;                // the key file's size, a tail past the records included
+  bool keyHoldsLines = false;             // the key file's bytes hold line ends: a text, not records
   std::optional<std::string> textBytes;   // the text file's bytes as read; none when it could not be read
   std::optional<std::string> loadedText;  // the text as the programs hold it; none when unread or refused
 };

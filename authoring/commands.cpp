@@ -31,7 +31,7 @@ constexpr std::string_view kHelp =
     "      проверить тест так, как его прочитают программы training и exam\n"
     "  quiztool export КЛЮЧ [ИСХОДНИК]\n"
     "      записать тест в формате GIFT: в файл ИСХОДНИК или на стандартный вывод\n"
-    "  quiztool --help      эта справка\n"
+    "  quiztool -h, --help  эта справка\n"
     "  quiztool --version   версия\n"
     "\n"
     "Ошибки выводятся как ФАЙЛ:СТРОКА: сообщение.\n"
@@ -58,6 +58,8 @@ std::optional<std::string> ReadSource(const fs::path& path, std::ostream& err) {
   const files::OpenedForReading opened = files::OpenRegularFileForReading(path);
   if (opened.notRegular) return fail("это не обычный файл");
   if (!opened.Ok()) return fail(SystemErrorText(opened.error));
+  // Refused from its size, before a byte of it is read.
+  if (opened.size > kSourceLimit) return fail("файл больше " + Counted(kSourceLimit, kByteWords));
   std::string bytes;
   if (const int error =
           files::ReadUpTo(opened.file, bytes, std::min(opened.size, kSourceLimit + 1), kSourceLimit + 1)) {
@@ -67,13 +69,15 @@ std::optional<std::string> ReadSource(const fs::path& path, std::ostream& err) {
   return bytes;
 }
 
-// Writes files whole, reporting a failure against the first file's name.
-bool WriteWhole(std::span<const files::FileToWrite> targets, std::ostream& err) {
+// Writes files whole, never over one of the command's inputs, reporting a
+// failure against the file whose step failed.
+bool WriteWhole(std::span<const files::FileToWrite> targets, std::span<const fs::path> inputs, std::ostream& err) {
   try {
-    files::WriteFilesWhole(targets);
+    files::WriteFilesWhole(targets, inputs);
     return true;
-  } catch (const QuizError& error) {
-    Refuse(err, targets.front().target, MessageOf(error));
+  } catch (const files::WriteFailed& failure) {
+    const bool ofFolder = failure.Why() == files::WriteFailed::Reason::FolderIsFile;
+    Refuse(err, ofFolder ? failure.Target().parent_path() : failure.Target(), MessageOf(failure));
     return false;
   }
 }
@@ -98,14 +102,11 @@ int Make(const fs::path& source, const fs::path& key, std::ostream& out, std::os
     return Refuse(err, key, "тест не записан: в нём нашлись ошибки");
   }
   const fs::path textPath = TextPathOf(key);
-  std::error_code error;
-  fs::create_directory(textPath.parent_path(), error);
-  if (error) return Refuse(err, textPath.parent_path(), "папку не создать: " + SystemErrorText(error.value()));
   const files::FileToWrite targets[] = {
-      {.target = key, .bytes = pair.key, .createErrorName = {}},
-      {.target = textPath, .bytes = pair.text, .createErrorName = files::TextFileToLoad(key)},
+      {.target = key, .bytes = pair.key, .createErrorName = {}, .createFolder = false},
+      {.target = textPath, .bytes = pair.text, .createErrorName = {}, .createFolder = true},
   };
-  if (!WriteWhole(targets, err)) return 1;
+  if (!WriteWhole(targets, {&source, 1}, err)) return 1;
   out << key.string() << ": " << Counted(read.questions.size(), kQuestionWords) << "\n";
   return 0;
 }
@@ -140,8 +141,9 @@ int Export(const fs::path& key, const std::optional<fs::path>& source, std::ostr
     out << gift;
     return 0;
   }
-  const files::FileToWrite target{.target = *source, .bytes = gift, .createErrorName = {}};
-  if (!WriteWhole({&target, 1}, err)) return 1;
+  const files::FileToWrite target{.target = *source, .bytes = gift, .createErrorName = {}, .createFolder = false};
+  const fs::path inputs[] = {key, TextPathOf(key)};
+  if (!WriteWhole({&target, 1}, inputs, err)) return 1;
   out << source->string() << ": " << Counted(static_cast<std::uint64_t>(count), kQuestionWords) << "\n";
   return 0;
 }
@@ -157,8 +159,8 @@ int RunQuiztool(std::span<const std::string> arguments, std::ostream& out, std::
   if (arguments.empty()) return WrongUsage(err);
   const std::string& command = arguments[0];
   const std::size_t operands = arguments.size() - 1;
-  if ((command == "--help" || command == "--version") && operands == 0) {
-    out << (command == "--help" ? std::string(kHelp) : std::string("quiztool ") + QUIZ_VERSION + "\n");
+  if ((command == "--help" || command == "-h" || command == "--version") && operands == 0) {
+    out << (command == "--version" ? std::string("quiztool ") + QUIZ_VERSION + "\n" : std::string(kHelp));
     return 0;
   }
   if (command == "make" && operands == 2) return Make(arguments[1], arguments[2], out, err);

@@ -127,6 +127,34 @@ Recoded Utf8ToWindows1251(std::string_view utf8) {
   return out;
 }
 
+bool IsUtf8WithLetters(std::string_view bytes) {
+  bool multibyte = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t at = i;
+    if (!DecodeOne(bytes, i)) return false;
+    multibyte |= i - at > 1;
+  }
+  return multibyte;
+}
+
+std::string PrintableUtf8(std::string_view bytes, std::size_t most) {
+  std::string out;
+  std::size_t shown = 0;
+  for (const char byte : bytes) {
+    if (shown == most) return out + "...";
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x20 || code == 0x7F || code == 0x98) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+      out += escaped;
+    } else {
+      out += Utf8Of(windows1251::ToUnicode(code));
+    }
+    ++shown;
+  }
+  return out;
+}
+
 std::string Windows1251ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);

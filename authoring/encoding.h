@@ -28,4 +28,13 @@ Recoded Utf8ToWindows1251(std::string_view utf8);
 // Every byte has a character, 0x98 included, so this never fails.
 std::string Windows1251ToUtf8(std::string_view bytes);
 
+// Windows-1251 bytes from a file as a terminal may show them: control
+// characters and the undefined 0x98 as \xNN, and at most `most` characters,
+// then "...".
+std::string PrintableUtf8(std::string_view bytes, std::size_t most = 40);
+
+// Whether bytes are well-formed UTF-8 holding at least one character beyond
+// ASCII: Russian text in Windows-1251 almost never is.
+bool IsUtf8WithLetters(std::string_view bytes);
+
 }  // namespace quiz::authoring

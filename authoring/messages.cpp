@@ -1,9 +1,12 @@
 #include "messages.h"
 
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "encoding.h"
 #include "file_errors.h"
+#include "whole_file_writer.h"
 
 namespace quiz::authoring {
 namespace {
@@ -23,13 +26,42 @@ std::string TextOfCode(int code) {
     case files::kDiskFull:
       return "диск заполнен";
     default:
-      return "ошибка ввода-вывода " + std::to_string(code);
+      break;
   }
+  // Any other code is this system's base plus the errno it came from.
+  return code > files::kOtherErrorBase ? SystemErrorText(code - files::kOtherErrorBase)
+                                       : "ошибка ввода-вывода (код " + std::to_string(code) + ")";
+}
+
+std::string WriteFailureText(const files::WriteFailed& failure) {
+  using Reason = files::WriteFailed::Reason;
+  switch (failure.Why()) {
+    case Reason::System:
+      return SystemErrorText(failure.Errno());
+    case Reason::ReadOnly:
+      return "файл только для чтения";
+    case Reason::NoWriteAccess:
+      return "нет прав на запись в этот файл";
+    case Reason::NotRegular:
+      return "это не обычный файл";
+    case Reason::Folder:
+      return "это папка, а не файл теста";
+    case Reason::FolderIsFile:
+      return "«" + failure.Target().parent_path().filename().string() + "» — это файл, а не папка";
+    case Reason::SameAsInput:
+      return "это тот же файл, что и " + failure.Input().string() + ": команда не пишет поверх того, что читает";
+    case Reason::SameTarget:
+      return "это тот же файл, что и " + failure.Input().string();
+    case Reason::Busy:
+      return "этот тест сейчас записывает другая программа; попробуйте ещё раз";
+  }
+  return SystemErrorText(failure.Errno());
 }
 
 }  // namespace
 
 std::string MessageOf(const QuizError& error) {
+  if (const auto* write = dynamic_cast<const files::WriteFailed*>(&error)) return WriteFailureText(*write);
   std::string text;
   if (const auto* io = dynamic_cast<const files::IoError*>(&error)) {
     text = TextOfCode(io->Code());
@@ -46,7 +78,43 @@ std::string MessageOf(const QuizError& error) {
 }
 
 std::string SystemErrorText(int errorNumber) {
-  return TextOfCode(files::IoCodeOf(std::error_code(errorNumber, std::generic_category())));
+  switch (errorNumber) {
+    case ENOENT:
+      return "файл не найден";
+    case ENOTDIR:
+      return "часть пути — не папка";
+    case ELOOP:
+      return "слишком много символьных ссылок подряд";
+    case EACCES:
+    case EPERM:
+      return "нет доступа к файлу";
+    case EROFS:
+      return "файловая система только для чтения";
+    case EISDIR:
+      return "это папка, а не файл";
+    case ENOSPC:
+    case EDQUOT:
+      return "диск заполнен";
+    case EFBIG:
+      return "файл больше, чем разрешено записывать (ulimit -f)";
+    case EMFILE:
+    case ENFILE:
+      return "открыто слишком много файлов";
+    case ENAMETOOLONG:
+      return "слишком длинное имя файла";
+    case EIO:
+      return "ошибка ввода-вывода";
+    case EBUSY:
+    case ETXTBSY:
+      return "файл занят";
+    case EBADF:
+      return "поток закрыт";
+    case EPIPE:
+      return "читающая сторона закрыла канал";
+    default:
+      // Anything else in the C library's own words, never a bare number.
+      return std::string("ошибка системы: ") + std::strerror(errorNumber);
+  }
 }
 
 }  // namespace quiz::authoring

@@ -367,8 +367,10 @@ void WriteUnderLock(std::vector<std::unique_ptr<Target>>& targets, std::span<con
     Step("kept", 0);
     try {
       for (const auto& target : targets) {
+        const std::string index = std::to_string(target->Index());
+        Step("renaming " + index, target->Index());
         target->Rename();
-        Step("renamed " + std::to_string(target->Index()), target->Index());
+        Step("renamed " + index, target->Index());
       }
       for (const auto& target : targets) SyncFolder(target->Folder(), target->Index());
     } catch (const StepFailed&) {
@@ -402,6 +404,15 @@ void WriteFilesWhole(std::span<const FileToWrite> files, std::span<const fs::pat
     WriteUnderLock(targets, inputs);
   } catch (const StepFailed& failure) {
     Report(failure, files);
+  }
+}
+
+bool HasInterruptedSave(const fs::path& firstTarget) {
+  try {
+    const FileToWrite file{.target = firstTarget, .bytes = {}, .createErrorName = {}, .createFolder = false};
+    return Target(file, 0).HasKept();
+  } catch (const StepFailed&) {
+    return false;
   }
 }
 

@@ -82,13 +82,18 @@ class WriteFailed : public QuizError {
 // same targets waits for the first for a few seconds, then is refused.
 void WriteFilesWhole(std::span<const FileToWrite> files, std::span<const std::filesystem::path> inputs = {});
 
+// Whether a save whose first target was this file was interrupted before
+// it was done: its kept old files still stand beside the targets, and the
+// pair may be half new until the next save puts the old one back.
+bool HasInterruptedSave(const std::filesystem::path& firstTarget);
+
 // A size limit (ulimit -f) makes a write fail with EFBIG instead of killing
 // the program, so a save past it ends as "Disk full" with nothing lost.
 void IgnoreFileSizeLimitSignal();
 
 // For tests: called at each named step of a save ("written", "kept",
-// "renamed 0", "renamed 1", "done"); a non-zero result fails that step
-// with that errno. Null in the programs.
+// "renaming N" and "renamed N" around the rename of file N, "done"); a
+// non-zero result fails that step with that errno. Null in the programs.
 using SaveStepHook = std::function<int(std::string_view step)>;
 void SetSaveStepHookForTesting(SaveStepHook hook);
 

@@ -105,7 +105,7 @@ TEST(Quiztool, AFailedWriteLeavesTheOldPairAsItWas) {
   fs::create_directories(folder / "obj/t.key.otv");  // the text's name is taken by a folder
   const Outcome made = Quiztool({"make", gift.string(), (folder / "t.key").string()});
   EXPECT_EQ(made.code, 1);
-  EXPECT_NE(made.err.find("не создать файл obj/t.key.otv"), std::string::npos) << made.err;
+  EXPECT_NE(made.err.find("obj/t.key.otv: это папка, а не файл теста"), std::string::npos) << made.err;
   EXPECT_EQ(folder.Read("t.key"), "old key");
   // No temporaries are left beside either target.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 3);

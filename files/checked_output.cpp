@@ -1,0 +1,53 @@
+#include "checked_output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quiz::files {
+
+bool CheckedOutput::Flush() {
+  const char* at = pbase();
+  const char* const end = pptr();
+  while (error_ == 0 && at < end) {
+    const ssize_t written = ::write(descriptor_, at, static_cast<std::size_t>(end - at));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      error_ = written == 0 ? ENOSPC : errno;
+      break;
+    }
+    at += written;
+  }
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  return error_ == 0;
+}
+
+CheckedOutput::int_type CheckedOutput::overflow(int_type c) {
+  if (!Flush()) return traits_type::eof();
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+void CheckedOutput::Finish() {
+  Flush();
+  if (descriptor_ < 0) return;
+  if (::close(descriptor_) != 0 && error_ == 0 && errno != EINTR) error_ = errno;
+  descriptor_ = -1;
+}
+
+void HoldClosedStandardStreams() {
+  for (int stream = 0; stream <= 2; ++stream) {
+    if (::fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != stream) {
+      ::dup2(held, stream);
+      ::close(held);
+    }
+  }
+}
+
+}  // namespace quiz::files
