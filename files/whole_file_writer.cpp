@@ -299,7 +299,7 @@ FileDescriptor LockFolder(const fs::path& folder, std::size_t file) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return handle;
     if (std::chrono::steady_clock::now() >= giveUp) throw StepFailed{file, Reason::Busy, EWOULDBLOCK};
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return handle;
 }
@@ -382,7 +382,6 @@ void WriteUnderLock(std::vector<std::unique_ptr<Target>>& targets, std::span<con
     // for interrupted and put the whole old pair back.
     for (const auto& target : targets) target->LetGoOfKept();
     for (const auto& target : targets) target->Close();
-    Step("done", 0);
   } catch (const StepFailed&) {
     for (const auto& target : targets) target->Discard();
     for (const auto& target : targets) {

@@ -92,8 +92,8 @@ bool HasInterruptedSave(const std::filesystem::path& firstTarget);
 void IgnoreFileSizeLimitSignal();
 
 // For tests: called at each named step of a save ("written", "kept",
-// "renaming N" and "renamed N" around the rename of file N, "done"); a
-// non-zero result fails that step with that errno. Null in the programs.
+// "renaming N" and "renamed N" around the rename of file N); a non-zero
+// result fails that step with that errno. Null in the programs.
 using SaveStepHook = std::function<int(std::string_view step)>;
 void SetSaveStepHookForTesting(SaveStepHook hook);
 

@@ -10,6 +10,9 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <span>
+#include <sys/wait.h>
+#include <vector>
 #include <string>
 
 #include "answer_key_file.h"
@@ -19,6 +22,7 @@
 #include "quiz_fixtures.h"
 #include "recording_view.h"
 #include "temp_folder.h"
+#include "whole_file_writer.h"
 #include "windows1251.h"
 
 namespace quiz::files {
@@ -57,7 +61,7 @@ struct SavedTest {
   }
   void ExpectNoTemporaries(const std::string& why) const {
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-      EXPECT_EQ(entry.path().filename().string().rfind(".quiz-save-", 0), std::string::npos) << why;
+      EXPECT_NE(entry.path().filename().string().front(), '.') << why << ": " << entry.path();
     }
   }
   TempFolder folder;
@@ -122,8 +126,8 @@ TEST(SaveTestFiles, AFailedSaveLeavesTheOldKeyAndTextByteForByte) {
     } else {
       EXPECT_FALSE(outcome.killed) << c.name;
       EXPECT_EQ(outcome.said, c.error) << c.name;
-      test.ExpectNoTemporaries(c.name);
     }
+    test.ExpectNoTemporaries(c.name);  // unnamed temporaries: a killed save leaves none either
     std::filesystem::permissions(test.folder.Path(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add);
     test.ExpectUnchanged(c.name);
@@ -170,6 +174,174 @@ TEST(SaveTestFiles, ALoopOfLinksIsABrokenPath) {
   QuizState state;
   EXPECT_EQ(ErrorText([&] { SaveKey(state, folder / "a", 1); }), "File not found");
   EXPECT_EQ(ErrorText([&] { LoadKey(state, folder / "a"); }), "File not found");
+}
+
+using StringPair = std::pair<std::string, std::string>;
+const StringPair kOldPair{"old key", "old text"};
+
+// A pair written through the pair writer: a key and its text in one folder.
+struct Pair {
+  Pair() {
+    folder.Write("t.key", "old key");
+    folder.Write("obj/t.key.otv", "old text");
+  }
+  // Writes a new pair, failing (errno) or killing the process at a step.
+  void Write(std::string_view key, std::string_view text, std::span<const std::filesystem::path> inputs = {}) const {
+    const FileToWrite files[] = {
+        {.target = folder / "t.key", .bytes = key, .createErrorName = {}, .createFolder = false},
+        {.target = folder / "obj/t.key.otv", .bytes = text, .createErrorName = {}, .createFolder = true},
+    };
+    WriteFilesWhole(files, inputs);
+  }
+  std::pair<std::string, std::string> Read() const { return {folder.Read("t.key"), folder.Read("obj/t.key.otv")}; }
+  // Nothing hidden beside either target: no temporary, nothing kept.
+  void ExpectNothingLeft(const std::string& why) const {
+    for (const auto& inFolder : {folder.Path(), folder / "obj"}) {
+      for (const auto& entry : std::filesystem::directory_iterator(inFolder)) {
+        EXPECT_NE(entry.path().filename().string().front(), '.') << why << ": " << entry.path();
+      }
+    }
+  }
+  TempFolder folder;
+};
+
+const char* const kSaveSteps[] = {"written", "kept", "renaming 0", "renamed 0", "renaming 1", "renamed 1"};
+
+TEST(PairWriter, AFailureAtAnyStepLeavesTheOldPairAndNamesItsFile) {
+  for (const char* step : kSaveSteps) {
+    Pair pair;
+    SetSaveStepHookForTesting([step](std::string_view now) { return now == step ? EACCES : 0; });
+    std::string failedFile;
+    try {
+      pair.Write("new key", "new text");
+    } catch (const WriteFailed& failure) {
+      failedFile = failure.Target().filename().string();
+    }
+    SetSaveStepHookForTesting(nullptr);
+    EXPECT_EQ(pair.Read(), kOldPair) << step;
+    EXPECT_EQ(failedFile, std::string(step).ends_with('1') ? "t.key.otv" : "t.key") << step;
+    pair.ExpectNothingLeft(step);
+  }
+}
+
+TEST(PairWriter, AKillAtAnyStepIsMendedByTheNextSave) {
+  for (const char* step : kSaveSteps) {
+    Pair pair;
+    const testing::ChildOutcome outcome = RunInChild({}, [&pair, step] {
+      SetSaveStepHookForTesting([step](std::string_view now) {
+        if (now == step) ::kill(::getpid(), SIGKILL);
+        return 0;
+      });
+      pair.Write("new key", "new text");
+      return std::string("not killed");
+    });
+    ASSERT_TRUE(outcome.killed) << step << ": " << outcome.said;
+    // Once the old files are kept, until the save is done, they say it was
+    // interrupted.
+    EXPECT_EQ(HasInterruptedSave(pair.folder / "t.key"), std::string_view(step) != "written") << step;
+    // The next save puts the old pair back first; a failure before it
+    // writes anything leaves exactly that.
+    SetSaveStepHookForTesting([](std::string_view now) { return now == "written" ? EIO : 0; });
+    EXPECT_THROW(pair.Write("third key", "third text"), WriteFailed);
+    SetSaveStepHookForTesting(nullptr);
+    EXPECT_EQ(pair.Read(), kOldPair) << step;
+    EXPECT_FALSE(HasInterruptedSave(pair.folder / "t.key")) << step;
+    pair.Write("third key", "third text");
+    EXPECT_EQ(pair.Read(), (StringPair{"third key", "third text"})) << step;
+    pair.ExpectNothingLeft(step);
+  }
+}
+
+TEST(PairWriter, OneWriterAtATime) {
+  Pair pair;
+  const std::pair<std::string, std::string> a{std::string(300, 'a'), std::string(70'000, 'A')};
+  const std::pair<std::string, std::string> b{std::string(5, 'b'), std::string(9, 'B')};
+  for (int round = 0; round < 100; ++round) {
+    std::vector<pid_t> writers;
+    for (int i = 0; i < 8; ++i) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        const auto& mine = i % 2 ? a : b;
+        try {
+          pair.Write(mine.first, mine.second);
+        } catch (const WriteFailed&) {
+          ::_exit(1);
+        }
+        ::_exit(0);
+      }
+      writers.push_back(child);
+    }
+    int failed = 0;
+    for (const pid_t writer : writers) {
+      int status = 0;
+      ::waitpid(writer, &status, 0);
+      failed += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    }
+    ASSERT_EQ(failed, 0) << "round " << round;
+    const auto now = pair.Read();
+    ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.first.size() << " " << now.second.size();
+  }
+  pair.ExpectNothingLeft("after the rounds");
+}
+
+TEST(PairWriter, RefusesReadOnlyTargetsAndTheCommandsOwnInputs) {
+  using Reason = WriteFailed::Reason;
+  const auto reasonOf = [](const Pair& pair, std::span<const std::filesystem::path> inputs) {
+    try {
+      pair.Write("new key", "new text", inputs);
+    } catch (const WriteFailed& failure) {
+      return std::optional(failure.Why());
+    }
+    return std::optional<Reason>();
+  };
+  {
+    Pair pair;  // read-only for its owner and for root alike
+    std::filesystem::permissions(pair.folder / "obj/t.key.otv", std::filesystem::perms(0444));
+    EXPECT_EQ(reasonOf(pair, {}), Reason::ReadOnly);
+    EXPECT_EQ(pair.Read(), kOldPair);
+    pair.ExpectNothingLeft("read-only");
+  }
+  {
+    Pair pair;  // an input reached through a link is the same file
+    std::filesystem::create_symlink(pair.folder / "t.key", pair.folder / "link");
+    const std::filesystem::path inputs[] = {pair.folder / "source", pair.folder / "link"};
+    EXPECT_EQ(reasonOf(pair, inputs), Reason::SameAsInput);
+    EXPECT_EQ(pair.Read(), kOldPair);
+  }
+  {
+    Pair pair;  // two targets that are one file
+    std::filesystem::remove(pair.folder / "obj/t.key.otv");
+    std::filesystem::create_hard_link(pair.folder / "t.key", pair.folder / "obj/t.key.otv");
+    EXPECT_EQ(reasonOf(pair, {}), Reason::SameTarget);
+    EXPECT_EQ(pair.folder.Read("t.key"), "old key");
+  }
+  {
+    Pair pair;  // a folder where the text's folder should be; nothing is made
+    std::filesystem::remove_all(pair.folder / "obj");
+    pair.folder.Write("obj", "a file");
+    EXPECT_EQ(reasonOf(pair, {}), Reason::FolderIsFile);
+    EXPECT_EQ(pair.folder.Read("t.key"), "old key");
+  }
+}
+
+TEST(PairWriter, MakesAMissingFolderOnlyWhenItWritesAndKeepsOwners) {
+  Pair pair;
+  std::filesystem::remove_all(pair.folder / "obj");
+  std::filesystem::remove(pair.folder / "t.key");
+  std::filesystem::create_directory(pair.folder / "t.key");  // a folder as the key
+  EXPECT_THROW(pair.Write("k", "t"), WriteFailed);
+  EXPECT_FALSE(std::filesystem::exists(pair.folder / "obj"));
+  std::filesystem::remove(pair.folder / "t.key");
+  pair.Write("k", "t");
+  EXPECT_EQ(pair.Read(), (StringPair{"k", "t"}));
+  if (::geteuid() == 0) {  // root keeps another user's file that user's
+    ASSERT_EQ(::chown((pair.folder / "t.key").c_str(), 65534, 65534), 0);
+    pair.Write("k2", "t2");
+    struct stat key {};
+    ASSERT_EQ(::stat((pair.folder / "t.key").c_str(), &key), 0);
+    EXPECT_EQ(key.st_uid, 65534u);
+    EXPECT_EQ(key.st_gid, 65534u);
+  }
 }
 
 // Runs a load on a thread and waits at most a second; a load blocked on a
