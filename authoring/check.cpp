@@ -301,9 +301,12 @@ std::optional<LoadedTest> ReadTest(const std::filesystem::path& keyPath, std::ve
   std::error_code error;
   std::size_t keySize = static_cast<std::size_t>(std::filesystem::file_size(keyPath, error));
   if (error) keySize = key.bytes.size();
+  const bool keyHoldsLines = keySize % ShortText::kSlotSize != 0 && HoldsLines(keyPath);
   std::optional<std::string> textBytes;
   const std::filesystem::path textPath = TextPathOf(keyPath);
-  if (const std::optional<std::string> why = NotATestFile(textPath)) {
+  if (keyHoldsLines) {
+    // No key at all: its text is not looked for.
+  } else if (const std::optional<std::string> why = NotATestFile(textPath)) {
     problems.push_back({Severity::Error, textPath.string(), 0, "текст вопросов не прочитать: " + *why});
   } else {
     try {
@@ -313,7 +316,7 @@ std::optional<LoadedTest> ReadTest(const std::filesystem::path& keyPath, std::ve
     }
   }
   LoadedTest test = TestOf(keyPath, std::move(key.bytes), keySize, std::move(textBytes));
-  test.keyHoldsLines = keySize % ShortText::kSlotSize != 0 && HoldsLines(keyPath);
+  test.keyHoldsLines = keyHoldsLines;
   return test;
 }
 

@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 
 #include <filesystem>
 #include <memory>
@@ -13,6 +19,7 @@
 #include "question_text_file.h"
 #include "recording_view.h"
 #include "run.h"
+#include "russian_plural.h"
 #include "temp_folder.h"
 #include "windows1251.h"
 
@@ -191,6 +198,219 @@ TEST(Quiztool, AMadePairRunsInTheEngineEndToEnd) {
   view.Select(letters[11] - "а"_cp1251[0]);
   NextAnswer(state, view, Variant::Training);
   EXPECT_EQ(view.Text(TextBox::Memo1), QuestionShown(1));
+}
+
+}  // namespace
+}  // namespace quiz::authoring
+
+namespace quiz::authoring {
+namespace {
+
+// A folder with a made test t.key (two questions) and its source s.gift.
+struct MadeTest {
+  MadeTest() {
+    source = folder.Write("s.gift", "Первый? {=да ~нет}\n\nВторой? {~да =нет}\n");
+    key = folder / "t.key";
+    EXPECT_EQ(Quiztool({"make", source.string(), key.string()}).code, 0);
+    oldKey = folder.Read("t.key");
+    oldText = folder.Read("obj/t.key.otv");
+    oldSource = folder.Read("s.gift");
+  }
+  void ExpectUnchanged(const std::string& why) const {
+    EXPECT_EQ(folder.Read("t.key"), oldKey) << why;
+    EXPECT_EQ(folder.Read("obj/t.key.otv"), oldText) << why;
+    EXPECT_EQ(folder.Read("s.gift"), oldSource) << why;
+  }
+  testing::TempFolder folder;
+  fs::path source, key;
+  std::string oldKey, oldText, oldSource;
+};
+
+struct RefusalCase {
+  const char* name;
+  std::function<std::vector<std::string>(const MadeTest&)> prepare;  // gives the arguments
+  std::string says;  // in the error output, after the file's name
+};
+
+// Each refusal: exit 1, the file named with the reason, the old pair and
+// source byte for byte as they were.
+TEST(QuiztoolRefuses, WhatWouldLoseATeachersFiles) {
+  const RefusalCase cases[] = {
+      {"its own source as the key",
+       [](const MadeTest& t) { return std::vector<std::string>{"make", t.source.string(), t.source.string()}; },
+       "s.gift: это тот же файл, что и"},
+      {"the key as the exported source",
+       [](const MadeTest& t) { return std::vector<std::string>{"export", t.key.string(), t.key.string()}; },
+       "t.key: это тот же файл, что и"},
+      {"the text as the exported source",
+       [](const MadeTest& t) {
+         return std::vector<std::string>{"export", t.key.string(), (t.folder / "obj/t.key.otv").string()};
+       },
+       "obj/t.key.otv: это тот же файл, что и"},
+      {"the key through a link",
+       [](const MadeTest& t) {
+         fs::create_symlink(t.key, t.folder / "link.gift");
+         return std::vector<std::string>{"export", t.key.string(), (t.folder / "link.gift").string()};
+       },
+       "link.gift: это тот же файл, что и"},
+      {"a read-only pair",
+       [](const MadeTest& t) {
+         fs::permissions(t.key, fs::perms(0444));
+         fs::permissions(t.folder / "obj/t.key.otv", fs::perms(0444));
+         return std::vector<std::string>{"make", t.source.string(), t.key.string()};
+       },
+       "t.key: файл только для чтения"},
+      {"a read-only text",
+       [](const MadeTest& t) {
+         fs::permissions(t.folder / "obj/t.key.otv", fs::perms(0444));
+         return std::vector<std::string>{"make", t.source.string(), t.key.string()};
+       },
+       "obj/t.key.otv: файл только для чтения"},
+  };
+  for (const RefusalCase& c : cases) {
+    MadeTest test;
+    const std::vector<std::string> arguments = c.prepare(test);
+    const Outcome outcome = Quiztool(arguments);
+    EXPECT_EQ(outcome.code, 1) << c.name;
+    EXPECT_NE(outcome.err.find(c.says), std::string::npos) << c.name << ": " << outcome.err;
+    test.ExpectUnchanged(c.name);
+  }
+}
+
+TEST(QuiztoolSays, WhatIsWrongWithTheFileItNames) {
+  testing::TempFolder folder;
+  const fs::path gift = folder.Write("s.gift", "Первый? {=да ~нет}\n");
+  // "obj" taken by a file, a folder as the key: nothing is made.
+  folder.Write("o/obj", "a file");
+  fs::create_directories(folder / "d");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string says;
+  } cases[] = {
+      {{"make", gift.string(), (folder / "o/t.key").string()}, "obj: «obj» — это файл, а не папка"},
+      {{"make", gift.string(), (folder / "d").string() + "/"}, "это папка, а не файл теста"},
+      {{"check", (folder / "d").string()}, "ключ не прочитать: это папка, а не файл теста"},
+      {{"check", "/dev/null"}, "ключ не прочитать: это не обычный файл"},
+      {{"check", gift.string()}, "это не файл ключа: в нём строки текста"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Quiztool(c.arguments);
+    EXPECT_EQ(outcome.code, 1) << c.arguments[1];
+    EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  }
+  EXPECT_FALSE(fs::exists(folder / "d/obj"));
+}
+
+TEST(QuiztoolSays, WhichEncodingATextIsIn) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string says;
+  } cases[] = {
+      {"UTF-8", "Вопрос№1\r\nа) да\r\nб) нет\r\nВопрос№0\r\nВопрос№2\r\n", "в кодировке UTF-8"},
+      {"UTF-8 with a mark", "\xEF\xBB\xBFQ\r\n", "в кодировке UTF-8"},
+      {"UTF-16", std::string("\xFF\xFE\x12\x04", 4), "в кодировке UTF-16"},
+  };
+  for (const auto& c : cases) {
+    testing::TempFolder folder;
+    folder.Write("t.key", testing::KeyRecord(Cp("а")));
+    folder.Write("obj/t.key.otv", c.text);
+    const Outcome outcome = Quiztool({"check", (folder / "t.key").string()});
+    EXPECT_EQ(outcome.code, 1) << c.name;
+    EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  }
+}
+
+TEST(QuiztoolSays, KeyBytesAsATerminalMayShowThem) {
+  testing::TempFolder folder;
+  folder.Write("t.key", testing::KeyRecord("\x1B]2;PWNED\x07") + testing::KeyRecord(std::string(255, '\xE0')));
+  folder.Write("obj/t.key.otv", Cp("Вопрос№1\r\nа) да\r\nВопрос№2\r\nа) да\r\n"));
+  const Outcome outcome = Quiztool({"check", (folder / "t.key").string()});
+  EXPECT_EQ(outcome.code, 1);
+  EXPECT_EQ(outcome.err.find('\x1B'), std::string::npos);
+  EXPECT_EQ(outcome.err.find('\x07'), std::string::npos);
+  EXPECT_NE(outcome.err.find("«\\x1B]2;PWNED\\x07»"), std::string::npos) << outcome.err;
+  std::string forty;  // a long record is quoted up to forty characters
+  for (int i = 0; i < 40; ++i) forty += "а";
+  EXPECT_NE(outcome.err.find("«" + forty + "...»"), std::string::npos) << outcome.err;
+}
+
+TEST(RussianPlural, FollowsTheNumbersLastDigits) {
+  const struct {
+    std::uint64_t count;
+    const char *question, *record, *byte;
+  } cases[] = {
+      {0, "вопросов", "записей", "байт"},   {1, "вопрос", "запись", "байт"},     {2, "вопроса", "записи", "байта"},
+      {5, "вопросов", "записей", "байт"},   {11, "вопросов", "записей", "байт"}, {12, "вопросов", "записей", "байт"},
+      {21, "вопрос", "запись", "байт"},     {22, "вопроса", "записи", "байта"},  {25, "вопросов", "записей", "байт"},
+      {111, "вопросов", "записей", "байт"}, {112, "вопросов", "записей", "байт"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Counted(c.count, kQuestionWords), std::to_string(c.count) + " " + c.question);
+    EXPECT_EQ(Counted(c.count, kRecordWords), std::to_string(c.count) + " " + c.record);
+    EXPECT_EQ(Counted(c.count, kByteWords), std::to_string(c.count) + " " + c.byte);
+  }
+}
+
+// Eight teachers' tools making one test at once, a hundred times over: the
+// pair always checks and is one of the two sources.
+TEST(QuiztoolMake, EightAtOnceEndWithAWholePair) {
+  testing::TempFolder folder;
+  const fs::path a = folder.Write("a.gift", "Один? {=да ~нет}\n");
+  std::string many;
+  for (int j = 0; j < 300; ++j) many += "Вопрос " + std::to_string(j) + "? {~да =нет ~может быть}\n\n";
+  const fs::path b = folder.Write("b.gift", many);
+  ASSERT_EQ(Quiztool({"make", a.string(), (folder / "a.key").string()}).code, 0);
+  ASSERT_EQ(Quiztool({"make", b.string(), (folder / "b.key").string()}).code, 0);
+  const std::pair<std::string, std::string> pairs[] = {{folder.Read("a.key"), folder.Read("obj/a.key.otv")},
+                                                       {folder.Read("b.key"), folder.Read("obj/b.key.otv")}};
+  const std::string key = (folder / "t.key").string();
+  for (int round = 0; round < 100; ++round) {
+    std::vector<pid_t> makers;
+    for (int i = 0; i < 8; ++i) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        std::ostringstream out, err;
+        const std::vector<std::string> arguments = {"make", (i % 2 ? a : b).string(), key};
+        ::_exit(RunQuiztool(arguments, out, err));
+      }
+      makers.push_back(child);
+    }
+    for (const pid_t maker : makers) {
+      int status = 0;
+      ::waitpid(maker, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    const std::pair<std::string, std::string> now{folder.Read("t.key"), folder.Read("obj/t.key.otv")};
+    ASSERT_TRUE(now == pairs[0] || now == pairs[1]) << "round " << round;
+    ASSERT_EQ(Quiztool({"check", key}).code, 0) << "round " << round;
+  }
+}
+
+// The real program's standard output: a write that fails is an error.
+TEST(QuiztoolOutput, AFailedWriteToStandardOutputIsAnError) {
+  testing::TempFolder folder;
+  std::string source;  // more than the one block the size limit lets through
+  for (int j = 0; j < 60; ++j) source += "Вопрос " + std::to_string(j) + "? {=да ~нет}\n\n";
+  const fs::path gift = folder.Write("s.gift", source);
+  ASSERT_EQ(Quiztool({"make", gift.string(), (folder / "t.key").string()}).code, 0);
+  const std::string exportKey = std::string(QUIZTOOL) + " export '" + (folder / "t.key").string() + "'";
+  const std::string errors = (folder / "errors").string();
+  for (const std::string& redirect : {std::string(" > /dev/full"), std::string(" >&-"),
+                                      std::string("ulimit")}) {
+    const std::string command = redirect == "ulimit"
+                                    ? "ulimit -f 1; " + exportKey + " > '" + (folder / "x.gift").string() + "'"
+                                    : exportKey + redirect;
+    const int status = std::system(("(" + command + ") 2> '" + errors + "'").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << command << ": " << status;
+    EXPECT_NE(folder.Read("errors").find("quiztool: ошибка записи: "), std::string::npos) << command;
+  }
+  for (const char* option : {"-h", "--help", "--version"}) {
+    const int status = std::system((std::string(QUIZTOOL) + " " + option + " > /dev/null").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << option;
+  }
 }
 
 }  // namespace
