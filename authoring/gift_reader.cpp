@@ -21,6 +21,18 @@ std::string_view Trim(std::string_view text, std::string_view spaces = kSpaces) 
   return text.substr(first, text.find_last_not_of(spaces) - first + 1);
 }
 
+// Trim for text still escaped: a blank or tab after a backslash is kept.
+std::string_view TrimEscaped(std::string_view text) {
+  text = text.substr(std::min(text.find_first_not_of(kSpaces), text.size()));
+  while (!text.empty() && kSpaces.find(text.back()) != std::string_view::npos) {
+    std::size_t backslashes = 0;
+    while (backslashes + 1 < text.size() && text[text.size() - 2 - backslashes] == '\\') ++backslashes;
+    if (backslashes % 2 == 1) break;
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
 std::string NormaliseLineEnds(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -55,6 +67,12 @@ std::size_t FindUnescapedPair(std::string_view text, std::string_view pair, std:
   return std::string_view::npos;
 }
 
+// An escaped blank or tab stands for itself where trimming would drop it;
+// until the trimming is done it is held as a byte no source can hold (the
+// conversion from UTF-8 refuses both).
+constexpr char kHeldBlank = '\x98';
+constexpr char kHeldTab = '\0';
+
 std::string Unescape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -66,6 +84,8 @@ std::string Unescape(std::string_view text) {
     const char next = text[++i];
     if (next == 'n') {
       out += '\n';
+    } else if (next == ' ' || next == '\t') {
+      out += next == ' ' ? kHeldBlank : kHeldTab;
     } else if (std::string_view("~=#{}:\\").find(next) != std::string_view::npos) {
       out += next;
     } else {
@@ -88,17 +108,30 @@ std::optional<std::string_view> Weight(std::string_view answer) {
   return numeric ? std::optional(weight) : std::nullopt;
 }
 
-// An option is one line: its runs of blanks and line breaks become one space.
+// The escaped blanks and tabs, trimming done, as what they stand for.
+std::string Released(std::string text) {
+  for (char& c : text) {
+    if (c == kHeldBlank) c = ' ';
+    if (c == kHeldTab) c = '\t';
+  }
+  return text;
+}
+
+// An option is one line: a line break and the blanks around it become one
+// space; blanks and tabs inside a line stay as written.
 std::string OneLine(std::string_view text) {
   std::string out;
-  for (const char c : Trim(text)) {
-    if (std::string_view(kSpaces).find(c) == std::string_view::npos) {
-      out += c;
-    } else if (out.back() != ' ') {
-      out += ' ';
+  const std::string_view trimmed = Trim(text);
+  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+    if (trimmed[i] != '\n') {
+      out += trimmed[i];
+      continue;
     }
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+    while (i + 1 < trimmed.size() && std::string_view(kSpaces).find(trimmed[i + 1]) != std::string_view::npos) ++i;
+    out += ' ';
   }
-  return out;
+  return Released(std::move(out));
 }
 
 // A question's text as lines without trailing blanks and without empty
@@ -110,7 +143,7 @@ std::vector<std::string> TextLines(std::string_view text) {
   for (std::size_t start = 0; start <= trimmed.size();) {
     const std::size_t end = std::min(trimmed.find('\n', start), trimmed.size());
     const std::string_view line = trimmed.substr(start, end - start);
-    lines.emplace_back(line.substr(0, line.find_last_not_of(" \t") + 1));  // npos + 1 is 0: a blank line
+    lines.push_back(Released(std::string(line.substr(0, line.find_last_not_of(" \t") + 1))));  // npos + 1 is 0
     start = end + 1;
   }
   return lines;
@@ -211,7 +244,9 @@ std::vector<Block> Reader::SplitIntoBlocks(std::string_view text) {
 }
 
 bool Reader::HasMarker(const Block& block, std::size_t at, std::string_view text) {
-  if (text.find(MarkerStem()) == std::string_view::npos) return false;
+  // Only "Вопрос№" and a digit (or a minus and a digit) ends a question's
+  // piece; the word alone is text like any other.
+  if (!ContainsMarker(text)) return false;
   Error(block.LineAt(at), "в тексте есть «Вопрос№»: программы примут его за начало вопроса");
   return true;
 }
@@ -299,9 +334,12 @@ bool Reader::ParseAnswers(const Block& block, std::size_t open, std::string_view
 
   int rights = 0;
   for (const RawAnswer& answer : raw) {
-    std::string_view body = Trim(answer.body);
+    std::string_view body = TrimEscaped(answer.body);
     bool right = answer.markedRight;
-    if (const std::optional<std::string_view> weight = Weight(body)) {
+    if (const std::optional<std::string_view> weight = Weight(body); weight && *weight == "0") {
+      right = false;  // no share of the mark: a wrong answer, as "~" is
+      body = body.substr(weight->size() + 2);
+    } else if (weight) {
       if (*weight != "100") {
         return Error(block.LineAt(answer.at), "ответ с весом «%" + std::string(*weight) +
                                                   "%»: вопросы с весами ответов программы задать не могут, у них "

@@ -8,13 +8,29 @@
 namespace quiz::authoring {
 namespace {
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// GIFT's special characters escaped, and a blank or tab at either end of a
+// line escaped too, since a reader trims what is not.
 std::string Escaped(std::string_view text) {
   std::string out;
-  for (const char c : text) {
-    if (std::string_view("~=#{}:\\").find(c) != std::string_view::npos) out += '\\';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool atAnEnd = i == 0 || i + 1 == text.size();
+    if (std::string_view("~=#{}:\\").find(c) != std::string_view::npos || (atAnEnd && IsBlank(c))) out += '\\';
     out += c;
   }
   return out;
+}
+
+// An option that begins as a weight does ("%50%") would be read as one: a
+// weight of its own in front keeps the text, and says right or wrong.
+std::string OptionText(std::string_view option, bool right) {
+  const std::size_t closing = option.starts_with('%') ? option.find('%', 1) : std::string_view::npos;
+  const bool looksWeighted =
+      closing != std::string_view::npos && closing > 1 &&
+      option.substr(1, closing - 1).find_first_not_of("0123456789.-") == std::string_view::npos;
+  return (looksWeighted ? (right ? "%100%" : "%0%") : "") + Escaped(option);
 }
 
 // A line that GIFT would take for a comment, a category or a text format
@@ -45,8 +61,9 @@ std::string WriteGift(std::span<const Question> questions) {
     if (!gift.empty()) gift += "\n";
     gift += QuestionText(question.text) + " {\n";
     for (std::size_t i = 0; i < question.options.size(); ++i) {
-      gift += static_cast<int>(i) == question.right ? "  =" : "  ~";
-      gift += Escaped(question.options[i]) + "\n";
+      const bool right = static_cast<int>(i) == question.right;
+      gift += right ? "  =" : "  ~";
+      gift += OptionText(question.options[i], right) + "\n";
     }
     gift += "}\n";
   }

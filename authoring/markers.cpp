@@ -38,6 +38,16 @@ const MarkerToken* MarkerTokens::FoundFor(std::int64_t number) const {
   return token != tokens_.end() && token->offset == static_cast<std::size_t>(position - 1) ? &*token : nullptr;
 }
 
+bool ContainsMarker(std::string_view text) {
+  const std::string_view stem = MarkerStem();
+  for (std::size_t at = text.find(stem); at != std::string_view::npos; at = text.find(stem, at + stem.size())) {
+    std::size_t digit = at + stem.size();
+    if (digit < text.size() && text[digit] == '-') ++digit;
+    if (digit < text.size() && IsDigit(text[digit])) return true;
+  }
+  return false;
+}
+
 int LineOf(std::string_view text, std::size_t offset) {
   offset = std::min(offset, text.size());
   return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));

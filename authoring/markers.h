@@ -39,6 +39,10 @@ class MarkerTokens {
   MarkerIndex first_;
 };
 
+// Whether the text holds a marker: "Вопрос№" and a digit, or a minus and a
+// digit. The word alone, or followed by anything else, is no marker.
+bool ContainsMarker(std::string_view text);
+
 // 1-based line of a byte offset, lines ended by LF.
 int LineOf(std::string_view text, std::size_t offset);
 

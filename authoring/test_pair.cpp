@@ -24,8 +24,7 @@ std::vector<std::string> Lines(std::string_view text) {
   std::vector<std::string> lines;
   for (std::size_t start = 0; start <= text.size();) {
     const std::size_t end = std::min(text.find(kLineEnd, start), text.size());
-    const std::string_view line = text.substr(start, end - start);
-    lines.emplace_back(line.substr(0, line.find_last_not_of(" \t") + 1));
+    lines.emplace_back(text.substr(start, end - start));  // blanks and tabs as they stand
     start = end + kLineEnd.size();
   }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
@@ -38,7 +37,8 @@ std::optional<std::string> OptionOfLine(std::string_view line, int index) {
   const char prefix[] = {OptionLetter(index), ')'};
   if (!line.starts_with(std::string_view(prefix, 2))) return std::nullopt;
   line.remove_prefix(2);
-  line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+  // make writes "а) " and the option: the one blank goes, the rest is the option's.
+  if (line.starts_with(' ')) line.remove_prefix(1);
   if (line.empty()) return std::nullopt;
   return std::string(line);
 }

@@ -21,6 +21,7 @@
 #include "run.h"
 #include "russian_plural.h"
 #include "temp_folder.h"
+#include "test_pair.h"
 #include "windows1251.h"
 
 namespace quiz::authoring {
@@ -81,6 +82,36 @@ TEST(Quiztool, MakeExportMakeGivesTheSamePairByteForByte) {
     EXPECT_EQ(folder.Read("obj/a.key.otv"), folder.Read("obj/b.key.otv")) << folder.Read("back.gift");
     // To standard output, the same text as to a file.
     EXPECT_EQ(Quiztool({"export", (folder / "a.key").string()}).out, folder.Read("back.gift"));
+  }
+}
+
+// Pairs in the layout make writes, with texts GIFT would misread or trim:
+// export then make gives each back byte for byte.
+TEST(Quiztool, ExportThenMakeGivesBackAPairWhateverItsTextsHold) {
+  const auto question = [](std::vector<std::string> text, std::vector<std::string> options, int right) {
+    Question made;
+    for (std::string& line : text) made.text.push_back(Cp(line));
+    for (std::string& option : options) made.options.push_back(Cp(option));
+    made.right = right;
+    return made;
+  };
+  const std::vector<std::vector<Question>> pairs = {
+      {question({"Сколько?"}, {"%50% от ста", "%10%", "%1.5%x"}, 1)},
+      {question({"Слово Вопрос№ без номера", "и Вопрос№x"}, {"Вопрос№", "нет"}, 0)},
+      {question({"\tС табом в начале", "  и отступом", "и пробелом в конце "}, {" раз", "два\t", "три  \tчетыре"}, 2)},
+      {question({"  ", "пустая строка из пробелов выше"}, {"\t", " "}, 1)},
+  };
+  for (const std::vector<Question>& questions : pairs) {
+    testing::TempFolder folder;
+    const TestPair pair = MakePair(questions);
+    folder.Write("a.key", pair.key);
+    folder.Write("obj/a.key.otv", pair.text);
+    const Outcome exported = Quiztool({"export", (folder / "a.key").string(), (folder / "back.gift").string()});
+    ASSERT_EQ(exported.code, 0) << exported.err;
+    const Outcome made = Quiztool({"make", (folder / "back.gift").string(), (folder / "b.key").string()});
+    ASSERT_EQ(made.code, 0) << made.err << folder.Read("back.gift");
+    EXPECT_EQ(folder.Read("b.key"), pair.key);
+    EXPECT_EQ(folder.Read("obj/b.key.otv"), pair.text) << folder.Read("back.gift");
   }
 }
 

@@ -1,9 +1,12 @@
 // The teacher's tool on inputs the fuzzer chooses. The first byte picks:
 // even, a GIFT source, which must either be refused or make a pair that
-// checks clean and comes back through export and make unchanged; odd, a
-// key's letters on the first line and a question text after it, which the
-// check and the export must take without fault.
+// checks clean and comes back through export and make unchanged; 3 modulo
+// 4, questions of any bytes made into a pair as make lays it out, which
+// must come back through export and make byte for byte; otherwise a key's
+// letters on the first line and a question text after it, which the check
+// and the export must take without fault.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +17,7 @@
 #include "gift_reader.h"
 #include "gift_writer.h"
 #include "invariants.h"
+#include "markers.h"
 #include "question_text_file.h"
 #include "short_text.h"
 #include "test_pair.h"
@@ -68,6 +72,52 @@ void CheckAndExport(std::string_view input) {
   ReadGift(WriteGift(questions), "back.gift");
 }
 
+// Questions from the input: each after a 0x02, its lines split at LF, the
+// last two to four of them its options. Only what make itself could write
+// is kept: no line end, zero byte or undefined byte inside a line, no
+// marker, no empty line at either end of the text, no empty option.
+std::vector<Question> QuestionsOf(std::string_view input) {
+  std::vector<Question> questions;
+  for (std::size_t start = 0; start < input.size() && questions.size() < 50;) {
+    const std::size_t end = std::min(input.find('\x02', start), input.size());
+    const std::string_view part = input.substr(start, end - start);
+    start = end + 1;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at <= part.size();) {
+      const std::size_t lineEnd = std::min(part.find('\n', at), part.size());
+      lines.emplace_back(part.substr(at, lineEnd - at));
+      at = lineEnd + 1;
+    }
+    const int options = part.empty() ? 2 : 2 + static_cast<unsigned char>(part[0]) % 3;
+    if (static_cast<int>(lines.size()) < options + 1) continue;
+    Question question;
+    question.text.assign(lines.begin(), lines.end() - options);
+    question.options.assign(lines.end() - options, lines.end());
+    question.right = part.empty() ? 0 : static_cast<unsigned char>(part.back()) % options;
+    const auto makeable = [](const std::string& line) {
+      return line.find_first_of(std::string_view("\r\0\x98", 3)) == std::string::npos && !ContainsMarker(line);
+    };
+    const bool keep = std::ranges::all_of(question.text, makeable) && std::ranges::all_of(question.options, makeable) &&
+                      !question.text.front().empty() && !question.text.back().empty() &&
+                      std::ranges::none_of(question.options, &std::string::empty);
+    if (keep) questions.push_back(std::move(question));
+  }
+  return questions;
+}
+
+void PairComesBack(std::string_view input) {
+  const std::vector<Question> questions = QuestionsOf(input);
+  if (questions.empty()) return;
+  const TestPair pair = MakePair(questions);
+  const int count = static_cast<int>(questions.size());
+  const std::string gift = WriteGift(QuestionsOfPair(pair.key, quiz::files::LoadedText(pair.text), count));
+  const GiftRead again = ReadGift(gift, "back.gift");
+  QUIZ_FUZZ_CHECK(!HasErrors(again.problems));
+  const TestPair back = MakePair(again.questions);
+  QUIZ_FUZZ_CHECK(back.key == pair.key);
+  QUIZ_FUZZ_CHECK(back.text == pair.text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -75,6 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   if (data[0] % 2 == 0) {
     MakeCheckExportMake(input);
+  } else if (data[0] % 4 == 3) {
+    PairComesBack(input);
   } else {
     CheckAndExport(input);
   }
