@@ -694,29 +694,34 @@ class WindowTest : public QObject {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("testFile");
     QTest::addColumn<bool>("help");
+    QTest::addColumn<bool>("version");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("none") << QStringList{} << QString() << false << false;
-    QTest::newRow("a file") << QStringList{QStringLiteral("a.key")} << QStringLiteral("a.key") << false << false;
+    QTest::newRow("none") << QStringList{} << QString() << false << false << false;
+    QTest::newRow("a file") << QStringList{QStringLiteral("a.key")} << QStringLiteral("a.key") << false << false << false;
     QTest::newRow("toolkit options pass")
         << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--style=fusion"),
                        QStringLiteral("a.key"), QStringLiteral("-reverse")}
-        << QStringLiteral("a.key") << false << false;
+        << QStringLiteral("a.key") << false << false << false;
     QTest::newRow("a file after --") << QStringList{QStringLiteral("--"), QStringLiteral("-odd.key")}
-                                     << QStringLiteral("-odd.key") << false << false;
-    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << QString() << true << false;
+                                     << QStringLiteral("-odd.key") << false << false << false;
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << QString() << true << false << false;
     QTest::newRow("two files") << QStringList{QStringLiteral("a.key"), QStringLiteral("b.key")}
-                               << QStringLiteral("a.key") << false << true;
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("-x")} << QString() << false << true;
+                               << QStringLiteral("a.key") << false << false << true;
+    QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << QString() << true << false << false;
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << QString() << false << true << false;
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("-x")} << QString() << false << false << true;
   }
 
   void commandLine() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, testFile);
     QFETCH(bool, help);
+    QFETCH(bool, version);
     QFETCH(bool, refused);
     const quiz::window::CommandLine line = quiz::window::ReadCommandLine(arguments);
     QCOMPARE(line.testFile.value_or(QString()), testFile);
     QCOMPARE(line.help, help);
+    QCOMPARE(line.version, version);
     QCOMPARE(!line.error.isEmpty(), refused);
     QCOMPARE(quiz::window::UsageLine(QStringLiteral("exam")), QStringLiteral("Использование: exam [ФАЙЛ_КЛЮЧА]"));
   }

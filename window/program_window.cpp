@@ -97,6 +97,8 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       options = false;
     } else if (options && (argument == QLatin1String("--help") || argument == QLatin1String("-h"))) {
       line.help = true;
+    } else if (options && argument == QLatin1String("--version")) {
+      line.version = true;
     } else if (options && argument.startsWith(QChar(u'-'))) {
       line.error = QStringLiteral("неизвестный параметр «%1»").arg(argument);
       return line;
@@ -111,6 +113,14 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
 }
 
 QString UsageLine(const QString& program) { return QStringLiteral("Использование: %1 [ФАЙЛ_КЛЮЧА]").arg(program); }
+
+QString HelpText(const QString& program) {
+  return UsageLine(program) + QStringLiteral(
+                                  "\nОткрывает окно теста; ФАЙЛ_КЛЮЧА, если он указан, загружается сразу, как через "
+                                  "«Загрузить тест».\n  -h, --help     эта справка\n  --version      версия\n");
+}
+
+QString VersionLine(const QString& program) { return program + QStringLiteral(" " QUIZ_VERSION "\n"); }
 
 QPoint FitOnScreen(const QRect& designedFrame, const QRect& available) {
   const int overRight = std::max(0, designedFrame.right() - available.right());

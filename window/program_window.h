@@ -37,12 +37,19 @@ bool InstallRussianTranslation(QCoreApplication& application);
 struct CommandLine {
   std::optional<QString> testFile;  // as given
   bool help = false;
+  bool version = false;
   QString error;  // a usage error's reason; empty for none
 };
 CommandLine ReadCommandLine(const QStringList& arguments);  // without the program's name
 
 // "Использование: training [ФАЙЛ_КЛЮЧА]".
 QString UsageLine(const QString& program);
+
+// What --help prints: the usage line and what the program does.
+QString HelpText(const QString& program);
+
+// What --version prints: "training 1.0.0".
+QString VersionLine(const QString& program);
 
 // Where a window frame opens: at its designed place when that fits the
 // available area, otherwise moved up and left just far enough to fit.

@@ -1,6 +1,7 @@
 #include "quiz_program.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <QFileInfo>
 #include <QScreen>
 #include <QTextStream>
@@ -54,10 +55,15 @@ int RunQuizProgram(int argc, char** argv, const FormSettings& settings, void (*w
   for (int i = 1; i < argc; ++i) arguments.push_back(QString::fromLocal8Bit(argv[i]));
   const QString program = QFileInfo(QString::fromLocal8Bit(argc > 0 ? argv[0] : "")).fileName();
   const CommandLine line = ReadCommandLine(arguments);
-  if (!line.error.isEmpty() || line.help) {
-    QTextStream(line.help ? stdout : stderr)
-        << (line.help ? QString() : program + QStringLiteral(": ") + line.error + u'\n') << UsageLine(program) << u'\n';
-    return line.help ? 0 : 2;
+  if (!line.error.isEmpty()) {
+    QTextStream(stderr) << program + QStringLiteral(": ") + line.error + u'\n' << UsageLine(program) << u'\n';
+    return 2;
+  }
+  if (line.help || line.version) {
+    QTextStream out(stdout);
+    out << (line.help ? HelpText(program) : VersionLine(program));
+    out.flush();
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
   }
   QApplication application(argc, argv);
   SubstituteDesignFonts();
