@@ -29,7 +29,7 @@ std::string MarkerName(std::int64_t number) {
 }
 
 std::string TokenName(const MarkerToken& token) {
-  return "«" + Windows1251ToUtf8(MarkerStem()) + token.digits.substr(0, 20) + (token.digits.size() > 20 ? "…" : "") +
+  return "«" + Windows1251ToUtf8(MarkerStem()) + std::string(token.digits.substr(0, 20)) + (token.digits.size() > 20 ? "…" : "") +
          "»";
 }
 
@@ -40,11 +40,11 @@ constexpr std::size_t kLongestNumber = 5;
 // Nothing for a negative number, one with a leading zero, or one too long
 // for any question.
 std::optional<std::int64_t> NumberOf(const MarkerToken& token) {
-  const std::string& digits = token.digits;
+  const std::string_view digits = token.digits;
   if (digits[0] == '-' || digits.size() > kLongestNumber || (digits.size() > 1 && digits[0] == '0')) {
     return std::nullopt;
   }
-  return std::stoll(digits);
+  return std::stoll(std::string(digits));
 }
 
 class Checker {
@@ -78,10 +78,10 @@ class Checker {
 
 std::vector<Diagnostic> Checker::Run() {
   CheckKey();
-  if (!test_.textBytes) return std::move(problems_);
-  if (IsInAnotherEncoding(*test_.textBytes)) return std::move(problems_);
-  if (const std::size_t zero = test_.textBytes->find('\0'); zero != std::string::npos) {
-    TextError(LineOf(*test_.textBytes, zero),
+  if (!test_.textRead) return std::move(problems_);
+  if (IsInAnotherEncoding(test_.RawText())) return std::move(problems_);
+  if (const std::size_t zero = test_.RawText().find('\0'); zero != std::string::npos) {
+    TextError(LineOf(test_.RawText(), zero),
               "нулевой байт: программы обрезают текст здесь, и всего, что после него, не видно");
   }
   if (!test_.loadedText) {
@@ -129,7 +129,8 @@ void Checker::CheckMarkers(const MarkerTokens& markers) {
   std::map<std::int64_t, std::vector<const MarkerToken*>> byNumber;
   for (const MarkerToken& token : markers.Tokens()) {
     if (const auto number = NumberOf(token)) {
-      byNumber[*number].push_back(&token);
+      // The first two of a number are all a repeat's error names.
+      if (auto& own = byNumber[*number]; own.size() < 2) own.push_back(&token);
     } else if (token.digits[0] == '-') {
       continue;  // asks nothing; it only ends the piece before it
     } else if (token.digits[0] == '0') {
@@ -247,14 +248,20 @@ std::filesystem::path TextPathOf(const std::filesystem::path& keyPath) {
 
 LoadedTest TestOf(const std::filesystem::path& keyPath, std::string records, std::size_t keySize,
                   std::optional<std::string> textBytes) {
-  LoadedTest test{keyPath.string(), TextPathOf(keyPath).string(), std::move(records), keySize, false,
-                  std::move(textBytes), std::nullopt};
-  if (test.textBytes) {
-    try {
-      test.loadedText = files::LoadedText(*test.textBytes);
-    } catch (const QuizError&) {
-      // Above the programs' limit: the check says so.
-    }
+  LoadedTest test{keyPath.string(), TextPathOf(keyPath).string(), std::move(records), keySize, false, false,
+                  std::nullopt, std::nullopt};
+  if (!textBytes) return test;
+  test.textRead = true;
+  const bool loadingChangesNothing = files::LoadedTextSize(*textBytes) == textBytes->size();
+  if (loadingChangesNothing && textBytes->size() <= files::kQuestionTextCapacity) {
+    test.loadedText = std::move(textBytes);
+    return test;
+  }
+  test.textBytes = std::move(textBytes);
+  try {
+    test.loadedText = files::LoadedText(*test.textBytes);
+  } catch (const QuizError&) {
+    // Above the programs' limit: the check says so.
   }
   return test;
 }

@@ -19,15 +19,22 @@ struct LoadedTest {
   std::string records;                    // the key's whole records
   std::size_t keySize = 0;                // the key file's size, a tail past the records included
   bool keyHoldsLines = false;             // the key file's bytes hold line ends: a text, not records
-  std::optional<std::string> textBytes;   // the text file's bytes as read; none when it could not be read
+  bool textRead = false;                  // whether the text file could be read
+  // The text file's bytes as read, kept only where loading changes them:
+  // most texts are held once, as loadedText.
+  std::optional<std::string> textBytes;
   std::optional<std::string> loadedText;  // the text as the programs hold it; none when unread or refused
+
+  // The text file's bytes as read; only when textRead.
+  const std::string& RawText() const { return textBytes ? *textBytes : *loadedText; }
 };
 
 // Where the programs look for a key's question text: obj/ beside the key.
 std::filesystem::path TextPathOf(const std::filesystem::path& keyPath);
 
 // A test whose key stands at keyPath, from its records and the bytes of its
-// text file, the text loaded once as the programs load it.
+// text file, the text loaded once as the programs load it; bytes that
+// loading leaves as they are are not copied.
 LoadedTest TestOf(const std::filesystem::path& keyPath, std::string records, std::size_t keySize,
                   std::optional<std::string> textBytes);
 

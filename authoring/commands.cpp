@@ -38,7 +38,7 @@ constexpr std::string_view kHelp =
     "Коды выхода: 0 - готово, 1 - найдены ошибки или отказано, 2 - неверный вызов.\n";
 
 // A GIFT source may hold more than the text it makes (UTF-8 takes two bytes
-// for a Cyrillic letter), but no test needs more than this.
+// for a Cyrillic letter), but no test needs this much or more.
 constexpr std::size_t kSourceLimit = 4 * files::kQuestionTextCapacity;
 
 void Print(std::span<const Diagnostic> problems, std::ostream& err) {
@@ -59,13 +59,11 @@ std::optional<std::string> ReadSource(const fs::path& path, std::ostream& err) {
   if (opened.notRegular) return fail("это не обычный файл");
   if (!opened.Ok()) return fail(SystemErrorText(opened.error));
   // Refused from its size, before a byte of it is read.
-  if (opened.size > kSourceLimit) return fail("файл больше " + Counted(kSourceLimit, kByteWords));
+  const std::string tooLarge = "в исходнике должно быть меньше " + Counted(kSourceLimit, kByteWords);
+  if (opened.size >= kSourceLimit) return fail(tooLarge);
   std::string bytes;
-  if (const int error =
-          files::ReadUpTo(opened.file, bytes, std::min(opened.size, kSourceLimit + 1), kSourceLimit + 1)) {
-    return fail(SystemErrorText(error));
-  }
-  if (bytes.size() > kSourceLimit) return fail("файл больше " + Counted(kSourceLimit, kByteWords));
+  if (const int error = files::ReadUpTo(opened.file, bytes, opened.size, kSourceLimit)) return fail(SystemErrorText(error));
+  if (bytes.size() >= kSourceLimit) return fail(tooLarge);  // it grew while being read
   return bytes;
 }
 
@@ -82,22 +80,32 @@ bool WriteWhole(std::span<const files::FileToWrite> targets, std::span<const fs:
   }
 }
 
+// Each step lets go of what the next no longer needs, so that a large
+// source is held a few times at most.
 int Make(const fs::path& source, const fs::path& key, std::ostream& out, std::ostream& err) {
-  const std::optional<std::string> gift = ReadSource(source, err);
+  std::optional<std::string> gift = ReadSource(source, err);
   if (!gift) return 1;
-  const GiftRead read = ReadGift(*gift, source.string());
+  GiftRead read = ReadGift(std::move(*gift), source.string());
+  gift.reset();
   Print(read.problems, err);
   if (HasErrors(read.problems)) return 1;
 
-  const TestPair pair = MakePair(read.questions);
+  TestPair pair = MakePair(read.questions);
+  const std::size_t count = read.questions.size();
+  read.questions = {};
   try {
     files::RefuseTextThatWouldNotLoad(pair.text);
   } catch (const QuizError& error) {
     return Refuse(err, source, MessageOf(error));
   }
-  // What is written must pass the check: a broken pair is never made.
-  if (const std::vector<Diagnostic> problems = CheckTest(TestOf(key, pair.key, pair.key.size(), pair.text));
-      HasErrors(problems)) {
+  // What is written must pass the check: a broken pair is never made. The
+  // check borrows the pair and gives it back unchanged.
+  LoadedTest made = TestOf(key, std::move(pair.key), 0, std::move(pair.text));
+  made.keySize = made.records.size();
+  const std::vector<Diagnostic> problems = CheckTest(made);
+  pair.key = std::move(made.records);
+  pair.text = made.textBytes ? std::move(*made.textBytes) : std::move(*made.loadedText);
+  if (HasErrors(problems)) {
     Print(problems, err);
     return Refuse(err, key, "тест не записан: в нём нашлись ошибки");
   }
@@ -107,7 +115,7 @@ int Make(const fs::path& source, const fs::path& key, std::ostream& out, std::os
       {.target = textPath, .bytes = pair.text, .createErrorName = {}, .createFolder = true},
   };
   if (!WriteWhole(targets, {&source, 1}, err)) return 1;
-  out << key.string() << ": " << Counted(read.questions.size(), kQuestionWords) << "\n";
+  out << key.string() << ": " << Counted(count, kQuestionWords) << "\n";
   return 0;
 }
 
@@ -133,10 +141,13 @@ int Check(const fs::path& key, std::ostream& out, std::ostream& err) {
 }
 
 int Export(const fs::path& key, const std::optional<fs::path>& source, std::ostream& out, std::ostream& err) {
-  const std::optional<LoadedTest> test = ReadCheckedTest(key, err);
+  std::optional<LoadedTest> test = ReadCheckedTest(key, err);
   if (!test) return Refuse(err, key, "тест не выгружен: сначала исправьте ошибки");
   const int count = static_cast<int>(test->records.size() / ShortText::kSlotSize);
-  const std::string gift = WriteGift(QuestionsOfPair(test->records, *test->loadedText, count));
+  std::vector<Question> questions = QuestionsOfPair(test->records, *test->loadedText, count);
+  test.reset();  // the questions hold all of it now
+  const std::string gift = WriteGift(questions);
+  questions = {};
   if (!source) {
     out << gift;
     return 0;

@@ -96,23 +96,25 @@ std::optional<std::string> RefusalOf(char32_t code) {
 
 }  // namespace
 
-Recoded Utf8ToWindows1251(std::string_view utf8) {
-  if (utf8.starts_with("\xEF\xBB\xBF")) utf8.remove_prefix(3);
-  Recoded out;
-  out.bytes.reserve(utf8.size());
+std::vector<EncodingProblem> Utf8ToWindows1251InPlace(std::string& text) {
+  // Each character takes at most as many bytes in the code page as in
+  // UTF-8, so the result is written over what was read.
+  const std::size_t skip = std::string_view(text).starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  std::vector<EncodingProblem> problems;
   int line = 1;
   int lastReported = 0;
   const auto report = [&](std::string message) {
     if (lastReported == line) return;
-    out.problems.push_back({line, std::move(message)});
+    problems.push_back({line, std::move(message)});
     lastReported = line;
   };
-  for (std::size_t i = 0; i < utf8.size();) {
+  std::size_t written = 0;
+  for (std::size_t i = skip; i < text.size();) {
     const std::size_t at = i;
-    const std::optional<char32_t> code = DecodeOne(utf8, i);
+    const std::optional<char32_t> code = DecodeOne(text, i);
     if (!code) {
       char byte[8];
-      std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(utf8[at]));
+      std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(text[at]));
       report(std::string("байт ") + byte + " не из текста в UTF-8: сохраните файл в кодировке UTF-8");
       ++i;
       continue;
@@ -120,10 +122,18 @@ Recoded Utf8ToWindows1251(std::string_view utf8) {
     if (const auto refusal = RefusalOf(*code)) {
       report(*refusal);
     } else {
-      out.bytes += *ByteOf(*code);
+      text[written++] = *ByteOf(*code);
     }
     if (*code == U'\n') ++line;
   }
+  text.resize(written);
+  text.shrink_to_fit();
+  return problems;
+}
+
+Recoded Utf8ToWindows1251(std::string_view utf8) {
+  Recoded out{std::string(utf8), {}};
+  out.problems = Utf8ToWindows1251InPlace(out.bytes);
   return out;
 }
 

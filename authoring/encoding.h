@@ -24,6 +24,9 @@ struct Recoded {
 // U+0098 (the byte the code page leaves undefined) and any character
 // outside the code page are problems.
 Recoded Utf8ToWindows1251(std::string_view utf8);
+// The same over the text itself, for a source too large to copy: the text
+// becomes the Windows-1251 bytes; complete only without problems.
+std::vector<EncodingProblem> Utf8ToWindows1251InPlace(std::string& text);
 
 // Every byte has a character, 0x98 included, so this never fails.
 std::string Windows1251ToUtf8(std::string_view bytes);

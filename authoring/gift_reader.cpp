@@ -33,17 +33,17 @@ std::string_view TrimEscaped(std::string_view text) {
   return text;
 }
 
-std::string NormaliseLineEnds(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+// CR LF and a lone CR become LF, in place: the text only shrinks.
+void NormaliseLineEnds(std::string& text) {
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\r') {
-      out += text[i];
+      text[kept++] = text[i];
     } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
-      out += '\n';
+      text[kept++] = '\n';
     }
   }
-  return out;
+  text.resize(kept);
 }
 
 // The first of `wanted` at or after `from` that no backslash escapes.
@@ -134,42 +134,59 @@ std::string OneLine(std::string_view text) {
   return Released(std::move(out));
 }
 
-// A question's text as lines without trailing blanks and without empty
-// lines at either end.
-std::vector<std::string> TextLines(std::string_view text) {
-  std::vector<std::string> lines;
-  const std::string_view trimmed = Trim(text);
-  if (trimmed.empty()) return lines;
-  for (std::size_t start = 0; start <= trimmed.size();) {
-    const std::size_t end = std::min(trimmed.find('\n', start), trimmed.size());
-    const std::string_view line = trimmed.substr(start, end - start);
-    lines.push_back(Released(std::string(line.substr(0, line.find_last_not_of(" \t") + 1))));  // npos + 1 is 0
-    start = end + 1;
-  }
-  return lines;
+// A question's text: its lines without trailing blanks, joined by LF, and
+// no empty line at either end.
+std::string TextOf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool first = true;
+  ForEachLine(Trim(text), [&](std::string_view line) {
+    if (!first) out += '\n';
+    first = false;
+    out.append(line.substr(0, line.find_last_not_of(" \t") + 1));  // npos + 1 is 0: a blank line
+  });
+  return Released(std::move(out));
 }
 
-// The lines of one question in the source, joined by LF, with where each
-// line starts, so that a place in the question can name its source line.
+// The lines of one question in the source, joined by LF, with the line it
+// starts on and where comment lines were left out of it, so that a place in
+// the question can name its source line without a table of every line.
 struct Block {
   std::string text;
-  std::vector<std::size_t> starts;
-  std::vector<int> numbers;
+  int firstLine = 0;
+  std::vector<std::pair<std::size_t, int>> skipped;  // at an offset, so many lines left out
 
   int LineAt(std::size_t offset) const {
-    const auto after = std::ranges::upper_bound(starts, offset);
-    return numbers[static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - starts.begin() - 1, 0))];
+    offset = std::min(offset, text.size());
+    // Questions ask in order as they parse: count on from the last answer.
+    if (offset < countedTo_) countedTo_ = 0, linesBefore_ = 0;
+    linesBefore_ += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(countedTo_),
+                                                text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    countedTo_ = offset;
+    int line = firstLine + linesBefore_;
+    for (const auto& [at, lines] : skipped) {
+      if (at <= offset) line += lines;
+    }
+    return line;
   }
+
+ private:
+  mutable std::size_t countedTo_ = 0;
+  mutable int linesBefore_ = 0;
 };
 
 class Reader {
  public:
   explicit Reader(std::string sourceName) : name_(std::move(sourceName)) {}
 
-  GiftRead Read(std::string_view source);
+  // Takes the source over: it becomes the recoded text, so that it is held once.
+  GiftRead Read(std::string source);
 
  private:
-  std::vector<Block> SplitIntoBlocks(std::string_view text);
+  // Calls parse(block) for each question's block as soon as it is complete,
+  // so that no more than one block is held at a time.
+  template <typename Parse>
+  void ForEachBlock(std::string_view text, Parse&& parse);
   std::optional<Question> ParseQuestion(const Block& block);
   bool ParseAnswers(const Block& block, std::size_t open, std::string_view answers, Question& question);
   bool HasMarker(const Block& block, std::size_t at, std::string_view text);
@@ -193,15 +210,16 @@ class Reader {
   std::vector<Diagnostic> problems_;
 };
 
-GiftRead Reader::Read(std::string_view source) {
-  Recoded recoded = Utf8ToWindows1251(NormaliseLineEnds(source));
-  for (EncodingProblem& problem : recoded.problems) Error(problem.line, std::move(problem.message));
-  if (!recoded.problems.empty()) return {{}, std::move(problems_)};
+GiftRead Reader::Read(std::string source) {
+  std::vector<EncodingProblem> encoding = Utf8ToWindows1251InPlace(source);
+  for (EncodingProblem& problem : encoding) Error(problem.line, std::move(problem.message));
+  if (!encoding.empty()) return {{}, std::move(problems_)};
+  NormaliseLineEnds(source);
 
   GiftRead read;
-  for (const Block& block : SplitIntoBlocks(recoded.bytes)) {
+  ForEachBlock(source, [&](const Block& block) {
     if (std::optional<Question> question = ParseQuestion(block)) read.questions.push_back(std::move(*question));
-  }
+  });
   if (read.questions.size() > kKeyCapacity) {
     Error(read.questions[kKeyCapacity].line,
           "вопросов больше " + std::to_string(kKeyCapacity) + ", а в тесте может быть не больше");
@@ -212,8 +230,8 @@ GiftRead Reader::Read(std::string_view source) {
   return read;
 }
 
-std::vector<Block> Reader::SplitIntoBlocks(std::string_view text) {
-  std::vector<Block> blocks;
+template <typename Parse>
+void Reader::ForEachBlock(std::string_view text, Parse&& parse) {
   std::optional<Block> current;
   int number = 0;
   for (std::size_t start = 0; start < text.size();) {
@@ -222,7 +240,15 @@ std::vector<Block> Reader::SplitIntoBlocks(std::string_view text) {
     start = end + 1;
     ++number;
     const std::string_view trimmed = Trim(line);
-    if (trimmed.starts_with("//")) continue;  // a comment, wherever it stands
+    if (trimmed.starts_with("//")) {  // a comment, wherever it stands
+      if (current) {
+        if (current->skipped.empty() || current->skipped.back().first != current->text.size()) {
+          current->skipped.emplace_back(current->text.size(), 0);
+        }
+        ++current->skipped.back().second;
+      }
+      continue;
+    }
     if (!current) {
       if (trimmed.empty()) continue;
       if (trimmed.starts_with("$CATEGORY:")) {
@@ -230,17 +256,15 @@ std::vector<Block> Reader::SplitIntoBlocks(std::string_view text) {
         continue;
       }
       current.emplace();
+      current->firstLine = number;
     } else if (trimmed.empty()) {  // a blank line ends a question, as in every GIFT reader
-      blocks.push_back(std::move(*current));
+      parse(*current);
       current.reset();
       continue;
     }
-    current->starts.push_back(current->text.size());
-    current->numbers.push_back(number);
     current->text.append(line).append("\n");
   }
-  if (current) blocks.push_back(std::move(*current));
-  return blocks;
+  if (current) parse(*current);
 }
 
 bool Reader::HasMarker(const Block& block, std::size_t at, std::string_view text) {
@@ -291,7 +315,7 @@ std::optional<Question> Reader::ParseQuestion(const Block& block) {
     return std::nullopt;
   }
   const std::string body = Unescape(text.substr(at, open - at));
-  question.text = TextLines(body);
+  question.text = TextOf(body);
   if (question.text.empty()) {
     Error(question.line, "у вопроса нет текста");
     return std::nullopt;
@@ -377,6 +401,8 @@ bool Reader::ParseAnswers(const Block& block, std::size_t open, std::string_view
 
 }  // namespace
 
-GiftRead ReadGift(std::string_view source, const std::string& sourceName) { return Reader(sourceName).Read(source); }
+GiftRead ReadGift(std::string source, const std::string& sourceName) {
+  return Reader(sourceName).Read(std::move(source));
+}
 
 }  // namespace quiz::authoring

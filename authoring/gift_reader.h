@@ -26,6 +26,6 @@ struct GiftRead {
 };
 
 // source is UTF-8; sourceName is the name the diagnostics show.
-GiftRead ReadGift(std::string_view source, const std::string& sourceName);
+GiftRead ReadGift(std::string source, const std::string& sourceName);
 
 }  // namespace quiz::authoring

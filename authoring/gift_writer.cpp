@@ -42,14 +42,20 @@ bool LooksLikeSyntax(std::string_view line) {
 
 // Lines joined by line breaks, or by the escape \n on one line where a
 // line break would end the question (an empty line) or start a comment.
-std::string QuestionText(const std::vector<std::string>& lines) {
-  const bool oneLine = std::ranges::any_of(
-      lines.begin() + 1, lines.end(), [](const std::string& line) { return line.empty() || LooksLikeSyntax(line); });
-  std::string out = LooksLikeSyntax(lines.front()) ? "[plain] " : "";
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += oneLine ? "\\n" : "\n";
-    out += Escaped(lines[i]);
-  }
+std::string QuestionText(std::string_view text) {
+  bool oneLine = false;
+  bool first = true;
+  ForEachLine(text, [&](std::string_view line) {
+    oneLine |= !first && (line.empty() || LooksLikeSyntax(line));
+    first = false;
+  });
+  std::string out = LooksLikeSyntax(text.substr(0, text.find('\n'))) ? "[plain] " : "";
+  first = true;
+  ForEachLine(text, [&](std::string_view line) {
+    if (!first) out += oneLine ? "\\n" : "\n";
+    out += Escaped(line);
+    first = false;
+  });
   return out;
 }
 

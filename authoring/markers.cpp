@@ -24,7 +24,8 @@ MarkerTokens::MarkerTokens(std::string_view text) : first_(text) {
     line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
                                         text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
     counted = at;
-    tokens_.push_back({std::string(text.substr(number, end - number)), at, end, line});
+    tokens_.push_back({text.substr(number, end - number), static_cast<std::uint32_t>(at),
+                       static_cast<std::uint32_t>(end), line});
   }
 }
 

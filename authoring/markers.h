@@ -17,13 +17,16 @@
 namespace quiz::authoring {
 
 // One "Вопрос№" followed by a digit, or by a minus and a digit.
+// Small, since a text may hold millions; it views the text it was found in.
 struct MarkerToken {
-  std::string digits;      // all the digits that follow, the minus before them included
-  std::size_t offset = 0;  // of "Вопрос№" in the text
-  std::size_t end = 0;     // just past the digits
-  int line = 0;            // 1-based, lines ended by LF
+  std::string_view digits;   // all the digits that follow, the minus before them included
+  std::uint32_t offset = 0;  // of "Вопрос№" in the text
+  std::uint32_t end = 0;     // just past the digits
+  int line = 0;              // 1-based, lines ended by LF
 };
 
+// The markers of a text no longer than the programs load (so that offsets
+// fit in 32 bits); the text must outlive them.
 class MarkerTokens {
  public:
   explicit MarkerTokens(std::string_view text);

@@ -20,16 +20,24 @@ std::string KeyRecord(char letter) {
   return record;
 }
 
-std::vector<std::string> Lines(std::string_view text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start <= text.size();) {
-    const std::size_t end = std::min(text.find(kLineEnd, start), text.size());
-    lines.emplace_back(text.substr(start, end - start));  // blanks and tabs as they stand
+// The text without empty lines at either end.
+std::string_view WithoutEmptyEnds(std::string_view text) {
+  while (text.starts_with(kLineEnd)) text.remove_prefix(kLineEnd.size());
+  while (text.ends_with(kLineEnd)) text.remove_suffix(kLineEnd.size());
+  return text;
+}
+
+// Lines ended by CR LF joined by LF instead, as a question holds them.
+std::string JoinedByLf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(kLineEnd, start);
+    out.append(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) return out;
+    out += '\n';
     start = end + kLineEnd.size();
   }
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  while (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
-  return lines;
 }
 
 // The option of a line "а) text" for the letter of index, or nothing.
@@ -43,23 +51,44 @@ std::optional<std::string> OptionOfLine(std::string_view line, int index) {
   return std::string(line);
 }
 
-// Splits lines into a question's text and its trailing option lines, "а)"
-// first and the letters in order; false when they do not end that way or
-// the key's letter has no option.
-bool SplitOptions(const std::vector<std::string>& lines, int right, Question& question) {
-  const int size = static_cast<int>(lines.size());
-  for (int first = std::max(0, size - kMostOptions); first <= size - kFewestOptions; ++first) {
+// The last few lines of a body, in order, with where each begins.
+struct LastLines {
+  std::vector<std::string_view> lines;
+  std::vector<std::size_t> starts;
+};
+
+LastLines LastLinesOf(std::string_view body, int most) {
+  LastLines last;
+  std::size_t end = body.size();
+  while (static_cast<int>(last.lines.size()) < most) {
+    const std::size_t found = end == 0 ? std::string_view::npos : body.rfind(kLineEnd, end - 1);
+    const std::size_t start = found == std::string_view::npos ? 0 : found + kLineEnd.size();
+    last.lines.insert(last.lines.begin(), body.substr(start, end - start));
+    last.starts.insert(last.starts.begin(), start);
+    if (found == std::string_view::npos) break;
+    end = found;
+  }
+  return last;
+}
+
+// Splits a body into a question's text and its trailing option lines, "а)"
+// first and the letters in order; false when it does not end that way or
+// the key's letter has no option. Only the last lines are looked at, so
+// that a piece of any length costs no line table.
+bool SplitOptions(std::string_view body, int right, Question& question) {
+  const LastLines last = LastLinesOf(body, kMostOptions);
+  const int size = static_cast<int>(last.lines.size());
+  for (int first = 0; first <= size - kFewestOptions; ++first) {
     std::vector<std::string> options;
     for (int i = first; i < size; ++i) {
-      std::optional<std::string> option = OptionOfLine(lines[static_cast<std::size_t>(i)], i - first);
+      std::optional<std::string> option = OptionOfLine(last.lines[static_cast<std::size_t>(i)], i - first);
       if (!option) break;
       options.push_back(std::move(*option));
     }
     if (static_cast<int>(options.size()) != size - first || right >= size - first) continue;
-    std::vector<std::string> text(lines.begin(), lines.begin() + first);
-    while (!text.empty() && text.back().empty()) text.pop_back();
+    const std::string_view text = WithoutEmptyEnds(body.substr(0, last.starts[static_cast<std::size_t>(first)]));
     if (text.empty()) continue;
-    question.text = std::move(text);
+    question.text = JoinedByLf(text);
     question.options = std::move(options);
     question.right = right;
     return true;
@@ -69,12 +98,12 @@ bool SplitOptions(const std::vector<std::string>& lines, int right, Question& qu
 
 Question QuestionOfPiece(std::string_view piece, char rightLetter, int number) {
   Question question;
-  const std::vector<std::string> lines = Lines(piece);
+  const std::string_view body = WithoutEmptyEnds(piece);
   const int right = std::max(OptionIndex(rightLetter), 0);
-  if (SplitOptions(lines, right, question)) return question;
-  question.text = lines;
+  if (SplitOptions(body, right, question)) return question;
+  question.text = JoinedByLf(body);
   if (question.text.empty())
-    question.text = {std::string("(вопрос "_cp1251) + std::to_string(number) + std::string(" без текста)"_cp1251)};
+    question.text = std::string("(вопрос "_cp1251) + std::to_string(number) + std::string(" без текста)"_cp1251);
   for (int i = 0; i < kMostOptions; ++i) question.options.emplace_back(1, OptionLetter(i));
   question.right = right;
   return question;
@@ -92,12 +121,22 @@ int OptionIndex(char letter) {
 }
 
 TestPair MakePair(std::span<const Question> questions) {
+  // Sized first, so that a large test is held once and not in a buffer
+  // grown twice over.
+  std::size_t textSize = 2 * (Marker(0).size() + kLineEnd.size()) + 16;
+  for (const Question& question : questions) {
+    textSize += Marker(static_cast<std::int32_t>(questions.size())).size() + 2 * kLineEnd.size() + question.text.size() +
+                static_cast<std::size_t>(std::ranges::count(question.text, '\n')) + kLineEnd.size();
+    for (const std::string& option : question.options) textSize += option.size() + 3 + kLineEnd.size();
+  }
   TestPair pair;
+  pair.key.reserve(questions.size() * ShortText::kSlotSize);
+  pair.text.reserve(textSize);
   int number = 0;
   for (const Question& question : questions) {
     pair.key += KeyRecord(OptionLetter(question.right));
     pair.text.append(Marker(++number)).append(kLineEnd);
-    for (const std::string& line : question.text) pair.text.append(line).append(kLineEnd);
+    ForEachLine(question.text, [&pair](std::string_view line) { pair.text.append(line).append(kLineEnd); });
     for (std::size_t i = 0; i < question.options.size(); ++i) {
       pair.text.append(1, OptionLetter(static_cast<int>(i))).append(") ").append(question.options[i]).append(kLineEnd);
     }

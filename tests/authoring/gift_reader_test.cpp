@@ -87,9 +87,9 @@ TEST(GiftReader, ReadsTitlesCommentsEscapesAndLayouts) {
   const GiftRead read = ReadGift(source, "bank.gift");
   ASSERT_TRUE(read.problems.empty()) << Format(read.problems.front());
   const std::vector<Question> expected = {
-      {{Cp("Какая река самая длинная в Европе?")}, {Cp("Дунай"), Cp("Волга"), Cp("Днепр"), Cp("Рейн")}, 1, 2},
-      {{Cp("Сколько будет 2 = 2: {} ~ # \\?"), Cp("Вторая строка вопроса.")}, {Cp("три"), Cp("четыре, ровно")}, 1, 4},
-      {{Cp("Строка"), Cp("и ещё одна")}, {Cp("да"), Cp("нет")}, 0, 14},
+      {Cp("Какая река самая длинная в Европе?"), {Cp("Дунай"), Cp("Волга"), Cp("Днепр"), Cp("Рейн")}, 1, 2},
+      {Cp("Сколько будет 2 = 2: {} ~ # \\?\nВторая строка вопроса."), {Cp("три"), Cp("четыре, ровно")}, 1, 4},
+      {Cp("Строка\nи ещё одна"), {Cp("да"), Cp("нет")}, 0, 14},
   };
   EXPECT_EQ(read.questions, expected);
 }

@@ -90,7 +90,7 @@ TEST(Quiztool, MakeExportMakeGivesTheSamePairByteForByte) {
 TEST(Quiztool, ExportThenMakeGivesBackAPairWhateverItsTextsHold) {
   const auto question = [](std::vector<std::string> text, std::vector<std::string> options, int right) {
     Question made;
-    for (std::string& line : text) made.text.push_back(Cp(line));
+    for (std::size_t i = 0; i < text.size(); ++i) made.text += (i == 0 ? "" : "\n") + Cp(text[i]);
     for (std::string& option : options) made.options.push_back(Cp(option));
     made.right = right;
     return made;

@@ -35,7 +35,7 @@ bool SameQuestions(std::vector<Question> a, std::vector<Question> b) {
 }
 
 void MakeCheckExportMake(std::string_view source) {
-  const GiftRead read = ReadGift(source, "bank.gift");
+  const GiftRead read = ReadGift(std::string(source), "bank.gift");
   if (HasErrors(read.problems)) {
     QUIZ_FUZZ_CHECK(read.questions.empty());
     return;
@@ -91,14 +91,16 @@ std::vector<Question> QuestionsOf(std::string_view input) {
     const int options = part.empty() ? 2 : 2 + static_cast<unsigned char>(part[0]) % 3;
     if (static_cast<int>(lines.size()) < options + 1) continue;
     Question question;
-    question.text.assign(lines.begin(), lines.end() - options);
+    for (auto line = lines.begin(); line != lines.end() - options; ++line) {
+      question.text += (line == lines.begin() ? "" : "\n") + *line;
+    }
     question.options.assign(lines.end() - options, lines.end());
     question.right = part.empty() ? 0 : static_cast<unsigned char>(part.back()) % options;
     const auto makeable = [](const std::string& line) {
       return line.find_first_of(std::string_view("\r\0\x98", 3)) == std::string::npos && !ContainsMarker(line);
     };
-    const bool keep = std::ranges::all_of(question.text, makeable) && std::ranges::all_of(question.options, makeable) &&
-                      !question.text.front().empty() && !question.text.back().empty() &&
+    const bool keep = std::all_of(lines.begin(), lines.end(), makeable) && !lines.front().empty() &&
+                      !lines[lines.size() - static_cast<std::size_t>(options) - 1].empty() &&
                       std::ranges::none_of(question.options, &std::string::empty);
     if (keep) questions.push_back(std::move(question));
   }
