@@ -1,6 +1,7 @@
 // Pictures of the window as a student sees it, in a given state, for the
 // README and for looking over the layout: window_screenshots PROGRAM STATE PNG
-// with PROGRAM training or exam and STATE start, mid-run, end or open-dialog.
+// with PROGRAM training or exam and STATE start, mid-run, no-option, end or
+// open-dialog.
 
 #include <QApplication>
 #include <QIcon>
@@ -25,6 +26,11 @@ bool PlayTo(Window& window, const QString& state, bool training) {
   if (state == QLatin1String("mid-run")) {
     for (int question = 1; question <= 3; ++question) window.Answer(kSampleAnswers[question - 1]);
     window.Answer(QChar(u'а'));
+    return true;
+  }
+  if (state == QLatin1String("no-option")) {  // "След. вопрос" pressed with none chosen
+    window.Answer(kSampleAnswers[0]);
+    window.Answer(QChar());
     return true;
   }
   if (state == QLatin1String("end")) {
@@ -58,7 +64,7 @@ int OpenDialogPicture(const QString& out) {
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s training|exam start|mid-run|end|open-dialog OUT.png\n", argv[0]);
+    std::fprintf(stderr, "usage: %s training|exam start|mid-run|no-option|end|open-dialog OUT.png\n", argv[0]);
     return 2;
   }
   quiz::window::SubstituteDesignFonts();

@@ -10,7 +10,7 @@ cmake --preset ci >/dev/null
 cmake --build --preset ci --target window_screenshots
 mkdir -p "$out"
 for program in training exam; do
-  for state in start mid-run end; do
+  for state in start mid-run no-option end; do
     QT_QPA_PLATFORM=offscreen build/ci/tests/window_screenshots "$program" "$state" "$out/$program-$state.png"
     echo "$out/$program-$state.png"
   done
