@@ -14,6 +14,9 @@ namespace quiz::authoring {
 namespace {
 
 constexpr std::string_view kSpaces = " \t\n";
+// What a line may hold and still be empty, as Moodle takes it: blanks,
+// tabs, vertical tabs, form feeds and no-break spaces.
+constexpr std::string_view kBlankLine = " \t\v\f\xA0";
 
 std::string_view Trim(std::string_view text, std::string_view spaces = kSpaces) {
   const std::size_t first = text.find_first_not_of(spaces);
@@ -94,6 +97,17 @@ std::string Unescape(std::string_view text) {
     }
   }
   return out;
+}
+
+// The text format that opens a text, "[html]" and the like, in lower case.
+std::optional<std::string> FormatOf(std::string_view text) {
+  if (!text.starts_with('[')) return std::nullopt;
+  const std::size_t closing = text.find(']');
+  if (closing == std::string_view::npos) return std::nullopt;
+  std::string format(text.substr(1, closing - 1));
+  std::ranges::transform(format, format.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (format != "html" && format != "markdown" && format != "plain" && format != "moodle") return std::nullopt;
+  return format;
 }
 
 // The weight of "%50%answer": the text between the percent signs when it is
@@ -239,7 +253,7 @@ void Reader::ForEachBlock(std::string_view text, Parse&& parse) {
     const std::string_view line = text.substr(start, end - start);
     start = end + 1;
     ++number;
-    const std::string_view trimmed = Trim(line);
+    const std::string_view trimmed = Trim(Trim(line, kBlankLine));
     if (trimmed.starts_with("//")) {  // a comment, wherever it stands
       if (current) {
         if (current->skipped.empty() || current->skipped.back().first != current->text.size()) {
@@ -288,17 +302,13 @@ std::optional<Question> Reader::ParseQuestion(const Block& block) {
     }
     at = std::min(text.find_first_not_of(kSpaces, closing + 2), text.size());
   }
-  if (text.substr(at).starts_with("[")) {
-    const std::size_t closing = text.find(']', at);
-    std::string format(text.substr(at + 1, closing == std::string_view::npos ? 0 : closing - at - 1));
-    std::ranges::transform(format, format.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (format == "html" || format == "markdown") {
-      Error(block.LineAt(at), "текст в формате [" + format +
+  if (const std::optional<std::string> format = FormatOf(text.substr(at))) {
+    if (*format == "html" || *format == "markdown") {
+      Error(block.LineAt(at), "текст в формате [" + *format +
                                   "] программы показать не могут: они показывают простой текст, пишите [plain]");
       return std::nullopt;
     }
-    if (format == "plain" || format == "moodle")
-      at = std::min(text.find_first_not_of(kSpaces, closing + 1), text.size());
+    at = std::min(text.find_first_not_of(kSpaces, at + format->size() + 2), text.size());
   }
   const std::size_t open = FindUnescaped(text, "{", at);
   if (open == std::string_view::npos) {
@@ -310,7 +320,15 @@ std::optional<Question> Reader::ParseQuestion(const Block& block) {
     Error(block.LineAt(open), "нет закрывающей скобки «}» у ответов");
     return std::nullopt;
   }
-  if (!Trim(text.substr(close + 1)).empty()) {
+  if (const std::string_view after = Trim(text.substr(close + 1)); !after.empty()) {
+    // Text on a later line that has answers of its own is the next question.
+    const bool onALaterLine = text.substr(close + 1, after.data() - text.data() - close - 1).find('\n') !=
+                              std::string_view::npos;
+    if (onALaterLine && FindUnescaped(after, "{") != std::string_view::npos) {
+      const std::size_t next = static_cast<std::size_t>(after.data() - text.data());
+      Error(block.LineAt(next), "здесь начинается следующий вопрос: между вопросами нужна пустая строка");
+      return std::nullopt;
+    }
     RefuseType(block.LineAt(close), "с пропущенным словом (текст после ответов)");
     return std::nullopt;
   }
@@ -335,6 +353,8 @@ bool Reader::ParseAnswers(const Block& block, std::size_t open, std::string_view
   std::ranges::transform(head, head.begin(), [](unsigned char c) { return std::toupper(c); });
   if (head == "T" || head == "F" || head == "TRUE" || head == "FALSE") return RefuseType(line, "верно/неверно");
   if (content.front() != '=' && content.front() != '~') {
+    // "{Москва}": Moodle takes a lone answer for the one right short answer.
+    if (FindUnescaped(content, "=~") == std::string_view::npos) return RefuseType(line, "короткий ответ");
     return Error(line, "каждый ответ начинается со знака «=» (правильный) или «~» (неправильный)");
   }
   struct RawAnswer {
@@ -371,6 +391,13 @@ bool Reader::ParseAnswers(const Block& block, std::size_t open, std::string_view
       }
       right = true;
       body = body.substr(weight->size() + 2);
+    }
+    if (const std::optional<std::string> format = FormatOf(body)) {
+      if (*format == "html" || *format == "markdown") {
+        return Error(block.LineAt(answer.at), "вариант в формате [" + *format +
+                                                  "] программы показать не могут: они показывают простой текст");
+      }
+      if (*format == "plain" || *format == "moodle") body = TrimEscaped(body.substr(format->size() + 2));
     }
     if (const std::size_t feedback = FindUnescaped(body, "#"); feedback != std::string_view::npos) {
       if (!Trim(body.substr(feedback + 1), " \t\n#").empty()) {

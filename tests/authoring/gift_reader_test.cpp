@@ -51,6 +51,11 @@ const Refusal kRefusals[] = {
     {"NoQuestionText", "::t:: {=a ~b}\n", 1, "нет текста"},
     {"AnswerWithoutMark", "Q {a ~b}\n", 1, "«=»"},
     {"OnlyComments", "// только комментарий\n\n", 0, "нет ни одного вопроса"},
+    {"HtmlOption", "Q {=[html]<b>a</b> ~b}\n", 1, "вариант в формате [html]"},
+    {"MarkdownOption", "Q {\n=a\n~[markdown]*b*\n}\n", 3, "вариант в формате [markdown]"},
+    {"LoneShortAnswer", "Столица России? {Москва}\n", 1, "«короткий ответ»"},
+    {"NoBlankLineBetween", "Q1 {=a ~b}\nQ2 {=c ~d}\n", 2, "между вопросами нужна пустая строка"},
+    {"MissingWordStill", "Москва {~мала =велика} собой\n", 1, "«с пропущенным словом"},
 };
 
 class GiftRefusal : public ::testing::TestWithParam<Refusal> {};
@@ -92,6 +97,15 @@ TEST(GiftReader, ReadsTitlesCommentsEscapesAndLayouts) {
       {Cp("Строка\nи ещё одна"), {Cp("да"), Cp("нет")}, 0, 14},
   };
   EXPECT_EQ(read.questions, expected);
+}
+
+TEST(GiftReader, TakesPlainOffOptionsAndBlankishLinesAsEmpty) {
+  // A line of a no-break space, of a vertical tab, of blanks and tabs ends a question, as in Moodle.
+  const GiftRead read = ReadGift("Q1 {=[plain]blue ~[moodle] red}\n\xC2\xA0\nQ2 {=a ~b}\n\v\nQ3 {=c ~d}\n \t \nQ4 {=e ~f}\n",
+                                 "b.gift");
+  ASSERT_TRUE(read.problems.empty()) << Format(read.problems.front());
+  ASSERT_EQ(read.questions.size(), 4u);
+  EXPECT_EQ(read.questions[0].options, (std::vector<std::string>{"blue", "red"}));
 }
 
 TEST(GiftReader, DropsFeedbackAndCategoriesWithAWarningOnTheirLine) {
