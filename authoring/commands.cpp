@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "aiken.h"
 #include "check.h"
 #include "encoding.h"
 #include "gift_reader.h"
@@ -14,6 +15,7 @@
 #include "question_text_file.h"
 #include "regular_file.h"
 #include "short_text.h"
+#include "source_encoding.h"
 #include "test_pair.h"
 #include "whole_file_writer.h"
 
@@ -24,13 +26,15 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kHelp =
     "Использование:\n"
-    "  quiztool make ИСХОДНИК КЛЮЧ\n"
-    "      сделать тест из вопросов в формате GIFT (текст в UTF-8): файл ответов КЛЮЧ\n"
-    "      и текст вопросов obj/КЛЮЧ.otv рядом с ним\n"
+    "  quiztool make [--format gift|aiken] [--encoding utf-8|windows-1251|utf-16] ИСХОДНИК КЛЮЧ\n"
+    "      сделать тест из вопросов в формате GIFT или Aiken: файл ответов КЛЮЧ\n"
+    "      и текст вопросов obj/КЛЮЧ.otv рядом с ним; формат и кодировка\n"
+    "      исходника узнаются по нему самому, если не указаны\n"
     "  quiztool check КЛЮЧ\n"
     "      проверить тест так, как его прочитают программы training и exam\n"
-    "  quiztool export КЛЮЧ [ИСХОДНИК]\n"
-    "      записать тест в формате GIFT: в файл ИСХОДНИК или на стандартный вывод\n"
+    "  quiztool export [--format gift|aiken] КЛЮЧ [ИСХОДНИК]\n"
+    "      записать тест в формате GIFT (или Aiken) в UTF-8: в файл ИСХОДНИК\n"
+    "      или на стандартный вывод\n"
     "  quiztool -h, --help  эта справка\n"
     "  quiztool --version   версия\n"
     "\n"
@@ -82,11 +86,37 @@ bool WriteWhole(std::span<const files::FileToWrite> targets, std::span<const fs:
 
 // Each step lets go of what the next no longer needs, so that a large
 // source is held a few times at most.
-int Make(const fs::path& source, const fs::path& key, std::ostream& out, std::ostream& err) {
-  std::optional<std::string> gift = ReadSource(source, err);
-  if (!gift) return 1;
-  GiftRead read = ReadGift(std::move(*gift), source.string());
-  gift.reset();
+enum class Format { Gift, Aiken };
+
+struct Options {
+  std::optional<Format> format;
+  std::optional<SourceEncoding> encoding;
+};
+
+// The source as questions: its encoding and format from its bytes, where
+// the options do not name them.
+std::optional<GiftRead> ReadQuestions(const fs::path& source, const Options& options, std::ostream& err) {
+  std::optional<std::string> bytes = ReadSource(source, err);
+  if (!bytes) return std::nullopt;
+  DecodedSource decoded = DecodeSource(std::move(*bytes), options.encoding);
+  bytes.reset();
+  if (!decoded.refusal.empty()) {
+    Print(std::vector<Diagnostic>{{Severity::Error, source.string(), decoded.refusedLine, decoded.refusal}}, err);
+    return std::nullopt;
+  }
+  if (!decoded.warning.empty()) {
+    Print(std::vector<Diagnostic>{{Severity::Warning, source.string(), 0, decoded.warning}}, err);
+  }
+  const Format format = options.format.value_or(LooksLikeAiken(decoded.utf8) ? Format::Aiken : Format::Gift);
+  return format == Format::Aiken ? ReadAiken(std::move(decoded.utf8), source.string())
+                                 : ReadGift(std::move(decoded.utf8), source.string());
+}
+
+int Make(const fs::path& source, const fs::path& key, const Options& options, std::ostream& out, std::ostream& err) {
+  std::optional<GiftRead> questions = ReadQuestions(source, options, err);
+  if (!questions) return 1;
+  GiftRead read = std::move(*questions);
+  questions.reset();
   Print(read.problems, err);
   if (HasErrors(read.problems)) return 1;
 
@@ -140,13 +170,25 @@ int Check(const fs::path& key, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int Export(const fs::path& key, const std::optional<fs::path>& source, std::ostream& out, std::ostream& err) {
+int Export(const fs::path& key, const std::optional<fs::path>& source, const Options& options, std::ostream& out,
+           std::ostream& err) {
   std::optional<LoadedTest> test = ReadCheckedTest(key, err);
   if (!test) return Refuse(err, key, "тест не выгружен: сначала исправьте ошибки");
   const int count = static_cast<int>(test->records.size() / ShortText::kSlotSize);
   std::vector<Question> questions = QuestionsOfPair(test->records, *test->loadedText, count);
   test.reset();  // the questions hold all of it now
-  const std::string gift = WriteGift(questions);
+  std::string gift;
+  if (options.format == Format::Aiken) {
+    AikenWritten aiken = WriteAiken(questions);
+    if (aiken.refused) {
+      return Refuse(err, key, "вопрос " + std::to_string(*aiken.refused) +
+                                  " нельзя записать в формате Aiken (пустая строка в тексте, строка текста, похожая на "
+                                  "вариант или ответ, или пробелы по краям варианта): выгрузите тест в GIFT");
+    }
+    gift = std::move(aiken.text);
+  } else {
+    gift = WriteGift(questions);
+  }
   questions = {};
   if (!source) {
     out << gift;
@@ -164,20 +206,59 @@ int WrongUsage(std::ostream& err) {
   return 2;
 }
 
+// Splits the command line into its options, which may stand anywhere as
+// GNU getopt allows ("--format aiken" or "--format=aiken", "--" ending
+// them), and the rest; false on an option that is unknown or lacks a value.
+bool ReadOptions(std::span<const std::string> arguments, Options& options, std::vector<std::string>& rest) {
+  bool optionsEnd = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (optionsEnd || !argument.starts_with("--") || argument == "--help" || argument == "--version") {
+      rest.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnd = true;
+      continue;
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    std::string value;
+    if (equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else {
+      return false;
+    }
+    if (name == "--format" && (value == "gift" || value == "aiken")) {
+      options.format = value == "gift" ? Format::Gift : Format::Aiken;
+    } else if (name == "--encoding" && EncodingNamed(value)) {
+      options.encoding = EncodingNamed(value);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunQuiztool(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
-  if (arguments.empty()) return WrongUsage(err);
-  const std::string& command = arguments[0];
-  const std::size_t operands = arguments.size() - 1;
-  if ((command == "--help" || command == "-h" || command == "--version") && operands == 0) {
+  Options options;
+  std::vector<std::string> words;
+  if (!ReadOptions(arguments, options, words) || words.empty()) return WrongUsage(err);
+  const std::string& command = words[0];
+  const std::size_t operands = words.size() - 1;
+  const bool noOptions = !options.format && !options.encoding;
+  if ((command == "--help" || command == "-h" || command == "--version") && operands == 0 && noOptions) {
     out << (command == "--version" ? std::string("quiztool ") + QUIZ_VERSION + "\n" : std::string(kHelp));
     return 0;
   }
-  if (command == "make" && operands == 2) return Make(arguments[1], arguments[2], out, err);
-  if (command == "check" && operands == 1) return Check(arguments[1], out, err);
-  if (command == "export" && (operands == 1 || operands == 2)) {
-    return Export(arguments[1], operands == 2 ? std::optional<fs::path>(arguments[2]) : std::nullopt, out, err);
+  if (command == "make" && operands == 2) return Make(words[1], words[2], options, out, err);
+  if (command == "check" && operands == 1 && noOptions) return Check(words[1], out, err);
+  if (command == "export" && (operands == 1 || operands == 2) && !options.encoding) {
+    return Export(words[1], operands == 2 ? std::optional<fs::path>(words[2]) : std::nullopt, options, out, err);
   }
   return WrongUsage(err);
 }

@@ -66,7 +66,7 @@ std::string CodePointName(char32_t code) {
   return name;
 }
 
-std::string Utf8Of(char32_t code) {
+std::string Utf8OfCode(char32_t code) {
   std::string out;
   if (code < 0x80) {
     out += static_cast<char>(code);
@@ -91,7 +91,7 @@ std::optional<std::string> RefusalOf(char32_t code) {
   if (code == 0) return "нулевой символ: программы обрезают текст на нём";
   if (code == 0x98) return "символ U+0098: в Windows-1251 он не определён";
   if (ByteOf(code)) return std::nullopt;
-  return "символ «" + Utf8Of(code) + "» (" + CodePointName(code) + ") нельзя записать в Windows-1251";
+  return "символ «" + Utf8OfCode(code) + "» (" + CodePointName(code) + ") нельзя записать в Windows-1251";
 }
 
 }  // namespace
@@ -137,6 +137,16 @@ Recoded Utf8ToWindows1251(std::string_view utf8) {
   return out;
 }
 
+std::string Utf8Of(char32_t code) { return Utf8OfCode(code); }
+
+std::size_t FirstInvalidUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t at = i;
+    if (!DecodeOne(bytes, i)) return at;
+  }
+  return std::string_view::npos;
+}
+
 bool IsUtf8WithLetters(std::string_view bytes) {
   bool multibyte = false;
   for (std::size_t i = 0; i < bytes.size();) {
@@ -158,7 +168,7 @@ std::string PrintableUtf8(std::string_view bytes, std::size_t most) {
       std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
       out += escaped;
     } else {
-      out += Utf8Of(windows1251::ToUnicode(code));
+      out += Utf8OfCode(windows1251::ToUnicode(code));
     }
     ++shown;
   }
@@ -168,7 +178,7 @@ std::string PrintableUtf8(std::string_view bytes, std::size_t most) {
 std::string Windows1251ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);
-  for (const char byte : bytes) out += Utf8Of(windows1251::ToUnicode(static_cast<unsigned char>(byte)));
+  for (const char byte : bytes) out += Utf8OfCode(windows1251::ToUnicode(static_cast<unsigned char>(byte)));
   return out;
 }
 

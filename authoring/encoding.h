@@ -36,6 +36,13 @@ std::string Windows1251ToUtf8(std::string_view bytes);
 // then "...".
 std::string PrintableUtf8(std::string_view bytes, std::size_t most = 40);
 
+// The UTF-8 of one character.
+std::string Utf8Of(char32_t code);
+
+// Where the first byte stands that is no part of well-formed UTF-8; npos
+// for none.
+std::size_t FirstInvalidUtf8(std::string_view bytes);
+
 // Whether bytes are well-formed UTF-8 holding at least one character beyond
 // ASCII: Russian text in Windows-1251 almost never is.
 bool IsUtf8WithLetters(std::string_view bytes);

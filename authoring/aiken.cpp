@@ -1,0 +1,249 @@
+#include "aiken.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "encoding.h"
+#include "markers.h"
+#include "quiz_state.h"
+#include "test_pair.h"
+
+namespace quiz::authoring {
+namespace {
+
+constexpr std::string_view kBlanks = " \t\v\f\xA0";
+
+std::string_view TrimLeft(std::string_view text) { return text.substr(std::min(text.find_first_not_of(kBlanks), text.size())); }
+std::string_view TrimRight(std::string_view text) { return text.substr(0, text.find_last_not_of(kBlanks) + 1); }
+std::string_view Trim(std::string_view text) { return TrimRight(TrimLeft(text)); }
+
+// A letter in Windows-1251 as the place of its option: Latin A-E and
+// Cyrillic А-Д, in either case (the fifth only to say that there is one
+// too many); -1 for any other byte.
+int PlaceOfLetter(char letter) {
+  const auto byte = static_cast<unsigned char>(letter);
+  if (byte >= 'A' && byte <= 'E') return byte - 'A';
+  if (byte >= 'a' && byte <= 'e') return byte - 'a';
+  if (byte >= 0xC0 && byte <= 0xC4) return byte - 0xC0;  // А Б В Г Д
+  if (byte >= 0xE0 && byte <= 0xE4) return byte - 0xE0;  // а б в г д
+  return -1;
+}
+
+// Lower case for ASCII and for the Russian letters of Windows-1251.
+char Lower(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0xC0 && byte <= 0xDF) return static_cast<char>(byte + 0x20);
+  return static_cast<char>(std::tolower(byte));
+}
+
+bool StartsWithAnyCase(std::string_view text, std::string_view lowerPrefix) {
+  if (text.size() < lowerPrefix.size()) return false;
+  for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+    if (Lower(text[i]) != lowerPrefix[i]) return false;
+  }
+  return true;
+}
+
+// How an option's place is named in a message.
+const char* const kPlaceNames[] = {"«А)» или «A)»", "«Б)» или «B)»", "«В)» или «C)»", "«Г)» или «D)»"};
+
+struct OptionLine {
+  int place;
+  std::string_view text;
+};
+
+// "A) text", "б. text": the letter, ")" or ".", a blank, and a text.
+std::optional<OptionLine> OptionOf(std::string_view line) {
+  line = TrimLeft(line);
+  if (line.size() < 4 || PlaceOfLetter(line[0]) < 0 || (line[1] != ')' && line[1] != '.')) return std::nullopt;
+  if (line[2] != ' ' && line[2] != '\t') return std::nullopt;
+  const std::string_view text = Trim(line.substr(3));
+  if (text.empty()) return std::nullopt;
+  return OptionLine{PlaceOfLetter(line[0]), text};
+}
+
+struct AnswerLine {
+  std::string_view letter;  // as written, to name it when it names no option
+  int place;                // -1 when it is no option's letter
+};
+
+// "ANSWER: B" or "ОТВЕТ: Б", the keyword in any case.
+std::optional<AnswerLine> AnswerOf(std::string_view line) {
+  line = TrimLeft(line);
+  static const std::string kRussian = Utf8ToWindows1251("ответ:").bytes;
+  std::size_t keyword = 0;
+  if (StartsWithAnyCase(line, "answer:")) keyword = 7;
+  if (StartsWithAnyCase(line, kRussian)) keyword = kRussian.size();
+  if (keyword == 0) return std::nullopt;
+  const std::string_view letter = Trim(line.substr(keyword));
+  return AnswerLine{letter, letter.size() == 1 ? PlaceOfLetter(letter[0]) : -1};
+}
+
+bool IsBlankLine(std::string_view line) { return Trim(line).empty(); }
+
+class AikenReader {
+ public:
+  explicit AikenReader(std::string name) : name_(std::move(name)) {}
+
+  GiftRead Read(std::string source);
+
+ private:
+  enum class State { Between, Text, Options, Skipping };
+
+  void Line(std::string_view line, int number);
+  void Finish(const AnswerLine& answer, int number);
+  void Refuse(int line, std::string message) {
+    problems_.push_back({Severity::Error, name_, line, std::move(message)});
+    state_ = State::Skipping;
+  }
+  bool HasMarker(std::string_view text, int line) {
+    if (!ContainsMarker(text)) return false;
+    Refuse(line, "в тексте есть «Вопрос№»: программы примут его за начало вопроса");
+    return true;
+  }
+
+  std::string name_;
+  State state_ = State::Between;
+  Question current_;
+  std::vector<Question> questions_;
+  std::vector<Diagnostic> problems_;
+};
+
+GiftRead AikenReader::Read(std::string source) {
+  std::vector<EncodingProblem> encoding = Utf8ToWindows1251InPlace(source);
+  for (EncodingProblem& problem : encoding) problems_.push_back({Severity::Error, name_, problem.line, problem.message});
+  if (!encoding.empty()) return {{}, std::move(problems_)};
+  int number = 0;
+  for (std::size_t start = 0; start < source.size();) {
+    std::size_t end = std::min(source.find('\n', start), source.size());
+    std::string_view line = std::string_view(source).substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    start = end + 1;
+    Line(line, ++number);
+  }
+  if (state_ == State::Text || state_ == State::Options) {
+    Refuse(current_.line, "у вопроса нет строки ответа «ОТВЕТ: буква» (или «ANSWER: letter»)");
+  }
+  GiftRead read;
+  if (questions_.size() > kKeyCapacity) {
+    problems_.push_back({Severity::Error, name_, questions_[kKeyCapacity].line,
+                         "вопросов больше " + std::to_string(kKeyCapacity) + ", а в тесте может быть не больше"});
+  }
+  if (questions_.empty() && !HasErrors(problems_)) problems_.push_back({Severity::Error, name_, 0, "в файле нет ни одного вопроса"});
+  if (!HasErrors(problems_)) read.questions = std::move(questions_);
+  read.problems = std::move(problems_);
+  return read;
+}
+
+void AikenReader::Line(std::string_view line, int number) {
+  if (IsBlankLine(line)) {
+    if (state_ == State::Text || state_ == State::Options) {
+      Refuse(current_.line, "у вопроса нет строки ответа «ОТВЕТ: буква» (или «ANSWER: letter»)");
+    }
+    state_ = State::Between;
+    return;
+  }
+  switch (state_) {
+    case State::Skipping:
+      return;
+    case State::Between:
+      // The first line is the question's text, whatever it looks like.
+      current_ = Question{};
+      current_.line = number;
+      current_.text = std::string(Trim(line));
+      state_ = State::Text;
+      HasMarker(line, number);
+      return;
+    case State::Text:
+    case State::Options:
+      break;
+  }
+  if (const std::optional<AnswerLine> answer = AnswerOf(line)) return Finish(*answer, number);
+  if (const std::optional<OptionLine> option = OptionOf(line)) {
+    const int expected = static_cast<int>(current_.options.size());
+    if (expected == kMostOptions) return Refuse(number, "пятый вариант: программы показывают не больше четырёх, а, б, в, г");
+    if (option->place != expected) {
+      return Refuse(number, "вариант «" + Windows1251ToUtf8(line.substr(line.find_first_not_of(kBlanks), 1)) +
+                                "» не по порядку: здесь ждётся " + std::string(expected == 0 ? "первый" : "следующий") +
+                                " вариант, " + kPlaceNames[expected]);
+    }
+    if (HasMarker(option->text, number)) return;
+    current_.options.emplace_back(option->text);
+    state_ = State::Options;
+    return;
+  }
+  if (state_ == State::Options) {
+    return Refuse(number, "строка не вариант ответа и не строка ответа: после вариантов идёт «ОТВЕТ: буква»");
+  }
+  if (HasMarker(line, number)) return;
+  current_.text += '\n';
+  current_.text.append(TrimRight(line));
+}
+
+void AikenReader::Finish(const AnswerLine& answer, int number) {
+  const int options = static_cast<int>(current_.options.size());
+  if (options < kFewestOptions) {
+    return Refuse(number, "вариантов ответа " + std::to_string(options) + ", а нужно от двух до четырёх");
+  }
+  if (answer.place < 0 || answer.place >= options) {
+    return Refuse(number, "ответ «" + Windows1251ToUtf8(answer.letter) + "» не называет ни одного из " +
+                              std::to_string(options) + " вариантов");
+  }
+  current_.right = answer.place;
+  questions_.push_back(std::move(current_));
+  state_ = State::Between;
+}
+
+// Whether Aiken can hold the question so that reading it gives it back.
+bool AikenHolds(const Question& question) {
+  bool holds = !question.text.empty() && Trim(question.text.substr(0, question.text.find('\n'))) ==
+                                             question.text.substr(0, question.text.find('\n'));
+  bool first = true;
+  ForEachLine(question.text, [&](std::string_view line) {
+    if (!first) holds &= !IsBlankLine(line) && TrimRight(line) == line && !OptionOf(line) && !AnswerOf(line);
+    first = false;
+  });
+  for (const std::string& option : question.options) holds &= !option.empty() && Trim(option) == option;
+  return holds;
+}
+
+}  // namespace
+
+bool LooksLikeAiken(std::string_view utf8) {
+  if (utf8.find('{') != std::string_view::npos) return false;
+  bool answerLine = false;
+  ForEachLine(utf8, [&](std::string_view line) {
+    const std::string_view trimmed = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
+    answerLine |= StartsWithAnyCase(trimmed, "answer:") || trimmed.starts_with("ОТВЕТ:") ||
+                  trimmed.starts_with("Ответ:") || trimmed.starts_with("ответ:");
+  });
+  return answerLine;
+}
+
+GiftRead ReadAiken(std::string source, const std::string& sourceName) {
+  return AikenReader(sourceName).Read(std::move(source));
+}
+
+AikenWritten WriteAiken(std::span<const Question> questions) {
+  AikenWritten written;
+  std::string text;
+  for (std::size_t n = 0; n < questions.size(); ++n) {
+    const Question& question = questions[n];
+    if (!AikenHolds(question)) {
+      written.refused = static_cast<int>(n) + 1;
+      return written;
+    }
+    if (n > 0) text += '\n';
+    text += question.text + '\n';
+    // Capitals, as Russian teachers write them: А Б В Г.
+    const auto capital = [](int place) { return static_cast<char>(static_cast<unsigned char>(0xC0 + place)); };
+    for (std::size_t i = 0; i < question.options.size(); ++i) {
+      text.append(1, capital(static_cast<int>(i))).append(") ").append(question.options[i]).append("\n");
+    }
+    text += Utf8ToWindows1251("ОТВЕТ: ").bytes + capital(question.right) + '\n';
+  }
+  written.text = Windows1251ToUtf8(text);
+  return written;
+}
+
+}  // namespace quiz::authoring

@@ -1,0 +1,44 @@
+#pragma once
+
+// Moodle's Aiken format, the simplest a teacher writes by hand, in its
+// Latin and its Russian form:
+//
+//   Столица России?            What is the capital of Russia?
+//   А) Москва                  A) Moscow
+//   Б) Казань                  B. Kazan
+//   ОТВЕТ: А                   ANSWER: A
+//
+// A question's first line is always its text, more lines may follow; then
+// two to four options lettered in order, each the letter, ")" or "." and a
+// blank; then the answer line. A letter of either alphabet means the option
+// at its place in that alphabet: A and А the first, B and Б the second, C
+// and В the third, D and Г the fourth. Blank lines stand between questions.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "gift_reader.h"
+#include "question.h"
+
+namespace quiz::authoring {
+
+// Whether a source looks like Aiken: no braces, and an answer line.
+bool LooksLikeAiken(std::string_view utf8);
+
+// source is UTF-8; every deviation is an error with its line, and with any
+// error no question is given.
+GiftRead ReadAiken(std::string source, const std::string& sourceName);
+
+// The questions in Russian Aiken, UTF-8. A question Aiken cannot hold (an
+// empty line inside its text, a line of its text that reads as an option or
+// an answer line, blanks at an option's ends) is not written: its number
+// is given, so that the teacher can export it as GIFT instead.
+struct AikenWritten {
+  std::string text;
+  std::optional<int> refused;  // 1-based number of the first question Aiken cannot hold
+};
+AikenWritten WriteAiken(std::span<const Question> questions);
+
+}  // namespace quiz::authoring
