@@ -2,9 +2,12 @@
 // even, a GIFT source, which must either be refused or make a pair that
 // checks clean and comes back through export and make unchanged; 3 modulo
 // 4, questions of any bytes made into a pair as make lays it out, which
-// must come back through export and make byte for byte; otherwise a key's
-// letters on the first line and a question text after it, which the check
-// and the export must take without fault.
+// must come back through export and make byte for byte; 1 modulo 8, an
+// Aiken source, which must either be refused or make a pair that checks
+// clean and comes back through an Aiken export and make unchanged, unless
+// the export names a question Aiken cannot hold; otherwise a key's letters
+// on the first line and a question text after it, which the check and the
+// export must take without fault.
 
 #include <algorithm>
 #include <cstddef>
@@ -13,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "aiken.h"
 #include "check.h"
 #include "gift_reader.h"
 #include "gift_writer.h"
@@ -120,6 +124,24 @@ void PairComesBack(std::string_view input) {
   QUIZ_FUZZ_CHECK(back.text == pair.text);
 }
 
+void AikenMakeCheckExportMake(std::string_view source) {
+  const GiftRead read = ReadAiken(std::string(source), "bank.txt");
+  if (HasErrors(read.problems)) {
+    QUIZ_FUZZ_CHECK(read.questions.empty());
+    return;
+  }
+  const TestPair pair = MakePair(read.questions);
+  QUIZ_FUZZ_CHECK(!HasErrors(CheckTest(TestOf("t.key", pair.key, pair.key.size(), pair.text))));
+  const int count = static_cast<int>(read.questions.size());
+  const std::vector<Question> exported = QuestionsOfPair(pair.key, quiz::files::LoadedText(pair.text), count);
+  const AikenWritten written = WriteAiken(exported);
+  if (written.refused) return;
+  const GiftRead again = ReadAiken(written.text, "back.txt");
+  QUIZ_FUZZ_CHECK(!HasErrors(again.problems));
+  const TestPair back = MakePair(again.questions);
+  QUIZ_FUZZ_CHECK(back.key == pair.key && back.text == pair.text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -129,6 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MakeCheckExportMake(input);
   } else if (data[0] % 4 == 3) {
     PairComesBack(input);
+  } else if (data[0] % 8 == 1) {
+    AikenMakeCheckExportMake(input);
   } else {
     CheckAndExport(input);
   }
