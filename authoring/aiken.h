@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Moodle's Aiken format, the simplest a teacher writes by hand, in its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The teacher's tool: make a test from GIFT, check a test, export it back to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Between the teacher's UTF-8 files and the tests' Windows-1251 bytes. The

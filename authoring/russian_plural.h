@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Counts as a Russian reader expects them: "1 вопрос", "2 вопроса",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A text of at most 255 bytes in a 256-byte slot: a length byte, then the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One of the two-row string tables the window shows as a grid. Row 0 and

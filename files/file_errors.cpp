@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_errors.h"
 
 #include <cerrno>
@@ -19,8 +20,13 @@ std::string IoErrorText(int code) {
     case kDiskFull:
       return "Disk full";
     default:
-      return "I/O error " + std::to_string(code);
+      break;
   }
+  // Appended, not added: g++ 12 warns wrongly of overlap on "..." + string
+  // when the build is fortified.
+  std::string text = "I/O error ";
+  text += std::to_string(code);
+  return text;
 }
 
 int IoCodeOf(std::error_code error) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quiztool: makes a test from GIFT, checks a test, exports it as GIFT.
 
 #include <ostream>

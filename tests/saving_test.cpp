@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving a test whole or not at all, and loading only regular files without
 // ever blocking.
 

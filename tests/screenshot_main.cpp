@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the window as a student sees it, in a given state, for the
 // README and for looking over the layout: window_screenshots PROGRAM STATE PNG
 // with PROGRAM training or exam and STATE start, mid-run, no-option, end or

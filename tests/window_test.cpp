@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Widget tests: the real window on the offscreen platform, driven by clicks
 // and typing, with the modal dialogs answered by a script.
 

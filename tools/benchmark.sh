@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures the engine and the files (Google Benchmark), then start-up time and
 # peak memory of training against a bare Qt window of the same size, both
 # built the same way and started alternately under Xvfb: the ratio holds on

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the packaging: the menu entries and the metainfo validate, the
 # Debian package builds with the expected files, and the installed training,
 # given the sample test on its command line, starts a range: the heading it
@@ -17,6 +18,8 @@ if ! diff -u tests/packaging/expected-files.txt <(dpkg-deb -c "$package" | awk '
   echo "the package's files differ from tests/packaging/expected-files.txt" >&2
   exit 1
 fi
+# Debian's own checker: any error fails; the warnings it leaves are shown.
+lintian --fail-on error --no-tag-display-limit "$package"
 
 stage=$(mktemp -d)
 display=:$((200 + RANDOM % 500))
@@ -41,4 +44,4 @@ if [ "$heading" != "Вопрос№1" ]; then
   echo "the installed training showed \"$heading\" instead of the sample's first heading" >&2
   exit 1
 fi
-echo "packaging: entries and metainfo valid, $(basename "$package") as expected, installed training shows $heading"
+echo "packaging: entries and metainfo valid, $(basename "$package") as expected with no lintian error, installed training shows $heading"

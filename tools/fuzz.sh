@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every fuzz target for as long as asked, side by side, and keeps what
 # they find in build/fuzz/tests/fuzz/found/<target>; a crash leaves its input
 # there as crash-*. Usage: tools/fuzz.sh [seconds per target, default 600]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that a task needs, when any of them is
 # missing. Runs apt-get as root, or through sudo otherwise.
 # Usage: tools/install-packages.sh [run|test]
@@ -16,7 +17,7 @@ test_packages=(
   qt6-base-private-dev
   clang libclang-rt-14-dev
   xvfb time
-  dpkg-dev desktop-file-utils appstream
+  dpkg-dev desktop-file-utils appstream lintian
   dbus dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the programs and the teacher's tool quiztool (installing what is
 # missing) and starts one of the programs in examples/, so that "Загрузить
 # тест" opens beside the sample test.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes a picture of each program at start, mid-run and at the end of a run
 # on the sample test, and of the open dialog, on the offscreen platform, into
 # docs/ (or the folder given).

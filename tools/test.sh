@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs every test headless: the warning-clean build, the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each
 # fuzz target, and the checks of the Debian package.

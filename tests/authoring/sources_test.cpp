@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sources as teachers have them: GIFT or Aiken, saved as UTF-8, UTF-16 or
 // Windows-1251, each made into the same test.
 

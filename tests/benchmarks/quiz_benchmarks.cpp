@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fast the engine and the test files are on large inputs. Each benchmark
 // runs at two sizes, to show that the time grows linearly.
 

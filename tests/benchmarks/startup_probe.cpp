@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a program's window and ends as soon as it has been painted once, so
 // that timing the whole process measures start-up: startup_probe training
 // starts the real training window, startup_probe bare one empty Qt window of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's share of an answer and of showing a piece, on the offscreen
 // platform: a click on "След. вопрос" through QTest with the repaint after
 // it, at 100 KiB and at 64 MiB of question text, and the conversion of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The teacher's tool on inputs the fuzzer chooses. The first byte picks:
 // even, a GIFT source, which must either be refused or make a pair that
 // checks clean and comes back through export and make unchanged; 3 modulo

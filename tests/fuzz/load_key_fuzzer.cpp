@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading an answer-key file of arbitrary bytes. An input that starts with
 // "size:" and a number grows the file to that many bytes with a hole, so
 // that keys far above a test's bound are reached without writing them. A

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a question-text file of arbitrary bytes: the text must come out cut
 // at its first zero byte, with every line end CR LF. The first byte chooses
 // what stands at the file's name: the file, nothing, a folder or a pipe; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target on saved inputs, files or folders of them, as an
 // ordinary program: the seed corpora and every reproducer run this way in
 // each test build, with or without the fuzzer.

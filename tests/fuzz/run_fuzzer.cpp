@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole run on inputs the fuzzer chooses: a key, a typed list (repeated,
 // to reach past the entry bound), the options pressed, and a question text.
 // Lines: variant byte, key letters, typed text, repeat count, presses, text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving a test and loading it back, under injected failures. The input is
 // a control line (question count, a file-size limit, whether the text's name
 // is taken by a folder), a line of answers separated by '|', then the text

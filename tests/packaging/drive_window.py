@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives a running quiz program through the accessibility bus, as a screen
 reader would: types numbers into the number box, presses "Номера вопросов"
 and prints the name of the heading label. Usage: drive_window.py PROGRAM NUMBERS"""
