@@ -21,6 +21,7 @@
 #include "recording_view.h"
 #include "run.h"
 #include "russian_plural.h"
+#include "child_process.h"
 #include "temp_folder.h"
 #include "test_pair.h"
 #include "windows1251.h"
@@ -384,6 +385,26 @@ TEST(RussianPlural, FollowsTheNumbersLastDigits) {
     EXPECT_EQ(Counted(c.count, kRecordWords), std::to_string(c.count) + " " + c.record);
     EXPECT_EQ(Counted(c.count, kByteWords), std::to_string(c.count) + " " + c.byte);
   }
+}
+
+// A size limit that lets the key through but not the text: the text is
+// named, and the old pair stays.
+TEST(QuiztoolSays, WhichFileFilledTheDisk) {
+  MadeTest test;
+  std::string many;
+  for (int j = 0; j < 10; ++j) many += "Вопрос " + std::to_string(j) + std::string(400, 'x') + "? {=да ~нет}\n\n";
+  const fs::path big = test.folder.Write("big.gift", many);  // a 2,560-byte key, a text of over 4,000
+  const std::string key = test.key.string();
+  const testing::ChildOutcome outcome = testing::RunInChild({.fileSizeLimit = 3'000}, [&big, &key] {
+    std::ostringstream out, err;
+    const std::vector<std::string> arguments = {"make", big.string(), key};
+    const int code = RunQuiztool(arguments, out, err);
+    return std::to_string(code) + err.str();
+  });
+  EXPECT_NE(outcome.said.find("obj/t.key.otv: файл больше, чем разрешено записывать"), std::string::npos)
+      << outcome.said;
+  EXPECT_EQ(outcome.said.front(), '1');
+  test.ExpectUnchanged("size limit");
 }
 
 // Eight teachers' tools making one test at once, a hundred times over: the

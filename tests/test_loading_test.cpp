@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Loading a test takes its key and its text together or neither: a student
+// is never graded against the key of another test's text.
+
+#include "test_loading.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quiz_fixtures.h"
+#include "recording_view.h"
+#include "run.h"
+#include "temp_folder.h"
+#include "windows1251.h"
+
+namespace quiz::files {
+namespace {
+
+using testing::KeyRecord;
+using testing::RecordingView;
+using testing::TempFolder;
+
+// Everything of the state and the view a load may touch, to compare whole.
+struct Seen {
+  std::vector<std::string> key, tab, order, given;
+  std::int32_t position, limit, right;
+  std::string text;
+  std::vector<std::string> viewLog;
+  std::string memo, label1, edit2;
+  friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+Seen SeenOf(const QuizState& state, const RecordingView& view) {
+  Seen seen{{}, {}, {}, {}, state.Position, state.EntryLimit, state.RightCount, state.QuestionText,
+            view.log, view.Text(TextBox::Memo1), view.Caption(Label::Label1), view.Text(TextBox::Edit2)};
+  for (int j = 0; j <= 20; ++j) {
+    const auto& slot = state.AnswerKey[j].Bytes();
+    seen.key.emplace_back(reinterpret_cast<const char*>(slot.data()), slot.size());
+    seen.order.push_back(std::to_string(state.QuestionOrder[j]));
+    seen.given.emplace_back(state.GivenAnswers[j].Text());
+  }
+  seen.tab.push_back(std::to_string(state.tab.ColumnCount()));
+  for (int j = 0; j <= 20; ++j) seen.tab.push_back(std::string(state.tab.Cell(j, 0)) + "|" + std::string(state.tab.Cell(j, 1)));
+  return seen;
+}
+
+TEST(LoadTest, TakesBothFilesOrNeitherAndLeavesARunAsItWas) {
+  TempFolder folder;
+  folder.Write("old.key", KeyRecord("а"_cp1251) + KeyRecord("б"_cp1251) + KeyRecord("в"_cp1251));
+  folder.Write("obj/old.key.otv", testing::AscendingQuestions(1, 3));
+  // A key whose text is missing, a key that is a folder, a key cut short.
+  folder.Write("textless.key", KeyRecord("г"_cp1251));
+  folder.Write("short.key", KeyRecord("г"_cp1251) + "tail");
+  folder.Write("obj/short.key.otv", "whatever");
+  std::filesystem::create_directories(folder / "folder.key");
+  folder.Write("obj/folder.key.otv", "text of no key");
+
+  const auto state = std::make_unique<QuizState>();
+  RecordingView view;
+  ASSERT_EQ(LoadTest(*state, view, folder.Path(), folder / "old.key"), 3);
+  view.SetText(TextBox::Edit2, "1-3");
+  StartRun(*state, view, Variant::Exam);
+  view.Select(0);
+  NextAnswer(*state, view, Variant::Exam);  // a run in progress, at question 2
+  view.log.clear();
+  const Seen before = SeenOf(*state, view);
+
+  for (const char* key : {"textless.key", "folder.key", "missing.key"}) {
+    EXPECT_THROW(LoadTest(*state, view, folder.Path(), folder / key), QuizError) << key;
+    EXPECT_EQ(SeenOf(*state, view), before) << key;
+  }
+  // The short key loads its whole records; a good load ends the run.
+  EXPECT_EQ(LoadTest(*state, view, folder.Path(), folder / "short.key"), 1);
+  EXPECT_EQ(state->EntryLimit, 0);
+  EXPECT_EQ(state->QuestionText.str(), "whatever");
+  EXPECT_EQ(state->AnswerKey[1].Text(), "г"_cp1251);
+  EXPECT_EQ(state->AnswerKey[2].Text(), "б"_cp1251);  // above the new count: kept, as the grid's cells are
+  EXPECT_EQ(view.Text(TextBox::Memo1), "");
+}
+
+}  // namespace
+}  // namespace quiz::files
