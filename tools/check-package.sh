@@ -19,7 +19,7 @@ if ! diff -u tests/packaging/expected-files.txt <(dpkg-deb -c "$package" | awk '
   exit 1
 fi
 # Debian's own checker: any error fails; the warnings it leaves are shown.
-lintian --fail-on error --no-tag-display-limit "$package"
+lintian --fail-on error --tag-display-limit 0 "$package"
 
 stage=$(mktemp -d)
 display=:$((200 + RANDOM % 500))
