@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The names a record carries: its own id, the test's, the time, and who
+// and where. Each from a well-kept library or the system, none by hand.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace quiz::journal {
+
+// A random UUID in lower-case hex with dashes.
+std::string NewRecordId();
+
+// SHA-256 of the key's bytes followed by the text's bytes, lower-case hex:
+// the same pair of files gives the same id on every computer.
+std::string TestIdOf(std::string_view keyBytes, std::string_view textBytes);
+
+// Local time in ISO 8601 with the offset: "2026-12-24T10:15:00+03:00".
+std::string LocalIsoTime(std::chrono::system_clock::time_point time);
+
+// The login name of the process's user, from the password database (the
+// user id in decimal where it has none).
+std::string LoginName();
+
+// This computer's name.
+std::string HostName();
+
+}  // namespace quiz::journal
