@@ -4,11 +4,15 @@
 #include "russian_plural.h"
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "aiken.h"
 #include "check.h"
+#include "identity.h"
+#include "journal_reader.h"
+#include "report.h"
 #include "encoding.h"
 #include "gift_reader.h"
 #include "gift_writer.h"
@@ -36,6 +40,10 @@ constexpr std::string_view kHelp =
     "  quiztool export [--format gift|aiken] КЛЮЧ [ИСХОДНИК]\n"
     "      записать тест в формате GIFT (или Aiken) в UTF-8: в файл ИСХОДНИК\n"
     "      или на стандартный вывод\n"
+    "  quiztool results [--test КЛЮЧ] [--since ДАТА] [--until ДАТА] [--csv ФАЙЛ] ПУТЬ...\n"
+    "      результаты из журналов (файлы .jsonl или папки с ними): таблица прогонов\n"
+    "      и итог; ДАТА в виде ГГГГ-ММ-ДД; --csv пишет таблицу и ФАЙЛ-questions\n"
+    "      с разбором вопросов для электронной таблицы\n"
     "  quiztool -h, --help  эта справка\n"
     "  quiztool --version   версия\n"
     "\n"
@@ -92,6 +100,8 @@ enum class Format { Gift, Aiken };
 struct Options {
   std::optional<Format> format;
   std::optional<SourceEncoding> encoding;
+  // The report's: --test, --since, --until, --csv, by name without "--".
+  std::map<std::string, std::string> report;
 };
 
 // The source as questions: its encoding and format from its bytes, where
@@ -207,6 +217,66 @@ int WrongUsage(std::ostream& err) {
   return 2;
 }
 
+// "results.csv" gives "results-questions.csv"; "results" "results-questions".
+fs::path QuestionsFileOf(const fs::path& runs) {
+  fs::path questions = runs;
+  questions.replace_filename(runs.stem().string() + "-questions" + runs.extension().string());
+  return questions;
+}
+
+// The id of a test as its files are now: SHA-256 of the key and the text.
+std::optional<std::string> TestIdOfFiles(const fs::path& key, std::ostream& err) {
+  std::vector<Diagnostic> problems;
+  const std::optional<LoadedTest> test = ReadTest(key, problems);
+  if (!test || !test->textRead) {
+    Print(problems, err);
+    return std::nullopt;
+  }
+  std::string keyBytes = test->records;
+  const files::OpenedForReading opened = files::OpenRegularFileForReading(key);
+  if (opened.Ok()) {
+    keyBytes.clear();
+    files::ReadUpTo(opened.file, keyBytes, opened.size, opened.size + 1);
+  }
+  return journal::TestIdOf(keyBytes, test->RawText());
+}
+
+int Results(const std::map<std::string, std::string>& report, std::span<const std::string> operands, std::ostream& out,
+            std::ostream& err) {
+  journal::ReportFilter filter;
+  for (const char* bound : {"since", "until"}) {
+    if (!report.contains(bound)) continue;
+    if (!journal::IsDate(report.at(bound))) {
+      err << "quiztool: дата «" << report.at(bound) << "» не в виде ГГГГ-ММ-ДД\n";
+      return 2;
+    }
+    (std::string(bound) == "since" ? filter.since : filter.until) = report.at(bound);
+  }
+  if (report.contains("test")) {
+    filter.testId = TestIdOfFiles(report.at("test"), err);
+    if (!filter.testId) return 2;
+  }
+  const std::vector<fs::path> paths(operands.begin(), operands.end());
+  const journal::JournalsRead read = journal::ReadJournals(paths);
+  for (const std::string& unreadable : read.unreadable) err << unreadable << '\n';
+  for (const journal::DamagedLine& damaged : read.damaged) {
+    err << damaged.file.string() << ':' << damaged.line << ": " << damaged.reason << '\n';
+  }
+  const std::vector<journal::RunRecord> runs = journal::Filtered(read.records, filter);
+  out << journal::TextReport(runs);
+  if (report.contains("csv")) {
+    const fs::path csv = report.at("csv");
+    const std::string runsCsv = journal::RunsCsv(runs);
+    const std::string questionsCsv = journal::QuestionsCsv(journal::StatsOfQuestions(runs));
+    const files::FileToWrite targets[] = {
+        {.target = csv, .bytes = runsCsv, .createErrorName = {}, .createFolder = false},
+        {.target = QuestionsFileOf(csv), .bytes = questionsCsv, .createErrorName = {}, .createFolder = false},
+    };
+    if (!WriteWhole(targets, paths, err)) return 1;
+  }
+  return read.damaged.empty() && read.unreadable.empty() ? 0 : 1;
+}
+
 // Splits the command line into its options, which may stand anywhere as
 // GNU getopt allows ("--format aiken" or "--format=aiken", "--" ending
 // them), and the rest; false on an option that is unknown or lacks a value.
@@ -236,6 +306,8 @@ bool ReadOptions(std::span<const std::string> arguments, Options& options, std::
       options.format = value == "gift" ? Format::Gift : Format::Aiken;
     } else if (name == "--encoding" && EncodingNamed(value)) {
       options.encoding = EncodingNamed(value);
+    } else if (name == "--test" || name == "--since" || name == "--until" || name == "--csv") {
+      options.report[name.substr(2)] = value;
     } else {
       return false;
     }
@@ -251,11 +323,15 @@ int RunQuiztool(std::span<const std::string> arguments, std::ostream& out, std::
   if (!ReadOptions(arguments, options, words) || words.empty()) return WrongUsage(err);
   const std::string& command = words[0];
   const std::size_t operands = words.size() - 1;
-  const bool noOptions = !options.format && !options.encoding;
+  const bool noOptions = !options.format && !options.encoding && options.report.empty();
   if ((command == "--help" || command == "-h" || command == "--version") && operands == 0 && noOptions) {
     out << (command == "--version" ? std::string("quiztool ") + QUIZ_VERSION + "\n" : std::string(kHelp));
     return 0;
   }
+  if (command == "results" && operands >= 1 && !options.format && !options.encoding) {
+    return Results(options.report, std::span(words).subspan(1), out, err);
+  }
+  if (!options.report.empty()) return WrongUsage(err);
   if (command == "make" && operands == 2) return Make(words[1], words[2], options, out, err);
   if (command == "check" && operands == 1 && noOptions) return Check(words[1], out, err);
   if (command == "export" && (operands == 1 || operands == 2) && !options.encoding) {
