@@ -226,19 +226,9 @@ fs::path QuestionsFileOf(const fs::path& runs) {
 
 // The id of a test as its files are now: SHA-256 of the key and the text.
 std::optional<std::string> TestIdOfFiles(const fs::path& key, std::ostream& err) {
-  std::vector<Diagnostic> problems;
-  const std::optional<LoadedTest> test = ReadTest(key, problems);
-  if (!test || !test->textRead) {
-    Print(problems, err);
-    return std::nullopt;
-  }
-  std::string keyBytes = test->records;
-  const files::OpenedForReading opened = files::OpenRegularFileForReading(key);
-  if (opened.Ok()) {
-    keyBytes.clear();
-    files::ReadUpTo(opened.file, keyBytes, opened.size, opened.size + 1);
-  }
-  return journal::TestIdOf(keyBytes, test->RawText());
+  std::optional<std::string> id = journal::TestIdOfFiles(key, TextPathOf(key));
+  if (!id) err << "quiztool: тест " << key.string() << " не прочитать: нужны его ключ и " << TextPathOf(key).string() << '\n';
+  return id;
 }
 
 int Results(const std::map<std::string, std::string>& report, std::span<const std::string> operands, std::ostream& out,

@@ -5,6 +5,8 @@
 // and where. Each from a well-kept library or the system, none by hand.
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,10 @@ std::string NewRecordId();
 // SHA-256 of the key's bytes followed by the text's bytes, lower-case hex:
 // the same pair of files gives the same id on every computer.
 std::string TestIdOf(std::string_view keyBytes, std::string_view textBytes);
+
+// TestIdOf the bytes of a key file and of its text file as they stand;
+// nothing when either cannot be read as a regular file.
+std::optional<std::string> TestIdOfFiles(const std::filesystem::path& key, const std::filesystem::path& text);
 
 // Local time in ISO 8601 with the offset: "2026-12-24T10:15:00+03:00".
 std::string LocalIsoTime(std::chrono::system_clock::time_point time);

@@ -40,11 +40,20 @@ class ScriptedDialogs : public Dialogs {
   }
   void ShowMessage(const QString& title, const QString& text) override { messages.push_back({title, text}); }
   void ShowError(const QString& title, const QString& text) override { errors.push_back({title, text}); }
+  std::optional<QString> AskName(const QString&) override {
+    ++namesAsked;
+    if (names.empty()) return std::nullopt;
+    const QString name = names.front();
+    names.pop_front();
+    return name;
+  }
 
   std::deque<std::optional<QString>> answers;
   std::vector<std::pair<FileDialogKind, QString>> asked;
   std::vector<std::pair<QString, QString>> messages;
   std::vector<std::pair<QString, QString>> errors;
+  std::deque<QString> names;
+  int namesAsked = 0;
 };
 
 inline quiz::window::FormSettings SettingsOf(const QString& program) {

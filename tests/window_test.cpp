@@ -710,6 +710,10 @@ class WindowTest : public QObject {
                                << QStringLiteral("a.key") << false << false << true;
     QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << QString() << true << false << false;
     QTest::newRow("version") << QStringList{QStringLiteral("--version")} << QString() << false << true << false;
+    QTest::newRow("journal options") << QStringList{QStringLiteral("--journal"), QStringLiteral("/j"), QStringLiteral("--ask-name"),
+                                                    QStringLiteral("a.key")}
+                                     << QStringLiteral("a.key") << false << false << false;
+    QTest::newRow("journal without folder") << QStringList{QStringLiteral("--journal")} << QString() << false << false << true;
     QTest::newRow("unknown option") << QStringList{QStringLiteral("-x")} << QString() << false << false << true;
   }
 
@@ -724,7 +728,8 @@ class WindowTest : public QObject {
     QCOMPARE(line.help, help);
     QCOMPARE(line.version, version);
     QCOMPARE(!line.error.isEmpty(), refused);
-    QCOMPARE(quiz::window::UsageLine(QStringLiteral("exam")), QStringLiteral("Использование: exam [ФАЙЛ_КЛЮЧА]"));
+    QCOMPARE(quiz::window::UsageLine(QStringLiteral("exam")),
+             QStringLiteral("Использование: exam [--journal ПАПКА] [--ask-name] [ФАЙЛ_КЛЮЧА]"));
   }
 
   // A test named on the command line loads as the open dialog's choice does.

@@ -3,6 +3,7 @@
 
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeView>
@@ -57,6 +58,16 @@ void ToolkitDialogs::ShowMessage(const QString& title, const QString& text) {
 
 void ToolkitDialogs::ShowError(const QString& title, const QString& text) {
   ShowBox(parent_, QMessageBox::Critical, title, text);
+}
+
+std::optional<QString> ToolkitDialogs::AskName(const QString& title) {
+  QInputDialog dialog(parent_);
+  dialog.setWindowTitle(title);
+  dialog.setLabelText(QStringLiteral("Фамилия и имя"));
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setTextValue(QString());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue().simplified();
 }
 
 QString ErrorBoxText(const QString& message) {

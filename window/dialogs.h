@@ -22,6 +22,8 @@ class Dialogs {
   virtual void ShowMessage(const QString& title, const QString& text) = 0;
   // The error box, with the stop icon; text is shown as it is.
   virtual void ShowError(const QString& title, const QString& text) = 0;
+  // Asks for the student's name ("Фамилия и имя"); nothing when cancelled.
+  virtual std::optional<QString> AskName(const QString& title) = 0;
 };
 
 // The toolkit's file dialog as the window uses it: the platform-independent
@@ -35,6 +37,7 @@ class ToolkitDialogs : public Dialogs {
   std::optional<QString> ChooseFile(FileDialogKind kind, const QString& lastPath) override;
   void ShowMessage(const QString& title, const QString& text) override;
   void ShowError(const QString& title, const QString& text) override;
+  std::optional<QString> AskName(const QString& title) override;
 
  private:
   QWidget* parent_;

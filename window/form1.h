@@ -14,12 +14,16 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QWidget>
+#include <chrono>
+#include <memory>
 #include <filesystem>
 #include <functional>
 
+#include "background_journal.h"
 #include "dialogs.h"
 #include "form_settings.h"
 #include "quiz_state.h"
+#include "run_observer.h"
 #include "quiz_view.h"
 #include "string_grid.h"
 
@@ -75,6 +79,13 @@ class TForm1 : private QuizStateOwner, public QWidget, public QuizView {
   void Button8Click();  // prepare the key grid
   void Button4Click();  // save a test
 
+  // Keeps a results journal from now on: a record at the end of each run,
+  // and of a run abandoned midway (a new start, a new load, the window
+  // closed). Off until set.
+  void SetJournal(const JournalSettings& settings);
+  // Waits, at most `most`, for the journal's records to be written.
+  bool WaitForJournal(std::chrono::milliseconds most);
+
   const QuizState& State() const { return state_; }
   // The folder against which the test files' relative names resolve.
   const std::filesystem::path& FileFolder() const { return fileFolder_; }
@@ -125,6 +136,15 @@ class TForm1 : private QuizStateOwner, public QWidget, public QuizView {
   void SetUpKeyboard();
   void ConnectCommands();
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  // The record of the run followed, when it ended or has answers to keep,
+  // with who, where and which test, handed to the journal's writer.
+  void RecordRun();
+  void ReportJournal(const journal::Appended& appended);
+  // The name to record, asked once for the program's life where asked for.
+  void AskNameIfNeeded();
+  // The chosen option's letter, empty for none.
+  std::string ChosenLetter() const;
   // Keys that answer without the mouse: 1-4 or а-г choose an option, Up and
   // Down move the choice, Enter on an option presses "След. вопрос".
   bool AnswerByKey(QObject* watched, const QKeyEvent& key);
@@ -150,6 +170,14 @@ class TForm1 : private QuizStateOwner, public QWidget, public QuizView {
   QString title_;
   std::filesystem::path fileFolder_;
   QButtonGroup* options_;
+
+  std::optional<JournalSettings> journal_;
+  std::unique_ptr<journal::BackgroundJournal> journalWriter_;
+  journal::RunObserver observer_;
+  std::optional<QString> student_;
+  bool nameAsked_ = false;
+  std::string testPath_;  // the loaded key's absolute path
+  std::string testId_;
 };
 
 }  // namespace quiz::window

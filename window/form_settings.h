@@ -5,7 +5,9 @@
 // this in; the window needs nothing else from them. Free of Qt, so that the
 // programs' entry points include no toolkit header.
 
+#include <filesystem>
 #include <optional>
+#include <string>
 
 #include "quiz_state.h"
 #include "quiz_view.h"
@@ -26,6 +28,15 @@ struct FormSettings {
   std::optional<Colour> windowFontColour;
   // The starting colour of the feedback label; none means window text.
   std::optional<Colour> feedbackColour;
+};
+
+// Where and how the results journal is kept; the programs fill this in
+// from the command line and the settings file.
+struct JournalSettings {
+  std::optional<std::filesystem::path> sharedFolder;  // none: this computer's own folder
+  bool askName = false;
+  std::string program;  // "training" or "exam"
+  std::string version;
 };
 
 }  // namespace quiz::window

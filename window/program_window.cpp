@@ -100,6 +100,16 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       line.help = true;
     } else if (options && argument == QLatin1String("--version")) {
       line.version = true;
+    } else if (options && argument == QLatin1String("--ask-name")) {
+      line.askName = true;
+    } else if (options && argument.startsWith(QLatin1String("--journal="))) {
+      line.journalFolder = argument.mid(10);
+    } else if (options && argument == QLatin1String("--journal")) {
+      if (i + 1 == arguments.size()) {
+        line.error = QStringLiteral("после «--journal» нужна папка журнала");
+        return line;
+      }
+      line.journalFolder = arguments[++i];
     } else if (options && argument.startsWith(QChar(u'-'))) {
       line.error = QStringLiteral("неизвестный параметр «%1»").arg(argument);
       return line;
@@ -113,12 +123,18 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
   return line;
 }
 
-QString UsageLine(const QString& program) { return QStringLiteral("Использование: %1 [ФАЙЛ_КЛЮЧА]").arg(program); }
+QString UsageLine(const QString& program) {
+  return QStringLiteral("Использование: %1 [--journal ПАПКА] [--ask-name] [ФАЙЛ_КЛЮЧА]").arg(program);
+}
 
 QString HelpText(const QString& program) {
   return UsageLine(program) + QStringLiteral(
                                   "\nОткрывает окно теста; ФАЙЛ_КЛЮЧА, если он указан, загружается сразу, как через "
-                                  "«Загрузить тест».\n  -h, --help     эта справка\n  --version      версия\n");
+                                  "«Загрузить тест».\n"
+                                  "  --journal ПАПКА  журнал результатов в этой папке (иначе из настроек или\n"
+                                  "                   ~/.local/share/training-exam/journal)\n"
+                                  "  --ask-name       спрашивать фамилию и имя перед первым прогоном\n"
+                                  "  -h, --help       эта справка\n  --version        версия\n");
 }
 
 QString VersionLine(const QString& program) { return program + QStringLiteral(" " QUIZ_VERSION "\n"); }

@@ -39,6 +39,8 @@ struct CommandLine {
   std::optional<QString> testFile;  // as given
   bool help = false;
   bool version = false;
+  std::optional<QString> journalFolder;  // --journal DIR
+  bool askName = false;                  // --ask-name
   QString error;  // a usage error's reason; empty for none
 };
 CommandLine ReadCommandLine(const QStringList& arguments);  // without the program's name

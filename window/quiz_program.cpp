@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <QFileInfo>
 #include <QScreen>
+#include <QSettings>
 #include <QTextStream>
 #include <QTimer>
 
 #include "dialogs.h"
 #include "form1.h"
 #include "program_window.h"
+#include "text_codec.h"
 #include "whole_file_writer.h"
 
 namespace quiz::window {
@@ -48,6 +50,21 @@ class KeepOnScreenOnceFramed : public QObject {
   QWidget& form_;
 };
 
+// The journal's place and manner: the command line first, then the user's
+// settings file, then the system's (the toolkit reads the system's where the
+// user's has no such key), else this computer's own folder.
+JournalSettings JournalSettingsOf(const CommandLine& line, Variant variant) {
+  const QSettings file(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("training-exam"),
+                       QStringLiteral("training-exam"));
+  JournalSettings journal;
+  const QString folder = line.journalFolder.value_or(file.value(QStringLiteral("journal/folder")).toString());
+  if (!folder.isEmpty()) journal.sharedFolder = PathFromText(folder);
+  journal.askName = line.askName || file.value(QStringLiteral("journal/askName"), false).toBool();
+  journal.program = variant == Variant::Exam ? "exam" : "training";
+  journal.version = QUIZ_VERSION;
+  return journal;
+}
+
 }  // namespace
 
 int RunQuizProgram(int argc, char** argv, const FormSettings& settings, void (*whenShown)(QWidget&)) {
@@ -74,6 +91,7 @@ int RunQuizProgram(int argc, char** argv, const FormSettings& settings, void (*w
 
   ToolkitDialogs dialogs(nullptr);
   TForm1 form(settings, dialogs, title);
+  form.SetJournal(JournalSettingsOf(line, settings.variant));
   form.move(settings.position.left, settings.position.top);
   new KeepOnScreenOnceFramed(form);
   form.show();
