@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest>
@@ -21,6 +22,8 @@
 #include <fstream>
 #include <memory>
 
+#include "identity.h"
+#include "journal_reader.h"
 #include "program_window.h"
 #include "text_codec.h"
 #include "window_driver.h"
@@ -733,6 +736,117 @@ class WindowTest : public QObject {
   }
 
   // A test named on the command line loads as the open dialog's choice does.
+  // The journal of whole runs in both programs: every field of each record
+  // as the run went, read back from the journal file.
+  void theJournalKeepsEachRunAndEachAbandonedOne() {
+    QTemporaryDir folder;
+    const std::filesystem::path shared = quiz::window::PathFromText(folder.path()) / "class";
+    std::filesystem::create_directories(shared);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path() + QStringLiteral("/local")));
+    for (const QString& program : {QStringLiteral("exam"), QStringLiteral("training")}) {
+      const bool exam = program == QLatin1String("exam");
+      Window window(program);
+      window.form.SetJournal({shared, true, program.toStdString(), "1.0.0"});
+      window.dialogs.names.push_back(QStringLiteral("Иванов Пётр"));
+      window.Load(kSampleKey);
+      window.Start(QStringLiteral("1-3"));
+      window.Answer(kSampleAnswers[0]);
+      window.Answer(QChar(u'а') == kSampleAnswers[1] ? QChar(u'б') : QChar(u'а'));  // wrong
+      if (!exam) window.Answer(kSampleAnswers[1]);
+      window.Answer(QChar());  // no option: no answer
+      window.Answer(kSampleAnswers[2]);
+      window.Start(QStringLiteral("4-5"));  // a second run, left after one answer
+      window.Answer(kSampleAnswers[3]);
+      window.Start(QStringLiteral("1"));  // abandons it
+      QVERIFY(window.form.WaitForJournal(std::chrono::seconds(5)));
+      QCOMPARE(window.dialogs.namesAsked, 1);
+
+      const std::filesystem::path paths[] = {shared};
+      const quiz::journal::JournalsRead read = quiz::journal::ReadJournals(paths);
+      QVERIFY(read.damaged.empty());
+      std::vector<quiz::journal::RunRecord> mine;
+      for (const auto& record : read.records) {
+        if (record.program == program.toStdString()) mine.push_back(record);
+      }
+      QCOMPARE(mine.size(), std::size_t{2});
+      const quiz::journal::RunRecord& run = mine[0];
+      QCOMPARE(run.student, std::optional<std::string>("Иванов Пётр"));
+      QCOMPARE(run.user, quiz::journal::LoginName());
+      QCOMPARE(run.host, quiz::journal::HostName());
+      QCOMPARE(QString::fromStdString(run.test), QFileInfo(kSampleKey).absoluteFilePath());
+      QCOMPARE(run.testId.size(), std::size_t{64});
+      QCOMPARE(run.questions, (std::vector<std::int32_t>{1, 2, 3}));
+      QCOMPARE(run.asked, 3);
+      QCOMPARE(run.right, (std::vector<bool>{true, false, true}));
+      QCOMPARE(run.rightCount, 2);
+      QVERIFY(run.finished);
+      QCOMPARE(run.version, std::string("1.0.0"));
+      QCOMPARE(run.time.size(), std::size_t{25});
+      if (exam) {
+        QVERIFY(run.score && std::abs(*run.score - 200.0 / 3) < 1e-9);
+        QCOMPARE(run.grade, std::optional<std::int32_t>(3));
+        QVERIFY(!run.attempts);
+      } else {
+        QCOMPARE(run.attempts, std::optional<std::vector<std::int32_t>>(std::vector<std::int32_t>{1, 2, 1}));
+        QVERIFY(!run.grade);
+        QCOMPARE(run.answers[1], QString(kSampleAnswers[1]).toStdString());  // the letter that was finally right
+      }
+      const quiz::journal::RunRecord& abandoned = mine[1];
+      QVERIFY(!abandoned.finished);
+      QCOMPARE(abandoned.asked, 1);
+      QCOMPARE(abandoned.questions, (std::vector<std::int32_t>{4, 5}));
+      QVERIFY(!abandoned.grade);
+    }
+    qunsetenv("XDG_DATA_HOME");
+  }
+
+  // A shared folder that cannot be written: the run ends as ever, the error
+  // box says where the record went, and the next run brings it over.
+  void aRecordTheShareCannotTakeIsKeptAndBroughtOverLater() {
+    QTemporaryDir folder;
+    const std::filesystem::path shared = quiz::window::PathFromText(folder.path()) / "gone";
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path() + QStringLiteral("/local")));
+    Window window(QStringLiteral("exam"));
+    window.form.SetJournal({shared, false, "exam", "1.0.0"});
+    window.Load(kSampleKey);
+    window.Start(QStringLiteral("1"));
+    window.Answer(kSampleAnswers[0]);
+    QCOMPARE(window.form.Label3->text(), QStringLiteral("Оценка 5"));  // the run ended as ever
+    QVERIFY(window.form.WaitForJournal(std::chrono::seconds(5)));
+    QTRY_COMPARE(window.dialogs.errors.size(), std::size_t{1});
+    QVERIFY(window.dialogs.errors[0].second.startsWith(QStringLiteral("Результат не записан в журнал ")));
+    QVERIFY(window.dialogs.errors[0].second.endsWith(QStringLiteral("он сохранён на этом компьютере и будет дописан позже")));
+    std::filesystem::create_directories(shared);  // the share is back
+    window.Start(QStringLiteral("2"));
+    window.Answer(kSampleAnswers[1]);
+    QVERIFY(window.form.WaitForJournal(std::chrono::seconds(5)));
+    const std::filesystem::path paths[] = {shared};
+    QCOMPARE(quiz::journal::ReadJournals(paths).records.size(), std::size_t{2});
+    QCOMPARE(window.dialogs.errors.size(), std::size_t{1});
+    qunsetenv("XDG_DATA_HOME");
+  }
+
+  // The toolkit's name dialog, by keys alone, as a screen reader meets it.
+  void theNameDialogTakesANameByKeys() {
+    quiz::window::ToolkitDialogs dialogs(nullptr);
+    QString label;
+    QTimer::singleShot(0, [&label] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      QVERIFY(dialog != nullptr);
+      for (QLabel* shown : dialog->findChildren<QLabel*>()) label += shown->text();
+      auto* edit = dialog->findChild<QLineEdit*>();
+      QVERIFY(edit != nullptr);
+      for (const QChar c : QStringLiteral("Петрова Анна")) {
+        QTest::sendKeyEvent(QTest::Click, edit, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+      }
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QCOMPARE(dialogs.AskName(QStringLiteral("Title")), std::optional<QString>(QStringLiteral("Петрова Анна")));
+    QCOMPARE(label, QStringLiteral("Фамилия и имя"));
+    QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+    QCOMPARE(dialogs.AskName(QStringLiteral("Title")), std::optional<QString>());
+  }
+
   void aTestOpenedAtStartIsLoadedAsFromTheDialog() {
     Window window(QStringLiteral("exam"));
     TForm1& form = window.form;
