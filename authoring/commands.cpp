@@ -13,6 +13,7 @@
 #include "identity.h"
 #include "journal_reader.h"
 #include "report.h"
+#include "report_files.h"
 #include "encoding.h"
 #include "gift_reader.h"
 #include "gift_writer.h"
@@ -40,10 +41,11 @@ constexpr std::string_view kHelp =
     "  quiztool export [--format gift|aiken] КЛЮЧ [ИСХОДНИК]\n"
     "      записать тест в формате GIFT (или Aiken) в UTF-8: в файл ИСХОДНИК\n"
     "      или на стандартный вывод\n"
-    "  quiztool results [--test КЛЮЧ] [--since ДАТА] [--until ДАТА] [--csv ФАЙЛ] ПУТЬ...\n"
+    "  quiztool results [--test КЛЮЧ] [--since ДАТА] [--until ДАТА] [--csv ФАЙЛ]\n"
+    "                   [--xlsx ФАЙЛ] [--html ФАЙЛ] ПУТЬ...\n"
     "      результаты из журналов (файлы .jsonl или папки с ними): таблица прогонов\n"
     "      и итог; ДАТА в виде ГГГГ-ММ-ДД; --csv пишет таблицу и ФАЙЛ-questions\n"
-    "      с разбором вопросов для электронной таблицы\n"
+    "      с разбором вопросов, --xlsx рабочую книгу, --html страницу отчёта\n"
     "  quiztool -h, --help  эта справка\n"
     "  quiztool --version   версия\n"
     "\n"
@@ -254,16 +256,24 @@ int Results(const std::map<std::string, std::string>& report, std::span<const st
   }
   const std::vector<journal::RunRecord> runs = journal::Filtered(read.records, filter);
   out << journal::TextReport(runs);
+  // Every file asked for is written whole, or none is.
+  std::vector<std::pair<fs::path, std::string>> files;
   if (report.contains("csv")) {
-    const fs::path csv = report.at("csv");
-    const std::string runsCsv = journal::RunsCsv(runs);
-    const std::string questionsCsv = journal::QuestionsCsv(journal::StatsOfQuestions(runs));
-    const files::FileToWrite targets[] = {
-        {.target = csv, .bytes = runsCsv, .createErrorName = {}, .createFolder = false},
-        {.target = QuestionsFileOf(csv), .bytes = questionsCsv, .createErrorName = {}, .createFolder = false},
-    };
-    if (!WriteWhole(targets, paths, err)) return 1;
+    files.emplace_back(report.at("csv"), journal::RunsCsv(runs));
+    files.emplace_back(QuestionsFileOf(report.at("csv")), journal::QuestionsCsv(journal::StatsOfQuestions(runs)));
   }
+  if (report.contains("xlsx")) {
+    std::string failure;
+    std::optional<std::string> workbook = journal::WorkbookBytes(runs, failure);
+    if (!workbook) return Refuse(err, report.at("xlsx"), failure);
+    files.emplace_back(report.at("xlsx"), std::move(*workbook));
+  }
+  if (report.contains("html")) files.emplace_back(report.at("html"), journal::HtmlReport(runs));
+  std::vector<files::FileToWrite> targets;
+  for (const auto& [path, bytes] : files) {
+    targets.push_back({.target = path, .bytes = bytes, .createErrorName = {}, .createFolder = false});
+  }
+  if (!targets.empty() && !WriteWhole(targets, paths, err)) return 1;
   return read.damaged.empty() && read.unreadable.empty() ? 0 : 1;
 }
 
@@ -296,7 +306,8 @@ bool ReadOptions(std::span<const std::string> arguments, Options& options, std::
       options.format = value == "gift" ? Format::Gift : Format::Aiken;
     } else if (name == "--encoding" && EncodingNamed(value)) {
       options.encoding = EncodingNamed(value);
-    } else if (name == "--test" || name == "--since" || name == "--until" || name == "--csv") {
+    } else if (name == "--test" || name == "--since" || name == "--until" || name == "--csv" || name == "--xlsx" ||
+               name == "--html") {
       options.report[name.substr(2)] = value;
     } else {
       return false;

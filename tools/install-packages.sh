@@ -9,7 +9,7 @@ set -euo pipefail
 
 run_packages=(
   cmake make g++ pkg-config
-  nlohmann-json3-dev libssl-dev uuid-dev
+  nlohmann-json3-dev libssl-dev uuid-dev libxlsxwriter-dev
   qt6-base-dev qt6-translations-l10n
   fonts-liberation2 fontconfig
 )
@@ -19,7 +19,7 @@ test_packages=(
   clang libclang-rt-14-dev
   xvfb time
   dpkg-dev desktop-file-utils appstream lintian
-  jq
+  jq chromium
   dbus dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 
