@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -112,6 +113,37 @@ TEST(QuiztoolResults, WritesCsvForARussianSpreadsheet) {
   // Never over a journal it reads.
   EXPECT_EQ(Quiztool({"results", "--csv", (folder / "pc01-u.jsonl").string(), (folder / "pc01-u.jsonl").string()}).code, 1);
   EXPECT_NE(folder.Read("pc01-u.jsonl").find("\"id\""), std::string::npos);
+}
+
+std::string OutputOf(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+  ::pclose(pipe);
+  return output;
+}
+
+// The workbook read back as a spreadsheet reads it: three sheets, a real
+// date and real numbers.
+TEST(QuiztoolResults, WritesAWorkbookWithRealDatesAndNumbers) {
+  testing::TempFolder folder;
+  folder.Write("pc01-u.jsonl", Lines({Exam("Иванов Пётр", "2026-12-21", 3, 4), Exam("Б", "2026-12-22", 1, 2)}));
+  const Outcome outcome =
+      Quiztool({"results", "--xlsx", (folder / "class.xlsx").string(), (folder / "pc01-u.jsonl").string()});
+  ASSERT_EQ(outcome.code, 0) << outcome.err;
+  const std::string sheets = OutputOf("python3 " QUIZ_TESTS_DIR "/journal/read_workbook.py '" + (folder / "class.xlsx").string() + "'");
+  ASSERT_FALSE(sheets.empty());
+  for (const char* expected :
+       {"{\"Результаты\": [", "\"Вопросы\": [", "\"Оценки\": [",
+        "\"A\": 46377.39583333", // 2026-12-21 09:30 as a spreadsheet's date
+        "\"B\": \"Иванов Пётр\"", "\"G\": 4.0", "\"H\": 3.0", "\"I\": 75.0", "\"J\": 4.0", "\"L\": true",
+        "{\"A\": 4.0, \"A_style\": null, \"B\": 1.0", // one "4" among the grades
+        "{\"A\": 2.0, \"A_style\": null, \"B\": 2.0, \"B_style\": null, \"C\": 50.0",   // question 2: twice, half right
+        "{\"A\": 4.0, \"A_style\": null, \"B\": 2.0, \"B_style\": null, \"C\": 0.0"}) {  // question 4: never
+    EXPECT_NE(sheets.find(expected), std::string::npos) << expected << " in " << sheets;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Renders the report of the sample class's journal in headless Chromium, as
+# a teacher's browser shows it: the page must draw, and its text, charts'
+# labels included, must be what a screen reader would read.
+# Usage: check_html_report.sh QUIZTOOL EXAMPLES_DIR OUT_DIR
+set -euo pipefail
+quiztool=$1 examples=$2
+mkdir -p "$3"
+out=$(cd "$3" && pwd)  # absolute, for the file:// address
+"$quiztool" results --html "$out/report.html" "$examples/journal" > "$out/report.txt"
+browser=(chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-dev-shm-usage --hide-scrollbars
+         --user-data-dir="$out/profile" --window-size=900,1300)
+timeout 120 "${browser[@]}" --dump-dom "file://$out/report.html" > "$out/dom.html" 2> /dev/null
+timeout 120 "${browser[@]}" --screenshot="$out/report.png" "file://$out/report.html" > /dev/null 2>&1
+for text in 'lang="ru"' '<h1>Результаты тестов</h1>' '<title id="grades">Число оценок</title>' \
+            '<title id="questions">Доля верных ответов</title>' '>Оценка 5</text>' '>Вопрос 1</text>' \
+            '<caption>Прогоны тестов</caption>' 'Прогонов: '; do
+  grep -qF "$text" "$out/dom.html" || { echo "the rendered page lacks: $text" >&2; exit 1; }
+done
+if grep -qiE '<script|src="http|href="http|@import|url\(' "$out/report.html"; then
+  echo "the page reaches outside itself" >&2
+  exit 1
+fi
+size=$(stat -c %s "$out/report.png")
+[ "$size" -gt 10000 ] || { echo "the rendered picture is $size bytes: nothing drawn" >&2; exit 1; }
+echo "report rendered: $(grep -c '<rect' "$out/dom.html") bars, $size-byte picture"

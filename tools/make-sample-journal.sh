@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Makes examples/journal anew: a class of eight at eight computers, each with
+# a training run and an exam (two for the weakest, the first left when the
+# bell rang), run by the engine on the sample test; then the report's
+# picture in docs/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-packages.sh test
+cmake --preset ci >/dev/null
+cmake --build --preset ci --target sample_journal quiztool
+rm -rf examples/journal
+mkdir -p examples/journal
+build/ci/tests/sample_journal examples examples/journal
+build/ci/programs/quiztool results examples/journal
+tests/journal/check_html_report.sh build/ci/programs/quiztool examples build/ci/tests/html_report
+cp build/ci/tests/html_report/report.png docs/report.png
