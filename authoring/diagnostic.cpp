@@ -7,7 +7,10 @@ namespace quiz::authoring {
 
 std::string Format(const Diagnostic& diagnostic) {
   std::string text = diagnostic.file;
-  if (diagnostic.line > 0) text += ":" + std::to_string(diagnostic.line);
+  if (diagnostic.line > 0) {
+    text += ':';
+    text += std::to_string(diagnostic.line);
+  }
   text += ": ";
   if (diagnostic.severity == Severity::Warning) text += "предупреждение: ";
   return text + diagnostic.message;

@@ -78,9 +78,13 @@ std::string LocalIsoTime(std::chrono::system_clock::time_point time) {
   localtime_r(&seconds, &local);
   char text[40];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-  std::string iso(text);
-  if (iso.size() >= 5) iso.insert(iso.size() - 2, ":");  // +0300 becomes +03:00
-  return iso;
+  // +0300 becomes +03:00; appended piece by piece, since g++ 12 warns
+  // wrongly of overlap on an insert into a string when fortified.
+  const std::string_view iso(text);
+  std::string out(iso.substr(0, iso.size() - 2));
+  out += ':';
+  out += iso.substr(iso.size() - 2);
+  return out;
 }
 
 std::string LoginName() {

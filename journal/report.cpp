@@ -54,7 +54,10 @@ std::string CsvField(const std::string& text) {
 
 std::string CsvLine(const std::vector<std::string>& fields) {
   std::string line;
-  for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? ";" : "") + CsvField(fields[i]);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += ';';
+    line += CsvField(fields[i]);
+  }
   return line + "\r\n";
 }
 
@@ -160,7 +163,10 @@ std::string TextReport(std::span<const RunRecord> records) {
   std::string out;
   for (const auto& row : rows) {
     std::string line;
-    for (std::size_t i = 0; i < row.size(); ++i) line += (i ? "  " : "") + Padded(row[i], i + 1 == row.size() ? 0 : widths[i]);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) line += "  ";
+      line += Padded(row[i], i + 1 == row.size() ? 0 : widths[i]);
+    }
     out += line + "\n";
   }
   const Summary summary = Summarise(records);
@@ -179,7 +185,10 @@ std::string RunsCsv(std::span<const RunRecord> records) {
                                               "Верно", "Балл", "Оценка", "Секунд", "Закончен", "Вопросы", "Ответы"});
   for (const RunRecord& record : records) {
     std::string questions, answers;
-    for (const std::int32_t number : record.questions) questions += (questions.empty() ? "" : ",") + std::to_string(number);
+    for (const std::int32_t number : record.questions) {
+      if (!questions.empty()) questions += ',';
+      questions += std::to_string(number);
+    }
     for (const std::string& letter : record.answers) answers += letter;
     csv += CsvLine({DateTimeOf(record), WhoOf(record), record.user, record.host, record.test, record.program,
                     std::to_string(record.asked), std::to_string(record.rightCount),
