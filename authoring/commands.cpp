@@ -249,12 +249,12 @@ int Results(const std::map<std::string, std::string>& report, std::span<const st
     if (!filter.testId) return 2;
   }
   const std::vector<fs::path> paths(operands.begin(), operands.end());
-  const journal::JournalsRead read = journal::ReadJournals(paths);
+  journal::JournalsRead read = journal::ReadJournals(paths);
   for (const std::string& unreadable : read.unreadable) err << unreadable << '\n';
   for (const journal::DamagedLine& damaged : read.damaged) {
     err << damaged.file.string() << ':' << damaged.line << ": " << damaged.reason << '\n';
   }
-  const std::vector<journal::RunRecord> runs = journal::Filtered(read.records, filter);
+  const std::vector<journal::RunRecord> runs = journal::Filtered(std::move(read.records), filter);
   out << journal::TextReport(runs);
   // Every file asked for is written whole, or none is.
   std::vector<std::pair<fs::path, std::string>> files;

@@ -2,7 +2,10 @@
 #include "journal_reader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <fstream>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
@@ -36,38 +39,73 @@ std::vector<fs::path> FilesOf(const fs::path& path, std::vector<std::string>& un
   return files;
 }
 
-void ReadFile(const fs::path& file, std::unordered_set<std::string>& seen, JournalsRead& read) {
+// What one file holds: its records in order, and its damaged lines.
+struct FileRead {
+  std::vector<RunRecord> records;
+  std::vector<DamagedLine> damaged;
+  std::string unreadable;
+};
+
+FileRead ReadFile(const fs::path& file) {
+  FileRead read;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    read.unreadable.push_back(file.string() + ": не открыть");
-    return;
+    read.unreadable = file.string() + ": не открыть";
+    return read;
   }
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+  // One file whole, then its lines as views: a journal of a computer is a
+  // few megabytes, and a line at a time through the stream is slower.
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  int number = 0;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
+    const std::string_view line = std::string_view(bytes).substr(start, end - start);
+    start = end + 1;
+    ++number;
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
     std::string reason;
-    std::optional<RunRecord> record = FromJsonLine(line, reason);
-    if (!record) {
+    if (std::optional<RunRecord> record = FromJsonLine(line, reason)) {
+      read.records.push_back(std::move(*record));
+    } else {
       read.damaged.push_back({file, number, reason});
-      continue;
     }
-    if (seen.insert(record->id).second) read.records.push_back(std::move(*record));
   }
+  return read;
 }
 
 }  // namespace
 
 JournalsRead ReadJournals(std::span<const fs::path> paths) {
   JournalsRead read;
-  std::unordered_set<std::string> seen;
+  std::vector<fs::path> files;
   std::unordered_set<std::string> filesRead;
   for (const fs::path& path : paths) {
     for (const fs::path& file : FilesOf(path, read.unreadable)) {
       std::error_code error;
       const fs::path canonical = fs::weakly_canonical(file, error);
-      if (!filesRead.insert((error ? file : canonical).string()).second) continue;  // the same file given twice
-      ReadFile(file, seen, read);
+      if (filesRead.insert((error ? file : canonical).string()).second) files.push_back(file);  // not the same file twice
     }
+  }
+  // A class's computers write a file each: the files are read side by side,
+  // a few at a time, and taken in their order.
+  const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  std::vector<FileRead> reads(files.size());
+  std::atomic<std::size_t> next = 0;
+  std::vector<std::thread> threads;
+  for (std::size_t w = 0; w < std::min(workers, files.size()); ++w) {
+    threads.emplace_back([&] {
+      for (std::size_t i; (i = next++) < files.size();) reads[i] = ReadFile(files[i]);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::unordered_set<std::string> seen;
+  for (FileRead& file : reads) {
+    if (!file.unreadable.empty()) read.unreadable.push_back(std::move(file.unreadable));
+    std::ranges::move(file.damaged, std::back_inserter(read.damaged));
+    for (RunRecord& record : file.records) {
+      if (seen.insert(record.id).second) read.records.push_back(std::move(record));
+    }
+    file = {};
   }
   return read;
 }

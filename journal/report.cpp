@@ -2,6 +2,7 @@
 #include "report.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -41,8 +42,6 @@ std::string Decimal(double value, int places, char point) {
   return out;
 }
 
-std::string TestNameOf(const RunRecord& record) { return std::filesystem::path(record.test).filename().string(); }
-
 std::string GradeText(const RunRecord& record) { return record.grade ? std::to_string(*record.grade) : "-"; }
 
 std::string CsvField(const std::string& text) {
@@ -73,16 +72,13 @@ bool IsDate(const std::string& text) {
   return day <= (month == 2 && !leap ? 28 : kDays[month - 1]);
 }
 
-std::vector<RunRecord> Filtered(std::span<const RunRecord> records, const ReportFilter& filter) {
-  std::vector<RunRecord> kept;
-  for (const RunRecord& record : records) {
-    const std::string date = record.time.substr(0, 10);
-    if (filter.testId && record.testId != *filter.testId) continue;
-    if (filter.since && date < *filter.since) continue;
-    if (filter.until && date > *filter.until) continue;
-    kept.push_back(record);
-  }
-  return kept;
+std::vector<RunRecord> Filtered(std::vector<RunRecord> records, const ReportFilter& filter) {
+  std::erase_if(records, [&filter](const RunRecord& record) {
+    const std::string_view date = std::string_view(record.time).substr(0, 10);
+    return (filter.testId && record.testId != *filter.testId) || (filter.since && date < *filter.since) ||
+           (filter.until && date > *filter.until);
+  });
+  return records;
 }
 
 Summary Summarise(std::span<const RunRecord> records) {
@@ -148,27 +144,33 @@ std::string DurationOf(double seconds) {
   return text;
 }
 
+// One row of the runs table, as the terminal shows it.
+std::array<std::string, 9> RowOf(const RunRecord& record) {
+  return {DateTimeOf(record), Printable(WhoOf(record)), Printable(record.host),
+          Printable(std::filesystem::path(record.test).filename().string()), std::to_string(record.asked),
+          std::to_string(record.rightCount), GradeText(record), DurationOf(record.seconds), record.finished ? "да" : "нет"};
+}
+
 std::string TextReport(std::span<const RunRecord> records) {
-  const std::vector<std::string> header = {"Дата", "Ученик", "Компьютер", "Тест", "Задано", "Верно", "Оценка", "Время", "Закончен"};
-  std::vector<std::vector<std::string>> rows = {header};
-  for (const RunRecord& record : records) {
-    rows.push_back({DateTimeOf(record), Printable(WhoOf(record)), Printable(record.host), Printable(TestNameOf(record)),
-                    std::to_string(record.asked), std::to_string(record.rightCount), GradeText(record),
-                    DurationOf(record.seconds), record.finished ? "да" : "нет"});
-  }
-  std::vector<std::size_t> widths(header.size(), 0);
-  for (const auto& row : rows) {
+  // Two passes, the widths first, so that no table of every cell is held.
+  const std::array<std::string, 9> header = {"Дата",  "Ученик", "Компьютер", "Тест",    "Задано",
+                                             "Верно", "Оценка", "Время",     "Закончен"};
+  std::array<std::size_t, 9> widths{};
+  const auto widen = [&widths](const std::array<std::string, 9>& row) {
     for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], Width(row[i]));
-  }
+  };
+  widen(header);
+  for (const RunRecord& record : records) widen(RowOf(record));
   std::string out;
-  for (const auto& row : rows) {
-    std::string line;
+  const auto print = [&out, &widths](const std::array<std::string, 9>& row) {
     for (std::size_t i = 0; i < row.size(); ++i) {
-      if (i > 0) line += "  ";
-      line += Padded(row[i], i + 1 == row.size() ? 0 : widths[i]);
+      if (i > 0) out += "  ";
+      out += Padded(row[i], i + 1 == row.size() ? 0 : widths[i]);
     }
-    out += line + "\n";
-  }
+    out += '\n';
+  };
+  print(header);
+  for (const RunRecord& record : records) print(RowOf(record));
   const Summary summary = Summarise(records);
   out += "\nПрогонов: " + std::to_string(summary.runs) + " (не закончено: " + std::to_string(summary.unfinished) + ")\n";
   out += "Учеников: " + std::to_string(summary.students) + "\n";

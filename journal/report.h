@@ -24,7 +24,8 @@ struct ReportFilter {
 // Whether a text is a date as the filter takes it: YYYY-MM-DD, a real day.
 bool IsDate(const std::string& text);
 
-std::vector<RunRecord> Filtered(std::span<const RunRecord> records, const ReportFilter& filter);
+// The records the filter keeps, taken over rather than copied.
+std::vector<RunRecord> Filtered(std::vector<RunRecord> records, const ReportFilter& filter);
 
 struct Summary {
   int runs = 0;

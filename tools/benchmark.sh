@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 runs=${1:-20}
 tools/install-packages.sh test
 cmake --preset benchmark >/dev/null
-cmake --build --preset benchmark --target quiz_benchmarks window_benchmarks startup_probe
+cmake --build --preset benchmark --target quiz_benchmarks window_benchmarks startup_probe quiztool
 bin=build/benchmark/tests/benchmarks
 
 echo "== engine and files"
@@ -17,6 +17,9 @@ echo "== engine and files"
 
 echo "== the window's share, offscreen"
 "$bin/window_benchmarks"
+
+echo "== the report on a class's journals"
+tools/benchmark-report.sh 5
 
 echo "== start-up to the first painted window, $runs runs each"
 display=:$((90 + RANDOM % 100))
