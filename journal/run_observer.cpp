@@ -28,12 +28,12 @@ void RunObserver::Pressing(const QuizState& state, std::string_view letter) {
   press_.reset();
   if (!run_ || run_->finished || letter.empty()) return;  // no option chosen: no answer
   const std::int32_t question = state.QuestionOrder[state.Position + 1LL];
-  press_ = Press{question, Utf8Letter(letter), letter == state.AnswerKey[question].Text()};
+  press_ = ObservedPress{question, Utf8Letter(letter), letter == state.AnswerKey[question].Text()};
 }
 
 void RunObserver::Pressed(const QuizState&, bool ended, std::optional<int> grade, Clock::time_point now) {
   if (!run_ || !press_) return;
-  Run& run = *run_;
+  ObservedRun& run = *run_;
   ++run.triesOfCurrent;
   if (run.variant == Variant::Exam) {
     run.answers.push_back(press_->letter);
@@ -55,7 +55,7 @@ void RunObserver::Pressed(const QuizState&, bool ended, std::optional<int> grade
 
 std::optional<RunRecord> RunObserver::TakeRecord(Clock::time_point now) {
   if (!run_) return std::nullopt;
-  const Run run = std::move(*run_);
+  const ObservedRun run = std::move(*run_);
   run_.reset();
   RunRecord record;
   record.program = run.variant == Variant::Exam ? "exam" : "training";

@@ -17,6 +17,28 @@
 
 namespace quiz::journal {
 
+// What the observer keeps of the run it follows and of the press under way;
+// outside the class, so that their default members are known where an
+// optional of them is made.
+struct ObservedRun {
+  Variant variant = Variant::Exam;
+  std::chrono::steady_clock::time_point start;
+  std::optional<std::chrono::steady_clock::time_point> end;
+  std::vector<std::int32_t> questions;
+  std::vector<std::string> answers;  // UTF-8 letters
+  std::vector<bool> right;
+  std::vector<std::int32_t> attempts;
+  std::int32_t triesOfCurrent = 0;
+  std::optional<int> grade;
+  bool finished = false;
+};
+
+struct ObservedPress {
+  std::int32_t question = 0;
+  std::string letter;
+  bool right = false;
+};
+
 class RunObserver {
  public:
   using Clock = std::chrono::steady_clock;
@@ -42,26 +64,8 @@ class RunObserver {
   std::optional<RunRecord> TakeRecord(Clock::time_point now);
 
  private:
-  struct Run {
-    Variant variant = Variant::Exam;
-    Clock::time_point start;
-    std::optional<Clock::time_point> end;
-    std::vector<std::int32_t> questions;
-    std::vector<std::string> answers;  // UTF-8 letters
-    std::vector<bool> right;
-    std::vector<std::int32_t> attempts;
-    std::int32_t triesOfCurrent = 0;
-    std::optional<int> grade;
-    bool finished = false;
-  };
-  struct Press {
-    std::int32_t question = 0;
-    std::string letter;
-    bool right = false;
-  };
-
-  std::optional<Run> run_;
-  std::optional<Press> press_;
+  std::optional<ObservedRun> run_;
+  std::optional<ObservedPress> press_;
 };
 
 // The grade a caption "Оценка N" (Windows-1251) shows, if any.

@@ -800,6 +800,30 @@ class WindowTest : public QObject {
     qunsetenv("XDG_DATA_HOME");
   }
 
+  // Closing the window midway keeps the answers given, as a run not finished.
+  void closingTheWindowMidwayRecordsTheRun() {
+    QTemporaryDir folder;
+    const std::filesystem::path shared = quiz::window::PathFromText(folder.path());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path() + QStringLiteral("/local")));
+    {
+      Window window(QStringLiteral("exam"));
+      window.form.SetJournal({shared, false, "exam", "1.0.0"});
+      window.Load(kSampleKey);
+      window.Start(QStringLiteral("1-12"));
+      window.Answer(kSampleAnswers[0]);
+      window.Answer(kSampleAnswers[1]);
+      window.form.close();
+    }
+    const std::filesystem::path paths[] = {shared};
+    const std::vector<quiz::journal::RunRecord> records = quiz::journal::ReadJournals(paths).records;
+    QCOMPARE(records.size(), std::size_t{1});
+    QVERIFY(!records[0].finished);
+    QCOMPARE(records[0].asked, 2);
+    QCOMPARE(records[0].rightCount, 2);
+    QVERIFY(!records[0].student);
+    qunsetenv("XDG_DATA_HOME");
+  }
+
   // A shared folder that cannot be written: the run ends as ever, the error
   // box says where the record went, and the next run brings it over.
   void aRecordTheShareCannotTakeIsKeptAndBroughtOverLater() {
