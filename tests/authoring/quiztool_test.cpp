@@ -14,14 +14,15 @@
 #include <vector>
 
 #include "answer_key_file.h"
+#include "child_process.h"
 #include "commands.h"
 #include "encoding.h"
 #include "question_text.h"
 #include "question_text_file.h"
 #include "recording_view.h"
 #include "run.h"
+#include "run_quiztool.h"
 #include "russian_plural.h"
-#include "child_process.h"
 #include "temp_folder.h"
 #include "test_pair.h"
 #include "windows1251.h"
@@ -32,16 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 const fs::path kExamples = QUIZ_EXAMPLES_DIR;
 
-struct Outcome {
-  int code;
-  std::string out, err;
-};
-
-Outcome Quiztool(std::vector<std::string> arguments) {
-  std::ostringstream out, err;
-  const int code = RunQuiztool(arguments, out, err);
-  return {code, out.str(), err.str()};
-}
+using testing::Outcome;
+using testing::Quiztool;
 
 std::string Cp(std::string_view utf8) { return Utf8ToWindows1251(utf8).bytes; }
 

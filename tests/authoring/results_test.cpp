@@ -11,6 +11,7 @@
 
 #include "commands.h"
 #include "identity.h"
+#include "run_quiztool.h"
 #include "run_record.h"
 #include "temp_folder.h"
 
@@ -20,16 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using journal::RunRecord;
 
-struct Outcome {
-  int code;
-  std::string out, err;
-};
-
-Outcome Quiztool(std::vector<std::string> arguments) {
-  std::ostringstream out, err;
-  const int code = RunQuiztool(arguments, out, err);
-  return {code, out.str(), err.str()};
-}
+using testing::Outcome;
+using testing::Quiztool;
 
 RunRecord Exam(const std::string& student, const std::string& day, int right, int grade, bool finished = true) {
   RunRecord record;

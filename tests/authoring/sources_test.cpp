@@ -12,6 +12,7 @@
 #include "aiken.h"
 #include "commands.h"
 #include "encoding.h"
+#include "run_quiztool.h"
 #include "temp_folder.h"
 
 namespace quiz::authoring {
@@ -20,16 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 const fs::path kExamples = QUIZ_EXAMPLES_DIR;
 
-struct Outcome {
-  int code;
-  std::string out, err;
-};
-
-Outcome Quiztool(std::vector<std::string> arguments) {
-  std::ostringstream out, err;
-  const int code = RunQuiztool(arguments, out, err);
-  return {code, out.str(), err.str()};
-}
+using testing::Outcome;
+using testing::Quiztool;
 
 // Decodes UTF-8 one character at a time; the tests' texts are well formed.
 std::vector<char32_t> CodePoints(std::string_view utf8) {

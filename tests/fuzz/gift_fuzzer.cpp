@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,14 +40,22 @@ bool SameQuestions(std::vector<Question> a, std::vector<Question> b) {
   return a == b;
 }
 
-void MakeCheckExportMake(std::string_view source) {
-  const GiftRead read = ReadGift(std::string(source), "bank.gift");
+// A source refused gives no question; one read makes a pair that checks clean.
+std::optional<TestPair> MadeAndChecked(const GiftRead& read) {
   if (HasErrors(read.problems)) {
     QUIZ_FUZZ_CHECK(read.questions.empty());
-    return;
+    return std::nullopt;
   }
-  const TestPair pair = MakePair(read.questions);
+  TestPair pair = MakePair(read.questions);
   QUIZ_FUZZ_CHECK(!HasErrors(CheckTest(TestOf("t.key", pair.key, pair.key.size(), pair.text))));
+  return pair;
+}
+
+void MakeCheckExportMake(std::string_view source) {
+  const GiftRead read = ReadGift(std::string(source), "bank.gift");
+  const std::optional<TestPair> made = MadeAndChecked(read);
+  if (!made) return;
+  const TestPair& pair = *made;
   const int count = static_cast<int>(read.questions.size());
   const std::vector<Question> exported = QuestionsOfPair(pair.key, quiz::files::LoadedText(pair.text), count);
   QUIZ_FUZZ_CHECK(SameQuestions(exported, read.questions));
@@ -127,20 +136,15 @@ void PairComesBack(std::string_view input) {
 
 void AikenMakeCheckExportMake(std::string_view source) {
   const GiftRead read = ReadAiken(std::string(source), "bank.txt");
-  if (HasErrors(read.problems)) {
-    QUIZ_FUZZ_CHECK(read.questions.empty());
-    return;
-  }
-  const TestPair pair = MakePair(read.questions);
-  QUIZ_FUZZ_CHECK(!HasErrors(CheckTest(TestOf("t.key", pair.key, pair.key.size(), pair.text))));
+  const std::optional<TestPair> pair = MadeAndChecked(read);
+  if (!pair) return;
   const int count = static_cast<int>(read.questions.size());
-  const std::vector<Question> exported = QuestionsOfPair(pair.key, quiz::files::LoadedText(pair.text), count);
-  const AikenWritten written = WriteAiken(exported);
+  const AikenWritten written = WriteAiken(QuestionsOfPair(pair->key, quiz::files::LoadedText(pair->text), count));
   if (written.refused) return;
   const GiftRead again = ReadAiken(written.text, "back.txt");
   QUIZ_FUZZ_CHECK(!HasErrors(again.problems));
   const TestPair back = MakePair(again.questions);
-  QUIZ_FUZZ_CHECK(back.key == pair.key && back.text == pair.text);
+  QUIZ_FUZZ_CHECK(back.key == pair->key && back.text == pair->text);
 }
 
 }  // namespace
