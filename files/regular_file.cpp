@@ -79,4 +79,22 @@ int ReadUpTo(const FileDescriptor& file, std::string& into, std::size_t expected
   return 0;
 }
 
+int ReadWholeRegularFile(const std::filesystem::path& path, std::string& into) {
+  OpenedForReading opened = OpenRegularFileForReading(path);
+  if (opened.notRegular) return EINVAL;
+  if (!opened.Ok()) return opened.error;
+  return ReadUpTo(opened.file, into, opened.size, std::string::npos);
+}
+
+int WriteAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    // A write of nothing on a non-empty buffer is a full disk too.
+    if (written <= 0) return written == 0 ? ENOSPC : errno;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
 }  // namespace quiz::files

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace quiz::files {
 
@@ -48,6 +49,14 @@ OpenedForReading OpenRegularFileForReading(const std::filesystem::path& path);
 // on opening) and grows only if the file turned out longer. Returns 0, or
 // the errno of a failed read.
 int ReadUpTo(const FileDescriptor& file, std::string& into, std::size_t expectedSize, std::size_t limit);
+
+// The whole of a regular file into `into`: 0, the errno of a failure, or
+// EINVAL for a file that is no regular file (which is never read).
+int ReadWholeRegularFile(const std::filesystem::path& path, std::string& into);
+
+// Writes all of bytes, going on after short writes; 0, or the errno of the
+// failure (ENOSPC for a write that wrote nothing).
+int WriteAll(int descriptor, std::string_view bytes);
 
 // The largest single read: small in fuzz builds, so that the readers'
 // handling of short reads is reached by small inputs.

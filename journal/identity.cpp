@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "identity.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
 #include <pwd.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
@@ -13,6 +11,8 @@
 #include <ctime>
 #include <memory>
 #include <stdexcept>
+
+#include "regular_file.h"
 
 namespace quiz::journal {
 
@@ -43,33 +43,12 @@ std::string TestIdOf(std::string_view keyBytes, std::string_view textBytes) {
   return hex;
 }
 
-namespace {
-
-std::optional<std::string> RegularFileBytes(const std::filesystem::path& path) {
-  const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (file < 0) return std::nullopt;
-  struct stat status {};
-  std::optional<std::string> bytes;
-  if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
-    bytes.emplace();
-    bytes->reserve(static_cast<std::size_t>(status.st_size));
-    char buffer[1 << 16];
-    ssize_t got = 0;
-    while ((got = ::read(file, buffer, sizeof buffer)) > 0) bytes->append(buffer, static_cast<std::size_t>(got));
-    if (got < 0) bytes.reset();
-  }
-  ::close(file);
-  return bytes;
-}
-
-}  // namespace
-
 std::optional<std::string> TestIdOfFiles(const std::filesystem::path& key, const std::filesystem::path& text) {
-  const std::optional<std::string> keyBytes = RegularFileBytes(key);
-  if (!keyBytes) return std::nullopt;
-  const std::optional<std::string> textBytes = RegularFileBytes(text);
-  if (!textBytes) return std::nullopt;
-  return TestIdOf(*keyBytes, *textBytes);
+  std::string keyBytes, textBytes;
+  if (files::ReadWholeRegularFile(key, keyBytes) != 0 || files::ReadWholeRegularFile(text, textBytes) != 0) {
+    return std::nullopt;
+  }
+  return TestIdOf(keyBytes, textBytes);
 }
 
 std::string LocalIsoTime(std::chrono::system_clock::time_point time) {

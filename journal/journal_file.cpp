@@ -11,6 +11,8 @@
 #include <cstring>
 #include <optional>
 
+#include "regular_file.h"
+
 namespace quiz::journal {
 namespace {
 
@@ -18,23 +20,10 @@ namespace fs = std::filesystem;
 
 std::string Reason(int error) { return std::strerror(error); }
 
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  int Get() const { return descriptor_; }
-  bool IsOpen() const { return descriptor_ >= 0; }
-
- private:
-  int descriptor_;
-};
+using files::FileDescriptor;
 
 // Opens a journal file to append to: a regular file, made if missing.
-std::optional<std::string> OpenForAppend(const fs::path& file, std::optional<Descriptor>& opened) {
+std::optional<std::string> OpenForAppend(const fs::path& file, std::optional<FileDescriptor>& opened) {
   opened.emplace(::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644));
   if (!opened->IsOpen()) return Reason(errno);
   struct stat status {};
@@ -66,18 +55,9 @@ std::optional<std::string> AppendLines(int descriptor, std::string lines) {
 }
 
 std::optional<std::string> AppendToFile(const fs::path& file, const std::string& lines) {
-  std::optional<Descriptor> opened;
+  std::optional<FileDescriptor> opened;
   if (std::optional<std::string> failed = OpenForAppend(file, opened)) return failed;
   return AppendLines(opened->Get(), lines);
-}
-
-std::string ReadAll(int descriptor) {
-  std::string bytes;
-  char buffer[1 << 16];
-  for (ssize_t got; (got = ::pread(descriptor, buffer, sizeof buffer, static_cast<off_t>(bytes.size()))) > 0;) {
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  return bytes;
 }
 
 std::optional<std::string> MakeFolder(const fs::path& folder) {
@@ -92,17 +72,23 @@ std::optional<std::string> AppendWithPending(const JournalPlace& place, const st
   if (place.makeFolder) {
     if (std::optional<std::string> failed = MakeFolder(place.folder)) return failed;
   }
-  std::optional<Descriptor> journal;
+  std::optional<FileDescriptor> journal;
   if (std::optional<std::string> failed = OpenForAppend(place.folder / JournalFileName(place.host, place.user), journal)) {
     return failed;
   }
   const fs::path pendingFile = place.localFolder / "pending" / JournalFileName(place.host, place.user);
-  const Descriptor pending(::open(pendingFile.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  const FileDescriptor pending(::open(pendingFile.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   std::string lines;
   if (pending.IsOpen()) {
     // Two programs of this computer never bring the same records twice.
     ::flock(pending.Get(), LOCK_EX);
-    lines = ReadAll(pending.Get());
+    // Pending records not read whole are not let go of: the new record
+    // waits with them.
+    struct stat status {};
+    if (::fstat(pending.Get(), &status) != 0) return Reason(errno);
+    if (const int error = files::ReadUpTo(pending, lines, static_cast<std::size_t>(status.st_size), std::string::npos)) {
+      return Reason(error);
+    }
     if (!lines.empty() && lines.back() != '\n') lines += '\n';  // a torn last record stays torn, on a line of its own
   }
   lines += line;

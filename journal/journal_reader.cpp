@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
-#include <fstream>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
+
+#include "regular_file.h"
 
 namespace quiz::journal {
 namespace {
@@ -48,14 +50,14 @@ struct FileRead {
 
 FileRead ReadFile(const fs::path& file) {
   FileRead read;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    read.unreadable = file.string() + ": не открыть";
+  // One file whole, then its lines as views: a journal of a computer is a
+  // few megabytes, and a line at a time through a stream is slower. A file
+  // not read whole is said to be so, never taken for a shorter one.
+  std::string bytes;
+  if (const int error = files::ReadWholeRegularFile(file, bytes); error != 0) {
+    read.unreadable = file.string() + ": " + std::strerror(error);
     return read;
   }
-  // One file whole, then its lines as views: a journal of a computer is a
-  // few megabytes, and a line at a time through the stream is slower.
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   int number = 0;
   for (std::size_t start = 0; start < bytes.size();) {
     const std::size_t end = std::min(bytes.find('\n', start), bytes.size());

@@ -6,9 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "regular_file.h"
 #include "report_files.h"
 
 namespace quiz::journal {
@@ -95,9 +94,10 @@ std::optional<std::string> WorkbookBytes(std::span<const RunRecord> records, std
     Grades(workbook_add_worksheet(workbook, "Оценки"), records);
     if (const lxw_error error = workbook_close(workbook); error != LXW_NO_ERROR) {
       failure = lxw_strerror(error);
+    } else if (std::string made; const int error = files::ReadWholeRegularFile(file, made)) {
+      failure = std::strerror(error);
     } else {
-      std::ifstream in(file, std::ios::binary);
-      bytes.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      bytes = std::move(made);
     }
   }
   std::error_code ignored;
