@@ -5,21 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
+
+#include "regular_file.h"
 
 namespace quiz::files {
 
 bool CheckedOutput::Flush() {
-  const char* at = pbase();
-  const char* const end = pptr();
-  while (error_ == 0 && at < end) {
-    const ssize_t written = ::write(descriptor_, at, static_cast<std::size_t>(end - at));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      error_ = written == 0 ? ENOSPC : errno;
-      break;
-    }
-    at += written;
-  }
+  if (error_ == 0) error_ = WriteAll(descriptor_, std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
   setp(buffer_.data(), buffer_.data() + buffer_.size());
   return error_ == 0;
 }

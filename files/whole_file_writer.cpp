@@ -144,8 +144,10 @@ class Target {
   void MakeFolder() {
     if (!folderMissing_) return;
     if (::mkdir(folder_.c_str(), 0777) != 0) {
-      if (errno == EEXIST) RefuseFolderThatIsAFile();
-      if (errno != EEXIST) Fail(Reason::System, errno, true);
+      const int error = errno;
+      if (error != EEXIST) Fail(Reason::System, error, true);
+      RefuseFolderThatIsAFile();  // made meanwhile: a folder is as good
+      return;
     }
     madeFolder_ = true;
   }
@@ -163,7 +165,7 @@ class Target {
       if (::fchown(temporary_.Get(), old_->st_uid, old_->st_gid) != 0 && ::geteuid() == 0) Fail(Reason::System, errno);
       if (::fchmod(temporary_.Get(), old_->st_mode & 07777) != 0) Fail(Reason::System, errno);
     }
-    WriteAll(file_.bytes);
+    if (const int error = WriteAll(temporary_.Get(), file_.bytes)) Fail(Reason::System, error);
     if (::fsync(temporary_.Get()) != 0) Fail(Reason::System, errno);
   }
 
@@ -243,16 +245,6 @@ class Target {
     if (!temporary_.IsOpen()) Fail(Reason::System, errno, true);
   }
 
-  void WriteAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t written = ::write(temporary_.Get(), bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      // A write of nothing on a non-empty buffer is a full disk too.
-      if (written <= 0) Fail(Reason::System, written == 0 ? ENOSPC : errno);
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-  }
-
   void CopyOldTo(const fs::path& copy) const {
     OpenedForReading opened = OpenRegularFileForReading(path_);
     if (!opened.Ok()) Fail(Reason::System, opened.error);
@@ -262,18 +254,10 @@ class Target {
     }
     FileDescriptor out(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!out.IsOpen()) Fail(Reason::System, errno);
-    for (std::string_view rest = bytes; !rest.empty();) {
-      const ssize_t written = ::write(out.Get(), rest.data(), rest.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) {
-        const int error = written == 0 ? ENOSPC : errno;
-        ::unlink(copy.c_str());
-        Fail(Reason::System, error);
-      }
-      rest.remove_prefix(static_cast<std::size_t>(written));
-    }
-    if (::fsync(out.Get()) != 0 || out.Close() != 0) {
-      const int error = errno;
+    int error = WriteAll(out.Get(), bytes);
+    if (error == 0 && ::fsync(out.Get()) != 0) error = errno;
+    if (error == 0) error = out.Close();
+    if (error != 0) {
       ::unlink(copy.c_str());
       Fail(Reason::System, error);
     }
