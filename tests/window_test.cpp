@@ -746,7 +746,7 @@ class WindowTest : public QObject {
     for (const QString& program : {QStringLiteral("exam"), QStringLiteral("training")}) {
       const bool exam = program == QLatin1String("exam");
       Window window(program);
-      window.form.SetJournal({shared, true, program.toStdString(), "1.0.0"});
+      window.form.SetJournal({shared, true, "1.0.0"});
       window.dialogs.names.push_back(QStringLiteral("Иванов Пётр"));
       window.Load(kSampleKey);
       window.Start(QStringLiteral("1-3"));
@@ -807,7 +807,7 @@ class WindowTest : public QObject {
     qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path() + QStringLiteral("/local")));
     {
       Window window(QStringLiteral("exam"));
-      window.form.SetJournal({shared, false, "exam", "1.0.0"});
+      window.form.SetJournal({shared, false, "1.0.0"});
       window.Load(kSampleKey);
       window.Start(QStringLiteral("1-12"));
       window.Answer(kSampleAnswers[0]);
@@ -831,7 +831,7 @@ class WindowTest : public QObject {
     const std::filesystem::path shared = quiz::window::PathFromText(folder.path()) / "gone";
     qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path() + QStringLiteral("/local")));
     Window window(QStringLiteral("exam"));
-    window.form.SetJournal({shared, false, "exam", "1.0.0"});
+    window.form.SetJournal({shared, false, "1.0.0"});
     window.Load(kSampleKey);
     window.Start(QStringLiteral("1"));
     window.Answer(kSampleAnswers[0]);

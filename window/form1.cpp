@@ -336,7 +336,10 @@ void TForm1::LoadTest(const std::optional<QString>& chosen) {
     observer_.TakeRecord(journal::RunObserver::Clock::now());
     std::error_code error;
     testPath_ = std::filesystem::absolute(keyPath, error).string();
-    testId_ = journal::TestIdOfFiles(keyPath, keyPath.parent_path() / files::TextFileToLoad(keyPath)).value_or("");
+    const std::filesystem::path textPath = keyPath.parent_path() / files::TextFileToLoad(keyPath);
+    testId_ = std::async(std::launch::async, [keyPath, textPath] {
+      return journal::TestIdOfFiles(keyPath, textPath).value_or("");
+    });
     // The folder of the chosen key is the base for relative names from now on.
     fileFolder_ = keyPath.parent_path();
     Hint->clear();
@@ -421,8 +424,7 @@ void TForm1::RecordRun() {
   record->user = journal::LoginName();
   record->host = journal::HostName();
   record->test = testPath_;
-  record->testId = testId_;
-  record->program = journal_->program;
+  record->testId = testId_.valid() ? testId_.get() : std::string();
   record->version = journal_->version;
   const std::filesystem::path local = journal::LocalJournalFolder();
   journal::JournalPlace place{journal_->sharedFolder.value_or(local), local, record->host, record->user,

@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QWidget>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <filesystem>
 #include <functional>
@@ -177,7 +178,9 @@ class TForm1 : private QuizStateOwner, public QWidget, public QuizView {
   std::optional<QString> student_;
   bool nameAsked_ = false;
   std::string testPath_;  // the loaded key's absolute path
-  std::string testId_;
+  // Hashed off the window's thread as a test loads: a large test loads no
+  // slower for the journal.
+  std::shared_future<std::string> testId_;
 };
 
 }  // namespace quiz::window

@@ -35,7 +35,6 @@ struct FormSettings {
 struct JournalSettings {
   std::optional<std::filesystem::path> sharedFolder;  // none: this computer's own folder
   bool askName = false;
-  std::string program;  // "training" or "exam"
   std::string version;
 };
 

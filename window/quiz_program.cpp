@@ -53,14 +53,13 @@ class KeepOnScreenOnceFramed : public QObject {
 // The journal's place and manner: the command line first, then the user's
 // settings file, then the system's (the toolkit reads the system's where the
 // user's has no such key), else this computer's own folder.
-JournalSettings JournalSettingsOf(const CommandLine& line, Variant variant) {
+JournalSettings JournalSettingsOf(const CommandLine& line) {
   const QSettings file(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("training-exam"),
                        QStringLiteral("training-exam"));
   JournalSettings journal;
   const QString folder = line.journalFolder.value_or(file.value(QStringLiteral("journal/folder")).toString());
   if (!folder.isEmpty()) journal.sharedFolder = PathFromText(folder);
   journal.askName = line.askName || file.value(QStringLiteral("journal/askName"), false).toBool();
-  journal.program = variant == Variant::Exam ? "exam" : "training";
   journal.version = QUIZ_VERSION;
   return journal;
 }
@@ -91,7 +90,7 @@ int RunQuizProgram(int argc, char** argv, const FormSettings& settings, void (*w
 
   ToolkitDialogs dialogs(nullptr);
   TForm1 form(settings, dialogs, title);
-  form.SetJournal(JournalSettingsOf(line, settings.variant));
+  form.SetJournal(JournalSettingsOf(line));
   form.move(settings.position.left, settings.position.top);
   new KeepOnScreenOnceFramed(form);
   form.show();
