@@ -28,15 +28,15 @@ class RecordReader {
     if (parser_.parse(line.data(), line.size()).get(object) != simdjson::SUCCESS) return std::string(kDamaged);
     if (!object.is_object()) return std::string(kOtherShape);
     const bool whole =
-        Text(object, "id", record.id) && Text(object, "time", record.time) && Text(object, "program", record.program) &&
-        OptionalText(object, "student", record.student) && Text(object, "user", record.user) &&
-        Text(object, "host", record.host) && Text(object, "test", record.test) &&
-        Text(object, "test_id", record.testId) && Numbers(object, "questions", record.questions) &&
-        Texts(object, "answers", record.answers) && Flags(object, "right", record.right) &&
-        OptionalNumbers(object, "attempts", record.attempts) && Whole(object, "right_count", record.rightCount) &&
-        Whole(object, "asked", record.asked) && OptionalReal(object, "score", record.score) &&
-        OptionalWhole(object, "grade", record.grade) && Real(object, "seconds", record.seconds) &&
-        Text(object, "version", record.version) && Flag(object, "finished", record.finished);
+        Field(object, "id", record.id) && Field(object, "time", record.time) &&
+        Field(object, "program", record.program) && Field(object, "student", record.student) &&
+        Field(object, "user", record.user) && Field(object, "host", record.host) && Field(object, "test", record.test) &&
+        Field(object, "test_id", record.testId) && Field(object, "questions", record.questions) &&
+        Field(object, "answers", record.answers) && Field(object, "right", record.right) &&
+        Field(object, "attempts", record.attempts) && Field(object, "right_count", record.rightCount) &&
+        Field(object, "asked", record.asked) && Field(object, "score", record.score) &&
+        Field(object, "grade", record.grade) && Field(object, "seconds", record.seconds) &&
+        Field(object, "version", record.version) && Field(object, "finished", record.finished);
     if (!whole) return std::string(kOtherShape);
     return std::nullopt;
   }
@@ -46,88 +46,50 @@ class RecordReader {
   static constexpr const char* kOtherShape = "в записи нет нужного поля или оно другого вида";
   using Element = simdjson::dom::element;
 
-  static bool Text(Element object, const char* key, std::string& field) {
-    std::string_view value;
-    if (object[key].get(value) != simdjson::SUCCESS) return false;
-    field.assign(value);
-    return true;
-  }
-  static bool OptionalText(Element object, const char* key, std::optional<std::string>& field) {
-    Element value;
-    if (object[key].get(value) != simdjson::SUCCESS) return false;
-    if (value.is_null()) return true;
+  // A value of each kind a record holds; false for a value of another kind.
+  static bool Value(Element value, std::string& field) {
     std::string_view text;
     if (value.get(text) != simdjson::SUCCESS) return false;
-    field.emplace(text);
+    field.assign(text);
     return true;
   }
-  static bool Whole(Element value, std::int32_t& field) {
+  static bool Value(Element value, std::int32_t& field) {
     std::int64_t number = 0;
     if (value.get(number) != simdjson::SUCCESS || number < INT32_MIN || number > INT32_MAX) return false;
     field = static_cast<std::int32_t>(number);
     return true;
   }
-  static bool Whole(Element object, const char* key, std::int32_t& field) {
-    Element value;
-    return object[key].get(value) == simdjson::SUCCESS && Whole(value, field);
-  }
-  static bool OptionalWhole(Element object, const char* key, std::optional<std::int32_t>& field) {
-    Element value;
-    if (object[key].get(value) != simdjson::SUCCESS) return false;
-    if (value.is_null()) return true;
-    return Whole(value, field.emplace());
-  }
-  static bool Real(Element value, double& field) {
+  static bool Value(Element value, double& field) {
     if (value.is_double()) return value.get(field) == simdjson::SUCCESS;
     std::int64_t whole = 0;
     if (value.get(whole) != simdjson::SUCCESS) return false;
     field = static_cast<double>(whole);
     return true;
   }
-  static bool Real(Element object, const char* key, double& field) {
-    Element value;
-    return object[key].get(value) == simdjson::SUCCESS && Real(value, field);
-  }
-  static bool OptionalReal(Element object, const char* key, std::optional<double>& field) {
-    Element value;
-    if (object[key].get(value) != simdjson::SUCCESS) return false;
-    if (value.is_null()) return true;
-    return Real(value, field.emplace());
-  }
-  static bool Flag(Element object, const char* key, bool& field) { return object[key].get(field) == simdjson::SUCCESS; }
-  template <typename Each>
-  static bool Array(Element object, const char* key, Each&& each) {
+  static bool Value(Element value, bool& field) { return value.get(field) == simdjson::SUCCESS; }
+  template <typename T>
+  static bool Value(Element value, std::vector<T>& field) {
     simdjson::dom::array array;
-    if (object[key].get(array) != simdjson::SUCCESS) return false;
+    if (value.get(array) != simdjson::SUCCESS) return false;
     for (const Element item : array) {
-      if (!each(item)) return false;
+      T element{};
+      if (!Value(item, element)) return false;
+      field.push_back(std::move(element));
     }
     return true;
   }
-  static bool Numbers(Element object, const char* key, std::vector<std::int32_t>& field) {
-    return Array(object, key, [&field](Element item) { return Whole(item, field.emplace_back()); });
+
+  // A field that must be there; an optional one may also be null.
+  template <typename T>
+  static bool Field(Element object, const char* key, T& field) {
+    Element value;
+    return object[key].get(value) == simdjson::SUCCESS && Value(value, field);
   }
-  static bool OptionalNumbers(Element object, const char* key, std::optional<std::vector<std::int32_t>>& field) {
+  template <typename T>
+  static bool Field(Element object, const char* key, std::optional<T>& field) {
     Element value;
     if (object[key].get(value) != simdjson::SUCCESS) return false;
-    if (value.is_null()) return true;
-    return Numbers(object, key, field.emplace());
-  }
-  static bool Texts(Element object, const char* key, std::vector<std::string>& field) {
-    return Array(object, key, [&field](Element item) {
-      std::string_view text;
-      if (item.get(text) != simdjson::SUCCESS) return false;
-      field.emplace_back(text);
-      return true;
-    });
-  }
-  static bool Flags(Element object, const char* key, std::vector<bool>& field) {
-    return Array(object, key, [&field](Element item) {
-      bool flag = false;
-      if (item.get(flag) != simdjson::SUCCESS) return false;
-      field.push_back(flag);
-      return true;
-    });
+    return value.is_null() || Value(value, field.emplace());
   }
 
   simdjson::dom::parser parser_;
