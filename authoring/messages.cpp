@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "messages.h"
 
-#include <cerrno>
-#include <cstring>
 #include <system_error>
 
 #include "encoding.h"
@@ -78,44 +76,6 @@ std::string MessageOf(const QuizError& error) {
   return text + error.FileName().string();
 }
 
-std::string SystemErrorText(int errorNumber) {
-  switch (errorNumber) {
-    case ENOENT:
-      return "файл не найден";
-    case ENOTDIR:
-      return "часть пути — не папка";
-    case ELOOP:
-      return "слишком много символьных ссылок подряд";
-    case EACCES:
-    case EPERM:
-      return "нет доступа к файлу";
-    case EROFS:
-      return "файловая система только для чтения";
-    case EISDIR:
-      return "это папка, а не файл";
-    case ENOSPC:
-    case EDQUOT:
-      return "диск заполнен";
-    case EFBIG:
-      return "файл больше, чем разрешено записывать (ulimit -f)";
-    case EMFILE:
-    case ENFILE:
-      return "открыто слишком много файлов";
-    case ENAMETOOLONG:
-      return "слишком длинное имя файла";
-    case EIO:
-      return "ошибка ввода-вывода";
-    case EBUSY:
-    case ETXTBSY:
-      return "файл занят";
-    case EBADF:
-      return "поток закрыт";
-    case EPIPE:
-      return "читающая сторона закрыла канал";
-    default:
-      // Anything else in the C library's own words, never a bare number.
-      return std::string("ошибка системы: ") + std::strerror(errorNumber);
-  }
-}
+std::string SystemErrorText(int errorNumber) { return files::RussianErrorText(errorNumber); }
 
 }  // namespace quiz::authoring

@@ -2,6 +2,7 @@
 #include "file_errors.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace quiz::files {
 
@@ -51,6 +52,46 @@ IoError LastIoError() {
   // A stream that failed without saying why still failed: report an I/O error.
   const int number = errno != 0 ? errno : EIO;
   return IoError(IoCodeOf(std::error_code(number, std::generic_category())));
+}
+
+std::string RussianErrorText(int errorNumber) {
+  switch (errorNumber) {
+    case ENOENT:
+      return "файл не найден";
+    case ENOTDIR:
+      return "часть пути — не папка";
+    case ELOOP:
+      return "слишком много символьных ссылок подряд";
+    case EACCES:
+    case EPERM:
+      return "нет доступа к файлу";
+    case EROFS:
+      return "файловая система только для чтения";
+    case EISDIR:
+      return "это папка, а не файл";
+    case ENOSPC:
+    case EDQUOT:
+      return "диск заполнен";
+    case EFBIG:
+      return "файл больше, чем разрешено записывать (ulimit -f)";
+    case EMFILE:
+    case ENFILE:
+      return "открыто слишком много файлов";
+    case ENAMETOOLONG:
+      return "слишком длинное имя файла";
+    case EIO:
+      return "ошибка ввода-вывода";
+    case EBUSY:
+    case ETXTBSY:
+      return "файл занят";
+    case EBADF:
+      return "поток закрыт";
+    case EPIPE:
+      return "читающая сторона закрыла канал";
+    default:
+      // Anything else in the C library's own words, never a bare number.
+      return std::string("ошибка системы: ") + std::strerror(errorNumber);
+  }
 }
 
 }  // namespace quiz::files

@@ -44,6 +44,10 @@ int IoCodeOf(std::error_code error);
 // The IoError for the error number that the last failed call left in errno.
 IoError LastIoError();
 
+// The Russian words for an errno value, for this system's own messages
+// (the teacher's tool, the journal); the C library's text for any other.
+std::string RussianErrorText(int errorNumber);
+
 // A question-text file that could not be opened or created: the text names
 // the file as the program built its name.
 class TextFileError : public QuizError {

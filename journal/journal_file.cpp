@@ -8,9 +8,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
+#include "file_errors.h"
 #include "regular_file.h"
 
 namespace quiz::journal {
@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string Reason(int error) { return files::RussianErrorText(error); }
 
 using files::FileDescriptor;
 

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
-#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
 
+#include "file_errors.h"
 #include "regular_file.h"
 
 namespace quiz::journal {
@@ -55,7 +55,7 @@ FileRead ReadFile(const fs::path& file) {
   // not read whole is said to be so, never taken for a shorter one.
   std::string bytes;
   if (const int error = files::ReadWholeRegularFile(file, bytes); error != 0) {
-    read.unreadable = file.string() + ": " + std::strerror(error);
+    read.unreadable = file.string() + ": " + files::RussianErrorText(error);
     return read;
   }
   int number = 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "file_errors.h"
 #include "regular_file.h"
 #include "report_files.h"
 
@@ -81,7 +82,7 @@ void Grades(lxw_worksheet* sheet, std::span<const RunRecord> records) {
 std::optional<std::string> WorkbookBytes(std::span<const RunRecord> records, std::string& failure) {
   std::string folder = (std::filesystem::temp_directory_path() / "quiz-workbook-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) {
-    failure = std::strerror(errno);
+    failure = files::RussianErrorText(errno);
     return std::nullopt;
   }
   const std::filesystem::path file = std::filesystem::path(folder) / "report.xlsx";
@@ -95,7 +96,7 @@ std::optional<std::string> WorkbookBytes(std::span<const RunRecord> records, std
     if (const lxw_error error = workbook_close(workbook); error != LXW_NO_ERROR) {
       failure = lxw_strerror(error);
     } else if (std::string made; const int error = files::ReadWholeRegularFile(file, made)) {
-      failure = std::strerror(error);
+      failure = files::RussianErrorText(error);
     } else {
       bytes = std::move(made);
     }
