@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "aiken.h"
+#include "authoring/aiken.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "encoding.h"
-#include "markers.h"
-#include "quiz_state.h"
-#include "test_pair.h"
+#include "authoring/encoding.h"
+#include "authoring/markers.h"
+#include "authoring/test_pair.h"
+#include "engine/quiz_state.h"
 
 namespace quiz::authoring {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\v\f\xA0";
 
-std::string_view TrimLeft(std::string_view text) { return text.substr(std::min(text.find_first_not_of(kBlanks), text.size())); }
+std::string_view TrimLeft(std::string_view text) {
+  return text.substr(std::min(text.find_first_not_of(kBlanks), text.size()));
+}
 std::string_view TrimRight(std::string_view text) { return text.substr(0, text.find_last_not_of(kBlanks) + 1); }
 std::string_view Trim(std::string_view text) { return TrimRight(TrimLeft(text)); }
 
@@ -112,7 +114,8 @@ class AikenReader {
 
 GiftRead AikenReader::Read(std::string source) {
   std::vector<EncodingProblem> encoding = Utf8ToWindows1251InPlace(source);
-  for (EncodingProblem& problem : encoding) problems_.push_back({Severity::Error, name_, problem.line, problem.message});
+  for (EncodingProblem& problem : encoding)
+    problems_.push_back({Severity::Error, name_, problem.line, problem.message});
   if (!encoding.empty()) return {{}, std::move(problems_)};
   int number = 0;
   for (std::size_t start = 0; start < source.size();) {
@@ -130,7 +133,8 @@ GiftRead AikenReader::Read(std::string source) {
     problems_.push_back({Severity::Error, name_, questions_[kKeyCapacity].line,
                          "вопросов больше " + std::to_string(kKeyCapacity) + ", а в тесте может быть не больше"});
   }
-  if (questions_.empty() && !HasErrors(problems_)) problems_.push_back({Severity::Error, name_, 0, "в файле нет ни одного вопроса"});
+  if (questions_.empty() && !HasErrors(problems_))
+    problems_.push_back({Severity::Error, name_, 0, "в файле нет ни одного вопроса"});
   if (!HasErrors(problems_)) read.questions = std::move(questions_);
   read.problems = std::move(problems_);
   return read;
@@ -162,7 +166,8 @@ void AikenReader::Line(std::string_view line, int number) {
   if (const std::optional<AnswerLine> answer = AnswerOf(line)) return Finish(*answer, number);
   if (const std::optional<OptionLine> option = OptionOf(line)) {
     const int expected = static_cast<int>(current_.options.size());
-    if (expected == kMostOptions) return Refuse(number, "пятый вариант: программы показывают не больше четырёх, а, б, в, г");
+    if (expected == kMostOptions)
+      return Refuse(number, "пятый вариант: программы показывают не больше четырёх, а, б, в, г");
     if (option->place != expected) {
       return Refuse(number, "вариант «" + Windows1251ToUtf8(line.substr(line.find_first_not_of(kBlanks), 1)) +
                                 "» не по порядку: здесь ждётся " + std::string(expected == 0 ? "первый" : "следующий") +

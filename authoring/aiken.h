@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "gift_reader.h"
-#include "question.h"
+#include "authoring/gift_reader.h"
+#include "authoring/question.h"
 
 namespace quiz::authoring {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check.h"
+#include "authoring/check.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,19 +8,19 @@
 #include <set>
 #include <string_view>
 
-#include "answer_key_file.h"
-#include "encoding.h"
-#include "markers.h"
-#include "messages.h"
-#include "question.h"
-#include "question_text.h"
-#include "question_text_file.h"
-#include "regular_file.h"
-#include "russian_plural.h"
-#include "quiz_state.h"
-#include "short_text.h"
-#include "test_pair.h"
-#include "whole_file_writer.h"
+#include "authoring/encoding.h"
+#include "authoring/markers.h"
+#include "authoring/messages.h"
+#include "authoring/question.h"
+#include "authoring/russian_plural.h"
+#include "authoring/test_pair.h"
+#include "engine/question_text.h"
+#include "engine/quiz_state.h"
+#include "engine/short_text.h"
+#include "files/answer_key_file.h"
+#include "files/question_text_file.h"
+#include "files/regular_file.h"
+#include "files/whole_file_writer.h"
 
 namespace quiz::authoring {
 namespace {
@@ -30,8 +30,8 @@ std::string MarkerName(std::int64_t number) {
 }
 
 std::string TokenName(const MarkerToken& token) {
-  return "«" + Windows1251ToUtf8(MarkerStem()) + std::string(token.digits.substr(0, 20)) + (token.digits.size() > 20 ? "…" : "") +
-         "»";
+  return "«" + Windows1251ToUtf8(MarkerStem()) + std::string(token.digits.substr(0, 20)) +
+         (token.digits.size() > 20 ? "…" : "") + "»";
 }
 
 // The most digits a question's number has: a test has at most 10,000.
@@ -139,8 +139,8 @@ void Checker::CheckMarkers(const MarkerTokens& markers) {
                                 " программы не найдут ни для одного номера: номер пишется без нулей впереди");
     } else {
       TextError(token.line, "маркер " + TokenName(token) + ": в номере " + Counted(token.digits.size(), kDigitWords) +
-                                ", такого вопроса в тесте быть не может (их не больше " +
-                                std::to_string(kKeyCapacity) + ")");
+                                ", такого вопроса в тесте быть не может (их не больше " + std::to_string(kKeyCapacity) +
+                                ")");
     }
   }
   const std::int64_t highest = byNumber.empty() ? 0 : std::max<std::int64_t>(byNumber.rbegin()->first, 0);
@@ -210,8 +210,9 @@ void Checker::CheckOptions(std::string_view text, const MarkerTokens& markers) {
 // one line that says so, and how to mend it, serves better than an error
 // for each marker.
 bool Checker::IsInAnotherEncoding(std::string_view bytes) {
-  const std::string_view mend = ": программы читают текст в Windows-1251; сохраните файл в этой кодировке (в Блокноте: "
-                                "«Сохранить как», кодировка ANSI; или iconv -t WINDOWS-1251)";
+  const std::string_view mend =
+      ": программы читают текст в Windows-1251; сохраните файл в этой кодировке (в Блокноте: "
+      "«Сохранить как», кодировка ANSI; или iconv -t WINDOWS-1251)";
   const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
                      (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0'));
   if (utf16) {
@@ -249,8 +250,9 @@ std::filesystem::path TextPathOf(const std::filesystem::path& keyPath) {
 
 LoadedTest TestOf(const std::filesystem::path& keyPath, std::string records, std::size_t keySize,
                   std::optional<std::string> textBytes) {
-  LoadedTest test{keyPath.string(), TextPathOf(keyPath).string(), std::move(records), keySize, false, false,
-                  std::nullopt, std::nullopt};
+  LoadedTest test{
+      keyPath.string(), TextPathOf(keyPath).string(), std::move(records), keySize, false, false, std::nullopt,
+      std::nullopt};
   if (!textBytes) return test;
   test.textRead = true;
   const bool loadingChangesNothing = files::LoadedTextSize(*textBytes) == textBytes->size();

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "diagnostic.h"
+#include "authoring/diagnostic.h"
 
 namespace quiz::authoring {
 
 // A test as the programs read it.
 struct LoadedTest {
-  std::string keyName, textName;          // as the diagnostics show them
-  std::string records;                    // the key's whole records
-  std::size_t keySize = 0;                // the key file's size, a tail past the records included
-  bool keyHoldsLines = false;             // the key file's bytes hold line ends: a text, not records
-  bool textRead = false;                  // whether the text file could be read
+  std::string keyName, textName;  // as the diagnostics show them
+  std::string records;            // the key's whole records
+  std::size_t keySize = 0;        // the key file's size, a tail past the records included
+  bool keyHoldsLines = false;     // the key file's bytes hold line ends: a text, not records
+  bool textRead = false;          // whether the text file could be read
   // The text file's bytes as read, kept only where loading changes them:
   // most texts are held once, as loadedText.
   std::optional<std::string> textBytes;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "diagnostic.h"
+#include "authoring/diagnostic.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "encoding.h"
+#include "authoring/encoding.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "windows1251.h"
+#include "engine/windows1251.h"
 
 namespace quiz::authoring {
 namespace {

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gift_reader.h"
+#include "authoring/gift_reader.h"
 
 #include <algorithm>
 #include <cctype>
 #include <optional>
 
-#include "encoding.h"
-#include "markers.h"
-#include "question_text.h"
-#include "quiz_state.h"
-#include "windows1251.h"
+#include "authoring/encoding.h"
+#include "authoring/markers.h"
+#include "engine/question_text.h"
+#include "engine/quiz_state.h"
+#include "engine/windows1251.h"
 
 namespace quiz::authoring {
 namespace {
@@ -323,8 +323,8 @@ std::optional<Question> Reader::ParseQuestion(const Block& block) {
   }
   if (const std::string_view after = Trim(text.substr(close + 1)); !after.empty()) {
     // Text on a later line that has answers of its own is the next question.
-    const bool onALaterLine = text.substr(close + 1, after.data() - text.data() - close - 1).find('\n') !=
-                              std::string_view::npos;
+    const bool onALaterLine =
+        text.substr(close + 1, after.data() - text.data() - close - 1).find('\n') != std::string_view::npos;
     if (onALaterLine && FindUnescaped(after, "{") != std::string_view::npos) {
       const std::size_t next = static_cast<std::size_t>(after.data() - text.data());
       Error(block.LineAt(next), "здесь начинается следующий вопрос: между вопросами нужна пустая строка");
@@ -395,8 +395,8 @@ bool Reader::ParseAnswers(const Block& block, std::size_t open, std::string_view
     }
     if (const std::optional<std::string> format = FormatOf(body)) {
       if (*format == "html" || *format == "markdown") {
-        return Error(block.LineAt(answer.at), "вариант в формате [" + *format +
-                                                  "] программы показать не могут: они показывают простой текст");
+        return Error(block.LineAt(answer.at),
+                     "вариант в формате [" + *format + "] программы показать не могут: они показывают простой текст");
       }
       if (*format == "plain" || *format == "moodle") body = TrimEscaped(body.substr(format->size() + 2));
     }

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "diagnostic.h"
-#include "question.h"
+#include "authoring/diagnostic.h"
+#include "authoring/question.h"
 
 namespace quiz::authoring {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gift_writer.h"
+#include "authoring/gift_writer.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "encoding.h"
+#include "authoring/encoding.h"
 
 namespace quiz::authoring {
 namespace {
@@ -28,9 +28,8 @@ std::string Escaped(std::string_view text) {
 // weight of its own in front keeps the text, and says right or wrong.
 std::string OptionText(std::string_view option, bool right) {
   const std::size_t closing = option.starts_with('%') ? option.find('%', 1) : std::string_view::npos;
-  const bool looksWeighted =
-      closing != std::string_view::npos && closing > 1 &&
-      option.substr(1, closing - 1).find_first_not_of("0123456789.-") == std::string_view::npos;
+  const bool looksWeighted = closing != std::string_view::npos && closing > 1 &&
+                             option.substr(1, closing - 1).find_first_not_of("0123456789.-") == std::string_view::npos;
   return (looksWeighted ? (right ? "%100%" : "%0%") : "") + Escaped(option);
 }
 

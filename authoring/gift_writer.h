@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "question.h"
+#include "authoring/question.h"
 
 namespace quiz::authoring {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "markers.h"
+#include "authoring/markers.h"
 
 #include <algorithm>
 
-#include "question_text.h"
+#include "engine/question_text.h"
 
 namespace quiz::authoring {
 namespace {
@@ -25,8 +25,8 @@ MarkerTokens::MarkerTokens(std::string_view text) : first_(text) {
     line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
                                         text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
     counted = at;
-    tokens_.push_back({text.substr(number, end - number), static_cast<std::uint32_t>(at),
-                       static_cast<std::uint32_t>(end), line});
+    tokens_.push_back(
+        {text.substr(number, end - number), static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end), line});
   }
 }
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "indexed_text.h"
+#include "engine/indexed_text.h"
 
 namespace quiz::authoring {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "messages.h"
+#include "authoring/messages.h"
 
 #include <system_error>
 
-#include "encoding.h"
-#include "file_errors.h"
-#include "whole_file_writer.h"
+#include "authoring/encoding.h"
+#include "files/file_errors.h"
+#include "files/whole_file_writer.h"
 
 namespace quiz::authoring {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "quiz_error.h"
+#include "engine/quiz_error.h"
 
 namespace quiz::authoring {
 

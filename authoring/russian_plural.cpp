@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "russian_plural.h"
+#include "authoring/russian_plural.h"
 
 namespace quiz::authoring {
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "source_encoding.h"
+#include "authoring/source_encoding.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
-#include "encoding.h"
-#include "windows1251.h"
+#include "authoring/encoding.h"
+#include "engine/windows1251.h"
 
 namespace quiz::authoring {
 namespace {
@@ -33,7 +33,8 @@ std::optional<std::string> NotText(std::string_view bytes) {
     return "это не текстовый файл, а архив ZIP (так устроены и документы Word .docx): сохраните вопросы как "
            "обычный текст";
   }
-  if (bytes.starts_with("\xD0\xCF\x11\xE0")) return "это не текстовый файл, а документ Word (.doc): сохраните вопросы как обычный текст";
+  if (bytes.starts_with("\xD0\xCF\x11\xE0"))
+    return "это не текстовый файл, а документ Word (.doc): сохраните вопросы как обычный текст";
   if (bytes.starts_with("%PDF")) return "это не текстовый файл, а PDF: сохраните вопросы как обычный текст";
   if (bytes.starts_with(kUtf16LittleMark) || bytes.starts_with(kUtf16BigMark)) return std::nullopt;
   if (bytes.find('\0') != std::string_view::npos) return "это не текстовый файл: в нём есть нулевые байты";
@@ -89,8 +90,10 @@ bool ReadsAsRussian(std::string_view bytes) {
 
 DecodedSource FromWindows1251(std::string_view bytes, bool guessed) {
   if (const std::size_t undefined = bytes.find('\x98'); undefined != std::string_view::npos) {
-    return {{}, LineAt(bytes, undefined),
-            "байт 0x98 в Windows-1251 не определён: файл не в этой кодировке; " + std::string(kSaveAsUtf8), {}};
+    return {{},
+            LineAt(bytes, undefined),
+            "байт 0x98 в Windows-1251 не определён: файл не в этой кодировке; " + std::string(kSaveAsUtf8),
+            {}};
   }
   return {Windows1251ToUtf8(bytes), 0, {}, guessed ? "файл прочитан как Windows-1251" : ""};
 }
@@ -101,7 +104,8 @@ DecodedSource Guessed(std::string bytes) {
   if (invalid == std::string_view::npos) return {std::move(bytes), 0, {}, {}};
   const bool defined = bytes.find('\x98') == std::string::npos;
   if (!bytes.starts_with(kUtf8Mark) && defined && ReadsAsRussian(bytes)) return FromWindows1251(bytes, true);
-  return {{}, LineAt(bytes, invalid),
+  return {{},
+          LineAt(bytes, invalid),
           "байт " + ByteName(static_cast<unsigned char>(bytes[invalid])) +
               " не из текста в UTF-8, и файл не похож на русский текст в Windows-1251 (может быть, он в KOI8-R): " +
               std::string(kSaveAsUtf8),

@@ -21,10 +21,10 @@ enum class SourceEncoding { Utf8, Windows1251, Utf16 };
 std::optional<SourceEncoding> EncodingNamed(std::string_view name);
 
 struct DecodedSource {
-  std::string utf8;      // the source as UTF-8, when it could be read
-  int refusedLine = 0;   // where a refusal points, 0 for the whole file
-  std::string refusal;   // why the file is not read; empty when it is
-  std::string warning;   // a note on how it was read; empty for plain UTF-8
+  std::string utf8;     // the source as UTF-8, when it could be read
+  int refusedLine = 0;  // where a refusal points, 0 for the whole file
+  std::string refusal;  // why the file is not read; empty when it is
+  std::string warning;  // a note on how it was read; empty for plain UTF-8
 };
 
 // The source's bytes as UTF-8: as they are, or converted from UTF-16 or

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "test_pair.h"
+#include "authoring/test_pair.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "markers.h"
-#include "question_text.h"
-#include "short_text.h"
-#include "windows1251.h"
+#include "authoring/markers.h"
+#include "engine/question_text.h"
+#include "engine/short_text.h"
+#include "engine/windows1251.h"
 
 namespace quiz::authoring {
 namespace {
@@ -126,8 +126,9 @@ TestPair MakePair(std::span<const Question> questions) {
   // grown twice over.
   std::size_t textSize = 2 * (Marker(0).size() + kLineEnd.size()) + 16;
   for (const Question& question : questions) {
-    textSize += Marker(static_cast<std::int32_t>(questions.size())).size() + 2 * kLineEnd.size() + question.text.size() +
-                static_cast<std::size_t>(std::ranges::count(question.text, '\n')) + kLineEnd.size();
+    textSize += Marker(static_cast<std::int32_t>(questions.size())).size() + 2 * kLineEnd.size() +
+                question.text.size() + static_cast<std::size_t>(std::ranges::count(question.text, '\n')) +
+                kLineEnd.size();
     for (const std::string& option : question.options) textSize += option.size() + 3 + kLineEnd.size();
   }
   TestPair pair;

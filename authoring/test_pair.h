@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "question.h"
+#include "authoring/question.h"
 
 namespace quiz::authoring {
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "indexed_text.h"
+#include "engine/indexed_text.h"
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
 
-#include "question_text.h"
-#include "quiz_state.h"
+#include "engine/question_text.h"
+#include "engine/quiz_state.h"
 
 namespace quiz {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "question_text.h"
-#include "run.h"
-#include "windows1251.h"
+#include "engine/question_text.h"
+#include "engine/run.h"
+#include "engine/windows1251.h"
 
 namespace quiz {
 namespace {
@@ -33,7 +33,8 @@ void ShowQuestionAt(const QuizState& state, QuizView& view) {
 }
 
 bool AnyOptionSelected(const QuizView& view) {
-  return std::ranges::any_of(AnswerOptions(), [&view](const AnswerOption& each) { return view.IsSelected(each.option); });
+  return std::ranges::any_of(AnswerOptions(),
+                             [&view](const AnswerOption& each) { return view.IsSelected(each.option); });
 }
 
 // Stores the selected option's letter at the current position.

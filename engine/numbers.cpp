@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "numbers.h"
+#include "engine/numbers.h"
 
 #include <cstdint>
 #include <string>
 
-#include "quiz_error.h"
+#include "engine/quiz_error.h"
 
 namespace quiz {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "question_text.h"
+#include "engine/question_text.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <functional>
 
-#include "windows1251.h"
+#include "engine/windows1251.h"
 
 namespace quiz {
 

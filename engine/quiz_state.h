@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <string>
 
-#include "entry_table.h"
-#include "indexed_text.h"
-#include "short_text.h"
-#include "string_table.h"
+#include "engine/entry_table.h"
+#include "engine/indexed_text.h"
+#include "engine/short_text.h"
+#include "engine/string_table.h"
 
 namespace quiz {
 

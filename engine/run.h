@@ -8,9 +8,9 @@
 
 #include <string_view>
 
-#include "quiz_state.h"
-#include "quiz_view.h"
-#include "windows1251.h"
+#include "engine/quiz_state.h"
+#include "engine/quiz_view.h"
+#include "engine/windows1251.h"
 
 namespace quiz {
 

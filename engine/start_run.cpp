@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "numbers.h"
-#include "question_text.h"
-#include "run.h"
-#include "windows1251.h"
+#include "engine/numbers.h"
+#include "engine/question_text.h"
+#include "engine/run.h"
+#include "engine/windows1251.h"
 
 namespace quiz {
 namespace {

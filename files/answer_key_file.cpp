@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "answer_key_file.h"
+#include "files/answer_key_file.h"
 
 #include <algorithm>
 #include <string>
 
-#include "file_errors.h"
-#include "numbers.h"
-#include "regular_file.h"
-#include "whole_file_writer.h"
-#include "windows1251.h"
+#include "engine/numbers.h"
+#include "engine/windows1251.h"
+#include "files/file_errors.h"
+#include "files/regular_file.h"
+#include "files/whole_file_writer.h"
 
 namespace quiz::files {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "quiz_state.h"
+#include "engine/quiz_state.h"
 
 namespace quiz::files {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "checked_output.h"
+#include "files/checked_output.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,12 +7,13 @@
 #include <cerrno>
 #include <string_view>
 
-#include "regular_file.h"
+#include "files/regular_file.h"
 
 namespace quiz::files {
 
 bool CheckedOutput::Flush() {
-  if (error_ == 0) error_ = WriteAll(descriptor_, std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+  if (error_ == 0)
+    error_ = WriteAll(descriptor_, std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
   setp(buffer_.data(), buffer_.data() + buffer_.size());
   return error_ == 0;
 }

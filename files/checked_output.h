@@ -14,7 +14,9 @@ namespace quiz::files {
 // write and writes nothing after it.
 class CheckedOutput : public std::streambuf {
  public:
-  explicit CheckedOutput(int descriptor) : descriptor_(descriptor) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+  explicit CheckedOutput(int descriptor) : descriptor_(descriptor) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+  }
   CheckedOutput(const CheckedOutput&) = delete;
   CheckedOutput& operator=(const CheckedOutput&) = delete;
   ~CheckedOutput() override { Flush(); }

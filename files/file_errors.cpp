@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "file_errors.h"
+#include "files/file_errors.h"
 
 #include <cerrno>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "quiz_error.h"
+#include "engine/quiz_error.h"
 
 namespace quiz::files {
 

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "question_text_file.h"
+#include "files/question_text_file.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "answer_key_file.h"
-#include "file_errors.h"
-#include "regular_file.h"
-#include "whole_file_writer.h"
-#include "windows1251.h"
+#include "engine/windows1251.h"
+#include "files/answer_key_file.h"
+#include "files/file_errors.h"
+#include "files/regular_file.h"
+#include "files/whole_file_writer.h"
 
 namespace quiz::files {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "quiz_state.h"
-#include "quiz_view.h"
+#include "engine/quiz_state.h"
+#include "engine/quiz_view.h"
 
 namespace quiz::files {
 

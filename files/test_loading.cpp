@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "test_loading.h"
+#include "files/test_loading.h"
 
 #include <string>
 
-#include "answer_key_file.h"
-#include "question_text_file.h"
+#include "files/answer_key_file.h"
+#include "files/question_text_file.h"
 
 namespace quiz::files {
 

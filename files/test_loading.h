@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "quiz_state.h"
-#include "quiz_view.h"
+#include "engine/quiz_state.h"
+#include "engine/quiz_view.h"
 
 namespace quiz::files {
 

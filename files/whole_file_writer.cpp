@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "whole_file_writer.h"
+#include "files/whole_file_writer.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "file_errors.h"
-#include "regular_file.h"
-#include "windows1251.h"
+#include "engine/windows1251.h"
+#include "files/file_errors.h"
+#include "files/regular_file.h"
 
 namespace quiz::files {
 namespace {
@@ -305,7 +305,8 @@ void RefuseTargetsThatAreOneFile(const std::vector<std::unique_ptr<Target>>& tar
       std::error_code ignored;
       const bool samePath =
           fs::weakly_canonical(targets[i]->Path(), ignored) == fs::weakly_canonical(targets[j]->Path(), ignored);
-      const bool sameFile = targets[i]->Exists() && targets[j]->Exists() && SameFile(targets[i]->Old(), targets[j]->Old());
+      const bool sameFile =
+          targets[i]->Exists() && targets[j]->Exists() && SameFile(targets[i]->Old(), targets[j]->Old());
       if (samePath || sameFile) throw StepFailed{i, Reason::SameTarget, 0, true, targets[j]->File().target};
     }
   }

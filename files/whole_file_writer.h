@@ -21,7 +21,7 @@
 #include <span>
 #include <string_view>
 
-#include "quiz_error.h"
+#include "engine/quiz_error.h"
 
 namespace quiz::files {
 
@@ -41,19 +41,19 @@ struct FileToWrite {
 class WriteFailed : public QuizError {
  public:
   enum class Reason {
-    System,       // a call failed: error holds its errno
-    ReadOnly,     // the target is read-only
+    System,         // a call failed: error holds its errno
+    ReadOnly,       // the target is read-only
     NoWriteAccess,  // the target belongs to someone who lets nobody else write it
-    NotRegular,   // the target is a pipe, device or socket
-    Folder,       // the target is a folder
-    FolderIsFile, // the target's folder is a file
-    SameAsInput,  // the target is the same file as one the command reads
-    SameTarget,   // two targets are the same file
-    Busy,         // another save of the same test holds the lock
+    NotRegular,     // the target is a pipe, device or socket
+    Folder,         // the target is a folder
+    FolderIsFile,   // the target's folder is a file
+    SameAsInput,    // the target is the same file as one the command reads
+    SameTarget,     // two targets are the same file
+    Busy,           // another save of the same test holds the lock
   };
 
-  WriteFailed(std::string text, std::filesystem::path fileName, Reason reason, int error,
-              std::filesystem::path target, std::filesystem::path input = {})
+  WriteFailed(std::string text, std::filesystem::path fileName, Reason reason, int error, std::filesystem::path target,
+              std::filesystem::path input = {})
       : QuizError(std::move(text), std::move(fileName)),
         reason_(reason),
         error_(error),

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "background_journal.h"
+#include "journal/background_journal.h"
 
 #include <condition_variable>
 #include <deque>

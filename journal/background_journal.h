@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "journal_file.h"
-#include "run_record.h"
+#include "journal/journal_file.h"
+#include "journal/run_record.h"
 
 namespace quiz::journal {
 

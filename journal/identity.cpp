@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "identity.h"
+#include "journal/identity.h"
 
 #include <openssl/evp.h>
 #include <pwd.h>
@@ -12,7 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "regular_file.h"
+#include "files/regular_file.h"
 
 namespace quiz::journal {
 

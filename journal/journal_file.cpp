@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "journal_file.h"
+#include "journal/journal_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "file_errors.h"
-#include "regular_file.h"
+#include "files/file_errors.h"
+#include "files/regular_file.h"
 
 namespace quiz::journal {
 namespace {
@@ -73,7 +73,8 @@ std::optional<std::string> AppendWithPending(const JournalPlace& place, const st
     if (std::optional<std::string> failed = MakeFolder(place.folder)) return failed;
   }
   std::optional<FileDescriptor> journal;
-  if (std::optional<std::string> failed = OpenForAppend(place.folder / JournalFileName(place.host, place.user), journal)) {
+  if (std::optional<std::string> failed =
+          OpenForAppend(place.folder / JournalFileName(place.host, place.user), journal)) {
     return failed;
   }
   const fs::path pendingFile = place.localFolder / "pending" / JournalFileName(place.host, place.user);
@@ -86,7 +87,8 @@ std::optional<std::string> AppendWithPending(const JournalPlace& place, const st
     // waits with them.
     struct stat status {};
     if (::fstat(pending.Get(), &status) != 0) return Reason(errno);
-    if (const int error = files::ReadUpTo(pending, lines, static_cast<std::size_t>(status.st_size), std::string::npos)) {
+    if (const int error =
+            files::ReadUpTo(pending, lines, static_cast<std::size_t>(status.st_size), std::string::npos)) {
       return Reason(error);
     }
     if (!lines.empty() && lines.back() != '\n') lines += '\n';  // a torn last record stays torn, on a line of its own
@@ -102,7 +104,7 @@ std::optional<std::string> AppendWithPending(const JournalPlace& place, const st
 fs::path LocalJournalFolder() {
   const char* data = std::getenv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");
-  const fs::path base = data != nullptr && *data == '/' ? fs::path(data)
+  const fs::path base = data != nullptr && *data == '/'    ? fs::path(data)
                         : home != nullptr && *home != '\0' ? fs::path(home) / ".local/share"
                                                            : fs::temp_directory_path();
   return base / "training-exam" / "journal";

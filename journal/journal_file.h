@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <string>
 
-#include "run_record.h"
+#include "journal/run_record.h"
 
 namespace quiz::journal {
 

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "journal_reader.h"
+#include "journal/journal_reader.h"
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <iterator>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 
-#include "file_errors.h"
-#include "regular_file.h"
+#include "files/file_errors.h"
+#include "files/regular_file.h"
 
 namespace quiz::journal {
 namespace {
@@ -85,7 +85,8 @@ JournalsRead ReadJournals(std::span<const fs::path> paths) {
     for (const fs::path& file : FilesOf(path, read.unreadable)) {
       std::error_code error;
       const fs::path canonical = fs::weakly_canonical(file, error);
-      if (filesRead.insert((error ? file : canonical).string()).second) files.push_back(file);  // not the same file twice
+      if (filesRead.insert((error ? file : canonical).string()).second)
+        files.push_back(file);  // not the same file twice
     }
   }
   // A class's computers write a file each: the files are read side by side,

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "run_record.h"
+#include "journal/run_record.h"
 
 namespace quiz::journal {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "report.h"
+#include "journal/report.h"
 
 #include <algorithm>
 #include <array>
@@ -32,7 +32,9 @@ std::size_t Width(std::string_view utf8) {
   return static_cast<std::size_t>(std::ranges::count_if(utf8, [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-std::string Padded(const std::string& text, std::size_t width) { return text + std::string(width - std::min(width, Width(text)), ' '); }
+std::string Padded(const std::string& text, std::size_t width) {
+  return text + std::string(width - std::min(width, Width(text)), ' ');
+}
 
 std::string Decimal(double value, int places, char point) {
   char text[64];
@@ -95,7 +97,8 @@ Summary Summarise(std::span<const RunRecord> records) {
       scores += *record.score;
       ++exams;
     }
-    if (record.grade && *record.grade >= 2 && *record.grade <= 5) ++summary.grades[static_cast<std::size_t>(*record.grade - 2)];
+    if (record.grade && *record.grade >= 2 && *record.grade <= 5)
+      ++summary.grades[static_cast<std::size_t>(*record.grade - 2)];
   }
   summary.students = static_cast<int>(students.size());
   if (exams > 0) summary.meanScore = scores / exams;
@@ -129,7 +132,9 @@ std::vector<QuestionStats> StatsOfQuestions(std::span<const RunRecord> records) 
   return out;
 }
 
-std::string WhoOf(const RunRecord& record) { return record.student && !record.student->empty() ? *record.student : record.user; }
+std::string WhoOf(const RunRecord& record) {
+  return record.student && !record.student->empty() ? *record.student : record.user;
+}
 
 std::string DateTimeOf(const RunRecord& record) {
   std::string when = record.time.substr(0, 16);
@@ -146,9 +151,15 @@ std::string DurationOf(double seconds) {
 
 // One row of the runs table, as the terminal shows it.
 std::array<std::string, 9> RowOf(const RunRecord& record) {
-  return {DateTimeOf(record), Printable(WhoOf(record)), Printable(record.host),
-          Printable(std::filesystem::path(record.test).filename().string()), std::to_string(record.asked),
-          std::to_string(record.rightCount), GradeText(record), DurationOf(record.seconds), record.finished ? "да" : "нет"};
+  return {DateTimeOf(record),
+          Printable(WhoOf(record)),
+          Printable(record.host),
+          Printable(std::filesystem::path(record.test).filename().string()),
+          std::to_string(record.asked),
+          std::to_string(record.rightCount),
+          GradeText(record),
+          DurationOf(record.seconds),
+          record.finished ? "да" : "нет"};
 }
 
 std::string TextReport(std::span<const RunRecord> records) {
@@ -172,10 +183,12 @@ std::string TextReport(std::span<const RunRecord> records) {
   print(header);
   for (const RunRecord& record : records) print(RowOf(record));
   const Summary summary = Summarise(records);
-  out += "\nПрогонов: " + std::to_string(summary.runs) + " (не закончено: " + std::to_string(summary.unfinished) + ")\n";
+  out +=
+      "\nПрогонов: " + std::to_string(summary.runs) + " (не закончено: " + std::to_string(summary.unfinished) + ")\n";
   out += "Учеников: " + std::to_string(summary.students) + "\n";
   out += "Средний балл законченных экзаменов: " +
-         (summary.meanScore ? Decimal(*summary.meanScore, 1, ',') + " %" : std::string("нет законченных экзаменов")) + "\n";
+         (summary.meanScore ? Decimal(*summary.meanScore, 1, ',') + " %" : std::string("нет законченных экзаменов")) +
+         "\n";
   out += "Оценки законченных экзаменов: «5» — " + std::to_string(summary.grades[3]) + ", «4» — " +
          std::to_string(summary.grades[2]) + ", «3» — " + std::to_string(summary.grades[1]) + ", «2» — " +
          std::to_string(summary.grades[0]) + "\n";
@@ -192,10 +205,11 @@ std::string RunsCsv(std::span<const RunRecord> records) {
       questions += std::to_string(number);
     }
     for (const std::string& letter : record.answers) answers += letter;
-    csv += CsvLine({DateTimeOf(record), WhoOf(record), record.user, record.host, record.test, record.program,
-                    std::to_string(record.asked), std::to_string(record.rightCount),
-                    record.score ? Decimal(*record.score, 2, ',') : "", record.grade ? std::to_string(*record.grade) : "",
-                    Decimal(record.seconds, 0, ','), record.finished ? "да" : "нет", questions, answers});
+    csv +=
+        CsvLine({DateTimeOf(record), WhoOf(record), record.user, record.host, record.test, record.program,
+                 std::to_string(record.asked), std::to_string(record.rightCount),
+                 record.score ? Decimal(*record.score, 2, ',') : "", record.grade ? std::to_string(*record.grade) : "",
+                 Decimal(record.seconds, 0, ','), record.finished ? "да" : "нет", questions, answers});
   }
   return csv;
 }
@@ -203,8 +217,8 @@ std::string RunsCsv(std::span<const RunRecord> records) {
 std::string QuestionsCsv(std::span<const QuestionStats> questions) {
   std::string csv = "\xEF\xBB\xBF" + CsvLine({"Вопрос", "Задан раз", "Верно, %", "Чаще всего неверно"});
   for (const QuestionStats& question : questions) {
-    csv += CsvLine({std::to_string(question.number), std::to_string(question.asked), Decimal(question.PercentRight(), 1, ','),
-                    question.commonWrong.value_or("")});
+    csv += CsvLine({std::to_string(question.number), std::to_string(question.asked),
+                    Decimal(question.PercentRight(), 1, ','), question.commonWrong.value_or("")});
   }
   return csv;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "run_record.h"
+#include "journal/run_record.h"
 
 namespace quiz::journal {
 

@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "report.h"
-#include "run_record.h"
+#include "journal/report.h"
+#include "journal/run_record.h"
 
 namespace quiz::journal {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "report_files.h"
+#include "journal/report_files.h"
 
 namespace quiz::journal {
 namespace {
@@ -14,11 +14,21 @@ std::string Html(std::string_view text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
       default:
         if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
     }
@@ -46,15 +56,17 @@ svg text { font-family: "Liberation Sans", Arial, sans-serif; font-size: 13px; f
 )";
 
 std::string RunsTable(std::span<const RunRecord> records) {
-  std::string html = "<table>\n<caption>Прогоны тестов</caption>\n<tr><th scope=\"col\">Дата</th><th scope=\"col\">Ученик</th>"
-                     "<th scope=\"col\">Компьютер</th><th scope=\"col\">Тест</th><th scope=\"col\">Задано</th>"
-                     "<th scope=\"col\">Верно</th><th scope=\"col\">Оценка</th><th scope=\"col\">Время</th>"
-                     "<th scope=\"col\">Закончен</th></tr>\n";
+  std::string html =
+      "<table>\n<caption>Прогоны тестов</caption>\n<tr><th scope=\"col\">Дата</th><th scope=\"col\">Ученик</th>"
+      "<th scope=\"col\">Компьютер</th><th scope=\"col\">Тест</th><th scope=\"col\">Задано</th>"
+      "<th scope=\"col\">Верно</th><th scope=\"col\">Оценка</th><th scope=\"col\">Время</th>"
+      "<th scope=\"col\">Закончен</th></tr>\n";
   for (const RunRecord& record : records) {
-    html += "<tr><td>" + Html(DateTimeOf(record)) + "</td><td>" + Html(WhoOf(record)) + "</td><td>" + Html(record.host) +
-            "</td><td>" + Html(std::filesystem::path(record.test).filename().string()) + "</td><td class=\"n\">" +
-            std::to_string(record.asked) + "</td><td class=\"n\">" + std::to_string(record.rightCount) +
-            "</td><td class=\"n\">" + (record.grade ? std::to_string(*record.grade) : "—") + "</td><td class=\"n\">" +
+    html += "<tr><td>" + Html(DateTimeOf(record)) + "</td><td>" + Html(WhoOf(record)) + "</td><td>" +
+            Html(record.host) + "</td><td>" + Html(std::filesystem::path(record.test).filename().string()) +
+            "</td><td class=\"n\">" + std::to_string(record.asked) + "</td><td class=\"n\">" +
+            std::to_string(record.rightCount) + "</td><td class=\"n\">" +
+            (record.grade ? std::to_string(*record.grade) : "—") + "</td><td class=\"n\">" +
             DurationOf(record.seconds) + "</td><td>" + (record.finished ? "да" : "нет") + "</td></tr>\n";
   }
   return html + "</table>\n";
@@ -74,8 +86,7 @@ std::string BarChart(const std::string& id, const std::string& title, const std:
   const int height = static_cast<int>(bars.size()) * (kBarHeight + 6) + 10;
   std::string svg = "<svg role=\"img\" aria-labelledby=\"" + id + "\" width=\"" +
                     std::to_string(kLabelWidth + kBarWidth + 230) + "\" height=\"" + std::to_string(height) +
-                    "\" xmlns=\"http://www.w3.org/2000/svg\">\n<title id=\"" + id + "\">" + Html(title) +
-                    "</title>\n";
+                    "\" xmlns=\"http://www.w3.org/2000/svg\">\n<title id=\"" + id + "\">" + Html(title) + "</title>\n";
   int y = 5;
   for (const auto& [label, value, note] : bars) {
     const int width = most > 0 ? static_cast<int>(kBarWidth * value / most + 0.5) : 0;
@@ -93,11 +104,14 @@ std::string BarChart(const std::string& id, const std::string& title, const std:
 
 std::string HtmlReport(std::span<const RunRecord> records) {
   const Summary summary = Summarise(records);
-  std::string html = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>Результаты тестов</title>\n<style>" +
-                     std::string(kStyle) + "</style>\n</head>\n<body>\n<h1>Результаты тестов</h1>\n";
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>Результаты "
+      "тестов</title>\n<style>" +
+      std::string(kStyle) + "</style>\n</head>\n<body>\n<h1>Результаты тестов</h1>\n";
   html += "<p>Прогонов: " + std::to_string(summary.runs) + " (не закончено: " + std::to_string(summary.unfinished) +
           "). Учеников: " + std::to_string(summary.students) + ". Средний балл законченных экзаменов: " +
-          (summary.meanScore ? Number(*summary.meanScore, 1) + " %" : std::string("нет законченных экзаменов")) + ".</p>\n";
+          (summary.meanScore ? Number(*summary.meanScore, 1) + " %" : std::string("нет законченных экзаменов")) +
+          ".</p>\n";
   html += "<h2>Оценки законченных экзаменов</h2>\n";
   std::vector<Bar> grades;
   int mostGrades = 0;
@@ -115,7 +129,8 @@ std::string HtmlReport(std::span<const RunRecord> records) {
     bars.push_back({"Вопрос " + std::to_string(question.number), question.PercentRight(),
                     question.commonWrong ? ", чаще всего неверно «" + *question.commonWrong + "»" : std::string()});
   }
-  html += bars.empty() ? std::string("<p>Ответов на экзаменах нет.</p>\n") : BarChart("questions", "Доля верных ответов", bars, 100, "%");
+  html += bars.empty() ? std::string("<p>Ответов на экзаменах нет.</p>\n")
+                       : BarChart("questions", "Доля верных ответов", bars, 100, "%");
   html += "<h2>Прогоны</h2>\n" + RunsTable(records) + "</body>\n</html>\n";
   return html;
 }

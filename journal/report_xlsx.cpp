@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <xlsxwriter.h>
-
 #include <stdlib.h>
+#include <xlsxwriter.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "file_errors.h"
-#include "regular_file.h"
-#include "report_files.h"
+#include "files/file_errors.h"
+#include "files/regular_file.h"
+#include "journal/report_files.h"
 
 namespace quiz::journal {
 namespace {
@@ -18,8 +17,8 @@ namespace {
 lxw_datetime DateOf(const RunRecord& record) {
   lxw_datetime date{};
   double seconds = 0;
-  std::sscanf(record.time.c_str(), "%4d-%2d-%2dT%2d:%2d:%lf", &date.year, &date.month, &date.day, &date.hour,
-              &date.min, &seconds);
+  std::sscanf(record.time.c_str(), "%4d-%2d-%2dT%2d:%2d:%lf", &date.year, &date.month, &date.day, &date.hour, &date.min,
+              &seconds);
   date.sec = seconds;
   return date;
 }
@@ -29,8 +28,8 @@ void Runs(lxw_workbook* workbook, lxw_worksheet* sheet, std::span<const RunRecor
   format_set_bold(bold);
   lxw_format* when = workbook_add_format(workbook);
   format_set_num_format(when, "dd.mm.yyyy hh:mm");
-  const char* const header[] = {"Дата",  "Ученик", "Логин", "Компьютер", "Тест", "Программа",
-                                "Задано", "Верно", "Балл", "Оценка",   "Секунд", "Закончен"};
+  const char* const header[] = {"Дата",   "Ученик", "Логин", "Компьютер", "Тест",   "Программа",
+                                "Задано", "Верно",  "Балл",  "Оценка",    "Секунд", "Закончен"};
   for (lxw_col_t column = 0; column < 12; ++column) worksheet_write_string(sheet, 0, column, header[column], bold);
   lxw_row_t row = 1;
   for (const RunRecord& record : records) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "run_observer.h"
+#include "journal/run_observer.h"
 
 namespace quiz::journal {
 namespace {

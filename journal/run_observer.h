@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "quiz_state.h"
-#include "run_record.h"
+#include "engine/quiz_state.h"
+#include "journal/run_record.h"
 
 namespace quiz::journal {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "run_record.h"
+#include "journal/run_record.h"
 
-#include <nlohmann/json.hpp>
 #include <simdjson.h>
 
 #include <array>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 
 namespace quiz::journal {
 namespace {
@@ -17,7 +17,6 @@ json OrNull(const std::optional<T>& value) {
   return value ? json(*value) : json(nullptr);
 }
 
-
 // A record read with simdjson: a class's journals of a hundred thousand
 // runs are read in a fraction of a second. Every field must be there, of
 // its own kind; other keys are passed over.
@@ -27,16 +26,16 @@ class RecordReader {
     simdjson::dom::element object;
     if (parser_.parse(line.data(), line.size()).get(object) != simdjson::SUCCESS) return std::string(kDamaged);
     if (!object.is_object()) return std::string(kOtherShape);
-    const bool whole =
-        Field(object, "id", record.id) && Field(object, "time", record.time) &&
-        Field(object, "program", record.program) && Field(object, "student", record.student) &&
-        Field(object, "user", record.user) && Field(object, "host", record.host) && Field(object, "test", record.test) &&
-        Field(object, "test_id", record.testId) && Field(object, "questions", record.questions) &&
-        Field(object, "answers", record.answers) && Field(object, "right", record.right) &&
-        Field(object, "attempts", record.attempts) && Field(object, "right_count", record.rightCount) &&
-        Field(object, "asked", record.asked) && Field(object, "score", record.score) &&
-        Field(object, "grade", record.grade) && Field(object, "seconds", record.seconds) &&
-        Field(object, "version", record.version) && Field(object, "finished", record.finished);
+    const bool whole = Field(object, "id", record.id) && Field(object, "time", record.time) &&
+                       Field(object, "program", record.program) && Field(object, "student", record.student) &&
+                       Field(object, "user", record.user) && Field(object, "host", record.host) &&
+                       Field(object, "test", record.test) && Field(object, "test_id", record.testId) &&
+                       Field(object, "questions", record.questions) && Field(object, "answers", record.answers) &&
+                       Field(object, "right", record.right) && Field(object, "attempts", record.attempts) &&
+                       Field(object, "right_count", record.rightCount) && Field(object, "asked", record.asked) &&
+                       Field(object, "score", record.score) && Field(object, "grade", record.grade) &&
+                       Field(object, "seconds", record.seconds) && Field(object, "version", record.version) &&
+                       Field(object, "finished", record.finished);
     if (!whole) return std::string(kOtherShape);
     return std::nullopt;
   }

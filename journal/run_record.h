@@ -15,25 +15,25 @@
 namespace quiz::journal {
 
 struct RunRecord {
-  std::string id;                     // a random UUID: the same record read twice counts once
-  std::string time;                   // when the run ended or was abandoned, local ISO 8601 with offset
-  std::string program;                // "exam" or "training"
-  std::optional<std::string> student; // the name typed, if the program asked for one
-  std::string user;                   // the login name
+  std::string id;                      // a random UUID: the same record read twice counts once
+  std::string time;                    // when the run ended or was abandoned, local ISO 8601 with offset
+  std::string program;                 // "exam" or "training"
+  std::optional<std::string> student;  // the name typed, if the program asked for one
+  std::string user;                    // the login name
   std::string host;
-  std::string test;                   // the key file's absolute path
-  std::string testId;                 // SHA-256 of the key's bytes followed by the text's, hex
+  std::string test;                     // the key file's absolute path
+  std::string testId;                   // SHA-256 of the key's bytes followed by the text's, hex
   std::vector<std::int32_t> questions;  // the numbers the run was to ask, in order
   std::vector<std::string> answers;     // letters "а".."г" (UTF-8), per entry answered so far
   std::vector<bool> right;              // per entry answered: right (exam), right at the first try (training)
   std::optional<std::vector<std::int32_t>> attempts;  // training: answers given per question
-  std::int32_t rightCount = 0;        // exam: right answers; training: right at the first try
-  std::int32_t asked = 0;             // entries answered so far
-  std::optional<double> score;        // exam: the engine's x, right x 100 / asked
-  std::optional<std::int32_t> grade;  // exam: 5..2
-  double seconds = 0;                 // from the start of the run to its end
-  std::string version;                // the program's version
-  bool finished = false;              // false for a run abandoned midway
+  std::int32_t rightCount = 0;                        // exam: right answers; training: right at the first try
+  std::int32_t asked = 0;                             // entries answered so far
+  std::optional<double> score;                        // exam: the engine's x, right x 100 / asked
+  std::optional<std::int32_t> grade;                  // exam: 5..2
+  double seconds = 0;                                 // from the start of the run to its end
+  std::string version;                                // the program's version
+  bool finished = false;                              // false for a run abandoned midway
 
   friend bool operator==(const RunRecord&, const RunRecord&) = default;
 };

@@ -4,7 +4,7 @@
 // The settings that make each program what it is. Both entry points and the
 // widget tests take them from here, so the tests check the real programs.
 
-#include "form_settings.h"
+#include "window/form_settings.h"
 
 namespace quiz::programs {
 

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "answer_key_file.h"
+#include "files/answer_key_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "file_errors.h"
-#include "quiz_fixtures.h"
-#include "recording_view.h"
-#include "run.h"
-#include "temp_folder.h"
-#include "windows1251.h"
+#include "engine/run.h"
+#include "engine/windows1251.h"
+#include "files/file_errors.h"
+#include "tests/quiz_fixtures.h"
+#include "tests/recording_view.h"
+#include "tests/temp_folder.h"
 
 namespace quiz::files {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "indexed_text.h"
+#include "engine/indexed_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "question_text.h"
-#include "windows1251.h"
+#include "engine/question_text.h"
+#include "engine/windows1251.h"
 
 namespace quiz {
 namespace {

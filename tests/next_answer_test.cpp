@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "question_text.h"
-#include "quiz_fixtures.h"
-#include "recording_view.h"
-#include "run.h"
-#include "windows1251.h"
+#include "engine/question_text.h"
+#include "engine/run.h"
+#include "engine/windows1251.h"
+#include "tests/quiz_fixtures.h"
+#include "tests/recording_view.h"
 
 namespace quiz {
 namespace {
@@ -115,8 +115,14 @@ struct RunSnapshot {
 };
 
 RunSnapshot SnapshotOf(const QuizRun& run) {
-  RunSnapshot snapshot{run.state.Position, run.state.EntryLimit, run.state.RightCount, {}, {},
-                       run.view.Caption(Label::Label2), run.view.Caption(Label::Label3), run.view.Text(TextBox::Memo1)};
+  RunSnapshot snapshot{run.state.Position,
+                       run.state.EntryLimit,
+                       run.state.RightCount,
+                       {},
+                       {},
+                       run.view.Caption(Label::Label2),
+                       run.view.Caption(Label::Label3),
+                       run.view.Text(TextBox::Memo1)};
   for (int i = 0; i <= run.state.EntryLimit + 1; ++i) {
     snapshot.log.push_back(std::string(run.state.tb.Cell(i, 0)) + "|" + std::string(run.state.tb.Cell(i, 1)));
     snapshot.given.emplace_back(run.state.GivenAnswers[i].Text());
@@ -221,10 +227,10 @@ TEST(NextAnswerOrder, ViewOperationsComeInTheirOrder) {
   run.view.log.clear();
   run.Press(kA);
   run.Press(kB);  // right, and the last
-  const std::vector<std::string> ending = {"show Label2", "caption 1",   "text 0",        "show Label2", "caption 2",
-                                           "colour",      "show Label2", "caption 1",     "text 0",      "show Label2",
-                                           "caption 2",   "colour",      "hide Button2",  "hide Label1", "show Label3",
-                                           "beep",        "text 1",      "text 0",        "memo selection"};
+  const std::vector<std::string> ending = {"show Label2", "caption 1",   "text 0",       "show Label2",   "caption 2",
+                                           "colour",      "show Label2", "caption 1",    "text 0",        "show Label2",
+                                           "caption 2",   "colour",      "hide Button2", "hide Label1",   "show Label3",
+                                           "beep",        "text 1",      "text 0",       "memo selection"};
   EXPECT_EQ(run.view.log, ending);
 }
 

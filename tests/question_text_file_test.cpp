@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "question_text_file.h"
+#include "files/question_text_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "file_errors.h"
-#include "recording_view.h"
-#include "temp_folder.h"
-#include "windows1251.h"
+#include "engine/windows1251.h"
+#include "files/file_errors.h"
+#include "tests/recording_view.h"
+#include "tests/temp_folder.h"
 
 namespace quiz::files {
 namespace {

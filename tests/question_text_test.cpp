@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "question_text.h"
+#include "engine/question_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "quiz_fixtures.h"
-#include "recording_view.h"
-#include "windows1251.h"
+#include "engine/windows1251.h"
+#include "tests/quiz_fixtures.h"
+#include "tests/recording_view.h"
 
 namespace quiz {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "question_text.h"
-#include "quiz_error.h"
-#include "quiz_state.h"
-#include "windows1251.h"
+#include "engine/question_text.h"
+#include "engine/quiz_error.h"
+#include "engine/quiz_state.h"
+#include "engine/windows1251.h"
 
 namespace quiz::testing {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "quiz_view.h"
-#include "windows1251.h"
+#include "engine/quiz_view.h"
+#include "engine/windows1251.h"
 
 namespace quiz::testing {
 

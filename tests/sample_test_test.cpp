@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <string>
 
-#include "answer_key_file.h"
-#include "question_text.h"
-#include "question_text_file.h"
-#include "recording_view.h"
-#include "run.h"
-#include "windows1251.h"
+#include "engine/question_text.h"
+#include "engine/run.h"
+#include "engine/windows1251.h"
+#include "files/answer_key_file.h"
+#include "files/question_text_file.h"
+#include "tests/recording_view.h"
 
 namespace quiz {
 namespace {

@@ -3,28 +3,27 @@
 // ever blocking.
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
 #include <optional>
 #include <span>
-#include <sys/wait.h>
-#include <vector>
 #include <string>
+#include <vector>
 
-#include "answer_key_file.h"
-#include "child_process.h"
-#include "file_errors.h"
-#include "question_text_file.h"
-#include "quiz_fixtures.h"
-#include "recording_view.h"
-#include "temp_folder.h"
-#include "whole_file_writer.h"
-#include "windows1251.h"
+#include "engine/windows1251.h"
+#include "files/answer_key_file.h"
+#include "files/file_errors.h"
+#include "files/question_text_file.h"
+#include "files/whole_file_writer.h"
+#include "tests/child_process.h"
+#include "tests/quiz_fixtures.h"
+#include "tests/recording_view.h"
+#include "tests/temp_folder.h"
 
 namespace quiz::files {
 namespace {
@@ -98,14 +97,16 @@ TEST(SaveTestFiles, AFailedSaveLeavesTheOldKeyAndTextByteForByte) {
        {.asOrdinaryUser = true},
        [](SavedTest& test) { std::filesystem::permissions(test.folder.Path(), std::filesystem::perms(0555)); },
        "File access denied"},
-      {"text name is a folder", {},
+      {"text name is a folder",
+       {},
        [](SavedTest& test) {
          std::filesystem::remove(test.folder / "t.key.otv");
          std::filesystem::create_directory(test.folder / "t.key.otv");
          test.oldText.reset();
        },
        "Cannot create file t.key.otv"},
-      {"key name is a pipe", {},
+      {"key name is a pipe",
+       {},
        [](SavedTest& test) {
          std::filesystem::remove(test.folder / "t.key");
          ASSERT_EQ(::mkfifo((test.folder / "t.key").c_str(), 0644), 0);
@@ -118,8 +119,8 @@ TEST(SaveTestFiles, AFailedSaveLeavesTheOldKeyAndTextByteForByte) {
   for (const FailedSaveCase& c : cases) {
     SavedTest test;
     c.prepare(test);
-    std::filesystem::permissions(test.folder.Path(), std::filesystem::perms::others_exec |
-                                                         std::filesystem::perms::others_read,
+    std::filesystem::permissions(test.folder.Path(),
+                                 std::filesystem::perms::others_exec | std::filesystem::perms::others_read,
                                  std::filesystem::perm_options::add);
     const testing::ChildOutcome outcome = RunInChild(c.limits, [&test] { return test.Save(); });
     if (c.error.empty()) {

@@ -9,8 +9,8 @@
 #include <QPixmap>
 #include <cstdio>
 
-#include "program_window.h"
-#include "window_driver.h"
+#include "tests/window_driver.h"
+#include "window/program_window.h"
 
 namespace {
 
@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
   }
   quiz::window::SubstituteDesignFonts();
   quiz::window::InstallRussianTranslation(application);
-  if (QString::fromLocal8Bit(argv[2]) == QLatin1String("open-dialog")) return OpenDialogPicture(QString::fromLocal8Bit(argv[3]));
+  if (QString::fromLocal8Bit(argv[2]) == QLatin1String("open-dialog"))
+    return OpenDialogPicture(QString::fromLocal8Bit(argv[3]));
   const QString program = QString::fromLocal8Bit(argv[1]);
   Window window(program);
   if (!PlayTo(window, QString::fromLocal8Bit(argv[2]), program == QLatin1String("training"))) {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "question_text.h"
-#include "quiz_fixtures.h"
-#include "recording_view.h"
-#include "run.h"
-#include "windows1251.h"
+#include "engine/question_text.h"
+#include "engine/run.h"
+#include "engine/windows1251.h"
+#include "tests/quiz_fixtures.h"
+#include "tests/recording_view.h"
 
 namespace quiz {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "entry_table.h"
-#include "quiz_state.h"
-#include "short_text.h"
-#include "string_table.h"
+#include "engine/entry_table.h"
+#include "engine/quiz_state.h"
+#include "engine/short_text.h"
+#include "engine/string_table.h"
 
 namespace quiz {
 namespace {

@@ -2,7 +2,7 @@
 // Loading a test takes its key and its text together or neither: a student
 // is never graded against the key of another test's text.
 
-#include "test_loading.h"
+#include "files/test_loading.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "quiz_fixtures.h"
-#include "recording_view.h"
-#include "run.h"
-#include "temp_folder.h"
-#include "windows1251.h"
+#include "engine/run.h"
+#include "engine/windows1251.h"
+#include "tests/quiz_fixtures.h"
+#include "tests/recording_view.h"
+#include "tests/temp_folder.h"
 
 namespace quiz::files {
 namespace {
@@ -34,8 +34,18 @@ struct Seen {
 };
 
 Seen SeenOf(const QuizState& state, const RecordingView& view) {
-  Seen seen{{}, {}, {}, {}, state.Position, state.EntryLimit, state.RightCount, state.QuestionText,
-            view.log, view.Text(TextBox::Memo1), view.Caption(Label::Label1), view.Text(TextBox::Edit2)};
+  Seen seen{{},
+            {},
+            {},
+            {},
+            state.Position,
+            state.EntryLimit,
+            state.RightCount,
+            state.QuestionText,
+            view.log,
+            view.Text(TextBox::Memo1),
+            view.Caption(Label::Label1),
+            view.Text(TextBox::Edit2)};
   for (int j = 0; j <= 20; ++j) {
     const auto& slot = state.AnswerKey[j].Bytes();
     seen.key.emplace_back(reinterpret_cast<const char*>(slot.data()), slot.size());
@@ -43,7 +53,8 @@ Seen SeenOf(const QuizState& state, const RecordingView& view) {
     seen.given.emplace_back(state.GivenAnswers[j].Text());
   }
   seen.tab.push_back(std::to_string(state.tab.ColumnCount()));
-  for (int j = 0; j <= 20; ++j) seen.tab.push_back(std::string(state.tab.Cell(j, 0)) + "|" + std::string(state.tab.Cell(j, 1)));
+  for (int j = 0; j <= 20; ++j)
+    seen.tab.push_back(std::string(state.tab.Cell(j, 0)) + "|" + std::string(state.tab.Cell(j, 1)));
   return seen;
 }
 

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "dialogs.h"
-#include "form1.h"
-#include "program_settings.h"
+#include "programs/program_settings.h"
+#include "window/dialogs.h"
+#include "window/form1.h"
 
 namespace quiz::testing {
 

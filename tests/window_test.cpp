@@ -13,20 +13,20 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <QtTest>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
-#include "identity.h"
-#include "journal_reader.h"
-#include "program_window.h"
-#include "text_codec.h"
-#include "window_driver.h"
+#include "journal/identity.h"
+#include "journal/journal_reader.h"
+#include "tests/window_driver.h"
+#include "window/program_window.h"
+#include "window/text_codec.h"
 
 using quiz::testing::kSampleAnswers;
 using quiz::testing::kSampleKey;
@@ -379,7 +379,9 @@ class WindowTest : public QObject {
     TForm1& form = window.form;
     std::string words;
     while (words.size() < 10'000) words += "\xF1\xEB\xEE\xE2\xEE ";  // "слово"
-    const std::string small = "\xC2\xEE\xEF\xF0\xEE\xF1\xB9" "1\r\n\xC3\xEE\xF0\xEE\xE4?\r\n\xE0) 1\r\n\xE1) 2";
+    const std::string small =
+        "\xC2\xEE\xEF\xF0\xEE\xF1\xB9"
+        "1\r\n\xC3\xEE\xF0\xEE\xE4?\r\n\xE0) 1\r\n\xE1) 2";
     for (const std::string& piece : {small, small + "\r\n" + words + "\r\nend"}) {
       form.SetText(quiz::TextBox::Memo1, piece);
       QAccessibleInterface* area = QAccessible::queryAccessibleInterface(form.Memo1);
@@ -701,7 +703,8 @@ class WindowTest : public QObject {
     QTest::addColumn<bool>("version");
     QTest::addColumn<bool>("refused");
     QTest::newRow("none") << QStringList{} << QString() << false << false << false;
-    QTest::newRow("a file") << QStringList{QStringLiteral("a.key")} << QStringLiteral("a.key") << false << false << false;
+    QTest::newRow("a file") << QStringList{QStringLiteral("a.key")} << QStringLiteral("a.key") << false << false
+                            << false;
     QTest::newRow("toolkit options pass")
         << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--style=fusion"),
                        QStringLiteral("a.key"), QStringLiteral("-reverse")}
@@ -713,10 +716,11 @@ class WindowTest : public QObject {
                                << QStringLiteral("a.key") << false << false << true;
     QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << QString() << true << false << false;
     QTest::newRow("version") << QStringList{QStringLiteral("--version")} << QString() << false << true << false;
-    QTest::newRow("journal options") << QStringList{QStringLiteral("--journal"), QStringLiteral("/j"), QStringLiteral("--ask-name"),
-                                                    QStringLiteral("a.key")}
+    QTest::newRow("journal options") << QStringList{QStringLiteral("--journal"), QStringLiteral("/j"),
+                                                    QStringLiteral("--ask-name"), QStringLiteral("a.key")}
                                      << QStringLiteral("a.key") << false << false << false;
-    QTest::newRow("journal without folder") << QStringList{QStringLiteral("--journal")} << QString() << false << false << true;
+    QTest::newRow("journal without folder")
+        << QStringList{QStringLiteral("--journal")} << QString() << false << false << true;
     QTest::newRow("unknown option") << QStringList{QStringLiteral("-x")} << QString() << false << false << true;
   }
 
@@ -839,7 +843,8 @@ class WindowTest : public QObject {
     QVERIFY(window.form.WaitForJournal(std::chrono::seconds(5)));
     QTRY_COMPARE(window.dialogs.errors.size(), std::size_t{1});
     QVERIFY(window.dialogs.errors[0].second.startsWith(QStringLiteral("Результат не записан в журнал ")));
-    QVERIFY(window.dialogs.errors[0].second.endsWith(QStringLiteral("он сохранён на этом компьютере и будет дописан позже")));
+    QVERIFY(window.dialogs.errors[0].second.endsWith(
+        QStringLiteral("он сохранён на этом компьютере и будет дописан позже")));
     std::filesystem::create_directories(shared);  // the share is back
     window.Start(QStringLiteral("2"));
     window.Answer(kSampleAnswers[1]);
@@ -861,7 +866,8 @@ class WindowTest : public QObject {
       auto* edit = dialog->findChild<QLineEdit*>();
       QVERIFY(edit != nullptr);
       for (const QChar c : QStringLiteral("Петрова Анна")) {
-        QTest::sendKeyEvent(QTest::Click, edit, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, edit, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c),
+                            Qt::NoModifier);
       }
       QTest::keyClick(edit, Qt::Key_Return);
     });

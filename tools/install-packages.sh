@@ -16,7 +16,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libbenchmark-dev
   qt6-base-private-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb time
   dpkg-dev desktop-file-utils appstream lintian
   jq chromium

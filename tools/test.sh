@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds and runs every test headless: the warning-clean build, the same tests
+# Builds and runs every test headless: the house rules of the sources
+# (tools/check-sources.sh), the warning-clean build, the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each
 # fuzz target, and the checks of the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-packages.sh test
+echo "== sources"
+tools/check-sources.sh
 export QT_QPA_PLATFORM=offscreen
 for preset in ci asan fuzz; do
   echo "== $preset"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "form1.h"
+#include "window/form1.h"
 
 #include <QApplication>
 #include <QTextBlock>
@@ -8,17 +8,17 @@
 #include <algorithm>
 #include <limits>
 
-#include "answer_key_file.h"
-#include "numbers.h"
-#include "question_area_accessible.h"
-#include "question_text_file.h"
-#include "test_loading.h"
-#include "quiz_error.h"
-#include "run.h"
-#include "system_colours.h"
-#include "text_codec.h"
-#include "identity.h"
-#include "windows1251.h"
+#include "engine/numbers.h"
+#include "engine/quiz_error.h"
+#include "engine/run.h"
+#include "engine/windows1251.h"
+#include "files/answer_key_file.h"
+#include "files/question_text_file.h"
+#include "files/test_loading.h"
+#include "journal/identity.h"
+#include "window/question_area_accessible.h"
+#include "window/system_colours.h"
+#include "window/text_codec.h"
 
 namespace quiz::window {
 namespace {
@@ -337,9 +337,8 @@ void TForm1::LoadTest(const std::optional<QString>& chosen) {
     std::error_code error;
     testPath_ = std::filesystem::absolute(keyPath, error).string();
     const std::filesystem::path textPath = keyPath.parent_path() / files::TextFileToLoad(keyPath);
-    testId_ = std::async(std::launch::async, [keyPath, textPath] {
-      return journal::TestIdOfFiles(keyPath, textPath).value_or("");
-    });
+    testId_ = std::async(std::launch::async,
+                         [keyPath, textPath] { return journal::TestIdOfFiles(keyPath, textPath).value_or(""); });
     // The folder of the chosen key is the base for relative names from now on.
     fileFolder_ = keyPath.parent_path();
     Hint->clear();
@@ -392,7 +391,8 @@ void TForm1::SetJournal(const JournalSettings& settings) {
   // Outcomes arrive on the writing thread; the window hears of them on its own.
   journalWriter_ = std::make_unique<journal::BackgroundJournal>(
       [this](const journal::RunRecord&, const journal::Appended& appended) {
-        QMetaObject::invokeMethod(this, [this, appended] { ReportJournal(appended); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, appended] { ReportJournal(appended); }, Qt::QueuedConnection);
       });
 }
 
@@ -436,11 +436,13 @@ void TForm1::ReportJournal(const journal::Appended& appended) {
   if (appended.toJournal || !journal_) return;
   const QString folder = TextFromPath(journal_->sharedFolder.value_or(journal::LocalJournalFolder()));
   const QString reason = QString::fromLocal8Bit(appended.reason.c_str());
-  dialogs_.ShowError(title_, appended.kept ? QStringLiteral("Результат не записан в журнал %1: %2; он сохранён на этом "
-                                                            "компьютере и будет дописан позже")
-                                                 .arg(folder, reason)
-                                           : QStringLiteral("Результат не записан ни в журнал %1, ни на этом компьютере: %2")
-                                                 .arg(folder, reason));
+  dialogs_.ShowError(
+      title_,
+      appended.kept
+          ? QStringLiteral("Результат не записан в журнал %1: %2; он сохранён на этом "
+                           "компьютере и будет дописан позже")
+                .arg(folder, reason)
+          : QStringLiteral("Результат не записан ни в журнал %1, ни на этом компьютере: %2").arg(folder, reason));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -15,18 +15,18 @@
 #include <QTableView>
 #include <QWidget>
 #include <chrono>
-#include <future>
-#include <memory>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
 
-#include "background_journal.h"
-#include "dialogs.h"
-#include "form_settings.h"
-#include "quiz_state.h"
-#include "run_observer.h"
-#include "quiz_view.h"
-#include "string_grid.h"
+#include "engine/quiz_state.h"
+#include "engine/quiz_view.h"
+#include "journal/background_journal.h"
+#include "journal/run_observer.h"
+#include "window/dialogs.h"
+#include "window/form_settings.h"
+#include "window/string_grid.h"
 
 namespace quiz::window {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "quiz_state.h"
-#include "quiz_view.h"
+#include "engine/quiz_state.h"
+#include "engine/quiz_view.h"
 
 namespace quiz::window {
 

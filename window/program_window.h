@@ -41,7 +41,7 @@ struct CommandLine {
   bool version = false;
   std::optional<QString> journalFolder;  // --journal DIR
   bool askName = false;                  // --ask-name
-  QString error;  // a usage error's reason; empty for none
+  QString error;                         // a usage error's reason; empty for none
 };
 CommandLine ReadCommandLine(const QStringList& arguments);  // without the program's name
 

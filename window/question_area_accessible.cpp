@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "question_area_accessible.h"
+#include "window/question_area_accessible.h"
 
 #include <QScrollBar>
 #include <QTextBlock>

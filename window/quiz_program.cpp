@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "quiz_program.h"
+#include "window/quiz_program.h"
 
 #include <QApplication>
-#include <cstdio>
 #include <QFileInfo>
 #include <QScreen>
 #include <QSettings>
 #include <QTextStream>
 #include <QTimer>
+#include <cstdio>
 
-#include "dialogs.h"
-#include "form1.h"
-#include "program_window.h"
-#include "text_codec.h"
-#include "whole_file_writer.h"
+#include "files/whole_file_writer.h"
+#include "window/dialogs.h"
+#include "window/form1.h"
+#include "window/program_window.h"
+#include "window/text_codec.h"
 
 namespace quiz::window {
 namespace {

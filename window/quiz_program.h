@@ -4,7 +4,7 @@
 // The whole of a quiz program: the application, its window and its message
 // loop, until the window is closed.
 
-#include "form_settings.h"
+#include "window/form_settings.h"
 
 class QWidget;
 

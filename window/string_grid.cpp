@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "string_grid.h"
+#include "window/string_grid.h"
 
 #include <QHeaderView>
 #include <QProxyStyle>
 
-#include "system_colours.h"
-#include "text_codec.h"
+#include "window/system_colours.h"
+#include "window/text_codec.h"
 
 namespace quiz::window {
 namespace {

@@ -9,7 +9,7 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 
-#include "string_table.h"
+#include "engine/string_table.h"
 
 namespace quiz::window {
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "text_codec.h"
+#include "window/text_codec.h"
 
 #include <QList>
 #include <algorithm>
 #include <array>
 #include <memory>
 
-#include "windows1251.h"
+#include "engine/windows1251.h"
 
 namespace quiz::window {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check.h"
+#include "authoring/check.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "encoding.h"
-#include "question_text_file.h"
-#include "temp_folder.h"
+#include "authoring/encoding.h"
+#include "files/question_text_file.h"
+#include "tests/temp_folder.h"
 
 namespace quiz::authoring {
 namespace {
@@ -57,7 +57,10 @@ std::vector<PairCase> Cases() {
   return {
       {"Clean", Key("аб"), Q(1) + Q(2) + kClosing, {}},
       {"TextMissing", Key("аб"), std::nullopt, {{E, In::Text, 0, "текст вопросов не прочитать"}}},
-      {"KeyWithATail", Key("аб") + "xyz", Q(1) + Q(2) + kClosing, {{E, In::Key, 0, "515 байт не кратен 256: последние 3 байта"}}},
+      {"KeyWithATail",
+       Key("аб") + "xyz",
+       Q(1) + Q(2) + kClosing,
+       {{E, In::Key, 0, "515 байт не кратен 256: последние 3 байта"}}},
       {"EmptyKey", "", "Вопрос№0\nВопрос№1\n", {{E, In::Key, 0, "нет ни одной записи"}}},
       {"RecordNotALetter",
        Key("а") + testing::KeyRecord(Cp("д")),

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gift_reader.h"
+#include "authoring/gift_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "encoding.h"
-#include "windows1251.h"
+#include "authoring/encoding.h"
+#include "engine/windows1251.h"
 
 namespace quiz::authoring {
 namespace {
@@ -102,8 +102,8 @@ TEST(GiftReader, ReadsTitlesCommentsEscapesAndLayouts) {
 
 TEST(GiftReader, TakesPlainOffOptionsAndBlankishLinesAsEmpty) {
   // A line of a no-break space, of a vertical tab, of blanks and tabs ends a question, as in Moodle.
-  const GiftRead read = ReadGift("Q1 {=[plain]blue ~[moodle] red}\n\xC2\xA0\nQ2 {=a ~b}\n\v\nQ3 {=c ~d}\n \t \nQ4 {=e ~f}\n",
-                                 "b.gift");
+  const GiftRead read =
+      ReadGift("Q1 {=[plain]blue ~[moodle] red}\n\xC2\xA0\nQ2 {=a ~b}\n\v\nQ3 {=c ~d}\n \t \nQ4 {=e ~f}\n", "b.gift");
   ASSERT_TRUE(read.problems.empty()) << Format(read.problems.front());
   ASSERT_EQ(read.questions.size(), 4u);
   EXPECT_EQ(read.questions[0].options, (std::vector<std::string>{"blue", "red"}));

@@ -12,13 +12,13 @@
 #include <map>
 #include <string>
 
-#include "answer_key_file.h"
-#include "question_text.h"
-#include "question_text_file.h"
-#include "quiz_fixtures.h"
-#include "recording_view.h"
-#include "run.h"
-#include "windows1251.h"
+#include "engine/question_text.h"
+#include "engine/run.h"
+#include "engine/windows1251.h"
+#include "files/answer_key_file.h"
+#include "files/question_text_file.h"
+#include "tests/quiz_fixtures.h"
+#include "tests/recording_view.h"
 
 namespace {
 

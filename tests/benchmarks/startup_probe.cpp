@@ -16,9 +16,9 @@
 #include <QWidget>
 #include <cstring>
 
-#include "program_settings.h"
-#include "program_window.h"
-#include "quiz_program.h"
+#include "programs/program_settings.h"
+#include "window/program_window.h"
+#include "window/quiz_program.h"
 
 namespace {
 

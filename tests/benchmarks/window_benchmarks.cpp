@@ -14,10 +14,10 @@
 #include <map>
 #include <memory>
 
-#include "question_text.h"
-#include "text_codec.h"
-#include "window_driver.h"
-#include "windows1251.h"
+#include "engine/question_text.h"
+#include "engine/windows1251.h"
+#include "tests/window_driver.h"
+#include "window/text_codec.h"
 
 namespace {
 

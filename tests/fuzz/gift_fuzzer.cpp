@@ -18,15 +18,15 @@
 #include <string_view>
 #include <vector>
 
-#include "aiken.h"
-#include "check.h"
-#include "gift_reader.h"
-#include "gift_writer.h"
-#include "invariants.h"
-#include "markers.h"
-#include "question_text_file.h"
-#include "short_text.h"
-#include "test_pair.h"
+#include "authoring/aiken.h"
+#include "authoring/check.h"
+#include "authoring/gift_reader.h"
+#include "authoring/gift_writer.h"
+#include "authoring/markers.h"
+#include "authoring/test_pair.h"
+#include "engine/short_text.h"
+#include "files/question_text_file.h"
+#include "tests/fuzz/invariants.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "quiz_state.h"
+#include "engine/quiz_state.h"
 
 #define QUIZ_FUZZ_CHECK(condition)                                                           \
   do {                                                                                       \

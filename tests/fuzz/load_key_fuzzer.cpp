@@ -13,11 +13,11 @@
 #include <fstream>
 #include <string>
 
-#include "answer_key_file.h"
-#include "invariants.h"
-#include "numbers.h"
-#include "quiz_error.h"
-#include "scratch_folder.h"
+#include "engine/numbers.h"
+#include "engine/quiz_error.h"
+#include "files/answer_key_file.h"
+#include "tests/fuzz/invariants.h"
+#include "tests/fuzz/scratch_folder.h"
 
 namespace {
 

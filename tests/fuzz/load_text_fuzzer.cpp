@@ -12,12 +12,12 @@
 #include <fstream>
 #include <string>
 
-#include "invariants.h"
-#include "plain_reading.h"
-#include "question_text_file.h"
-#include "quiz_error.h"
-#include "recording_view.h"
-#include "scratch_folder.h"
+#include "engine/quiz_error.h"
+#include "files/question_text_file.h"
+#include "tests/fuzz/invariants.h"
+#include "tests/fuzz/plain_reading.h"
+#include "tests/fuzz/scratch_folder.h"
+#include "tests/recording_view.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "invariants.h"
-#include "numbers.h"
-#include "question_text.h"
-#include "recording_view.h"
-#include "run.h"
+#include "engine/numbers.h"
+#include "engine/question_text.h"
+#include "engine/run.h"
+#include "tests/fuzz/invariants.h"
+#include "tests/recording_view.h"
 
 namespace {
 

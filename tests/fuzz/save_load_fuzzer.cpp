@@ -14,14 +14,14 @@
 #include <iterator>
 #include <string>
 
-#include "answer_key_file.h"
-#include "invariants.h"
-#include "plain_reading.h"
-#include "question_text_file.h"
-#include "quiz_error.h"
-#include "recording_view.h"
-#include "scratch_folder.h"
-#include "whole_file_writer.h"
+#include "engine/quiz_error.h"
+#include "files/answer_key_file.h"
+#include "files/question_text_file.h"
+#include "files/whole_file_writer.h"
+#include "tests/fuzz/invariants.h"
+#include "tests/fuzz/plain_reading.h"
+#include "tests/fuzz/scratch_folder.h"
+#include "tests/recording_view.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ std::string Read(const std::filesystem::path& path) {
 }
 
 void Write(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Limits the size of files this process writes, for the span of one save.
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return i < control.size() ? static_cast<unsigned char>(control[i]) : 0;
   };
   const int questionCount = static_cast<int>(controlByte(0) % 40) - 2;  // a few below zero too
-  const rlim_t limit = static_cast<rlim_t>(controlByte(1)) * 64;  // 0: none
+  const rlim_t limit = static_cast<rlim_t>(controlByte(1)) * 64;        // 0: none
   const bool textNameTaken = (controlByte(2) & 1) != 0;
 
   std::error_code ignored;

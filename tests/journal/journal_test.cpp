@@ -2,11 +2,10 @@
 // The results journal: records as lines of JSON, appended by many computers
 // and read back whole, with nothing lost when a folder cannot be written.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -17,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.h"
-#include "identity.h"
-#include "journal_file.h"
-#include "journal_reader.h"
-#include "run_record.h"
-#include "temp_folder.h"
+#include "journal/identity.h"
+#include "journal/journal_file.h"
+#include "journal/journal_reader.h"
+#include "journal/run_record.h"
+#include "tests/child_process.h"
+#include "tests/temp_folder.h"
 
 namespace quiz::journal {
 namespace {
@@ -148,15 +147,19 @@ TEST(JournalFile, NothingIsLostWhenTheFolderCannotBeWritten) {
     std::function<void(const TempFolder&)> breakIt, mendIt;
   };
   const Case cases[] = {
-      {"missing", {}, [](const TempFolder&) {},
+      {"missing",
+       {},
+       [](const TempFolder&) {},
        [](const TempFolder& folder) { fs::create_directories(folder / "shared"); }},
-      {"read-only", {.asOrdinaryUser = true},
+      {"read-only",
+       {.asOrdinaryUser = true},
        [](const TempFolder& folder) {
          fs::create_directories(folder / "shared");
          fs::permissions(folder / "shared", fs::perms(0555));
        },
        [](const TempFolder& folder) { fs::permissions(folder / "shared", fs::perms(0777)); }},
-      {"full", {.fileSizeLimit = 100'000},
+      {"full",
+       {.fileSizeLimit = 100'000},
        [](const TempFolder& folder) { folder.Write("shared/pc01-student.jsonl", std::string(99'990, 'x') + "\n"); },
        [](const TempFolder& folder) { folder.Write("shared/pc01-student.jsonl", ""); }},
   };

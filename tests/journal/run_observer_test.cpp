@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The journal's record of a run, taken from the outside of real engine runs.
 
-#include "run_observer.h"
+#include "journal/run_observer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "quiz_fixtures.h"
-#include "recording_view.h"
-#include "run.h"
-#include "windows1251.h"
+#include "engine/run.h"
+#include "engine/windows1251.h"
+#include "tests/quiz_fixtures.h"
+#include "tests/recording_view.h"
 
 namespace quiz::journal {
 namespace {

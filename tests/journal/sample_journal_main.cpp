@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "identity.h"
-#include "journal_file.h"
-#include "recording_view.h"
-#include "run.h"
-#include "run_observer.h"
-#include "test_loading.h"
-#include "windows1251.h"
+#include "engine/run.h"
+#include "engine/windows1251.h"
+#include "files/test_loading.h"
+#include "journal/identity.h"
+#include "journal/journal_file.h"
+#include "journal/run_observer.h"
+#include "tests/recording_view.h"
 
 namespace {
 
@@ -30,8 +30,9 @@ struct Student {
   double skill;  // the chance of knowing an answer
 };
 
-const Student kClass[] = {{"Иванов Пётр", 0.95}, {"Петрова Анна", 0.85}, {"Сидоров Илья", 0.7}, {"Кузнецова Мария", 0.6},
-                          {"Смирнов Олег", 0.5},  {"Попова Дарья", 0.9},  {"Васильев Антон", 0.4}, {"Новикова Елена", 0.75}};
+const Student kClass[] = {{"Иванов Пётр", 0.95},    {"Петрова Анна", 0.85},  {"Сидоров Илья", 0.7},
+                          {"Кузнецова Мария", 0.6}, {"Смирнов Олег", 0.5},   {"Попова Дарья", 0.9},
+                          {"Васильев Антон", 0.4},  {"Новикова Елена", 0.75}};
 
 journal::RunRecord Run(QuizState& state, Variant variant, const char* typed, double skill, std::mt19937& random,
                        bool abandon) {
@@ -56,7 +57,8 @@ journal::RunRecord Run(QuizState& state, Variant variant, const char* typed, dou
     observer.Pressing(state, letter);
     NextAnswer(state, view, variant);
     now += std::chrono::seconds(20 + random() % 40);
-    observer.Pressed(state, !view.IsVisible(Element::Button2), journal::GradeOfCaption(view.Caption(Label::Label3)), now);
+    observer.Pressed(state, !view.IsVisible(Element::Button2), journal::GradeOfCaption(view.Caption(Label::Label3)),
+                     now);
     if (abandon && state.Position == 3) break;  // the bell rang
   }
   return *observer.TakeRecord(now);

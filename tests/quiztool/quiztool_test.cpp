@@ -5,27 +5,26 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
-
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "answer_key_file.h"
-#include "child_process.h"
-#include "commands.h"
-#include "encoding.h"
-#include "question_text.h"
-#include "question_text_file.h"
-#include "recording_view.h"
-#include "run.h"
-#include "run_quiztool.h"
-#include "russian_plural.h"
-#include "temp_folder.h"
-#include "test_pair.h"
-#include "windows1251.h"
+#include "authoring/encoding.h"
+#include "authoring/russian_plural.h"
+#include "authoring/test_pair.h"
+#include "engine/question_text.h"
+#include "engine/run.h"
+#include "engine/windows1251.h"
+#include "files/answer_key_file.h"
+#include "files/question_text_file.h"
+#include "quiztool/command_line.h"
+#include "tests/child_process.h"
+#include "tests/quiztool/run_quiztool.h"
+#include "tests/recording_view.h"
+#include "tests/temp_folder.h"
 
 namespace quiz::authoring {
 namespace {
@@ -162,20 +161,52 @@ TEST(Quiztool, ChecksExitWithOneOnErrorsAndZeroOnWarningsOnly) {
   EXPECT_EQ(Quiztool({"export", (folder / "bad.key").string()}).code, 1);
 }
 
-TEST(Quiztool, WrongUsageExitsWithTwoAndHelpIsRussian) {
-  const std::vector<std::vector<std::string>> wrong = {
-      {},         {"make", "a.gift"},        {"check"}, {"check", "a", "b"},
-      {"export"}, {"export", "a", "b", "c"}, {"frob"},  {"--help", "x"}};
-  for (const auto& arguments : wrong) {
-    const Outcome outcome = Quiztool(arguments);
-    EXPECT_EQ(outcome.code, 2);
+// Every usage error names what was wrong, then points at the help.
+TEST(Quiztool, WrongUsageNamesTheMistakeAndExitsWithTwo) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } rows[] = {
+      {{}, "не указана команда: make, check, export или results"},
+      {{"chek", "x.key"}, "неизвестная команда «chek»"},
+      {{"frob"}, "неизвестная команда «frob»"},
+      {{"make", "--fromat", "gift", "a", "b"}, "неизвестный параметр «--fromat»"},
+      {{"make", "-x", "a", "b"}, "неизвестный параметр «-x»"},
+      {{"results", "--csv"}, "для --csv нужен файл"},
+      {{"make", "a", "b", "--format"}, "для --format нужен формат: gift или aiken"},
+      {{"make", "--format=docx", "a", "b"}, "неизвестный формат «docx»: нужен gift или aiken"},
+      {{"make", "--encoding", "koi8-r", "a", "b"},
+       "неизвестная кодировка «koi8-r»: нужна utf-8, windows-1251 или utf-16"},
+      {{"make", "a.gift"}, "для make нужен ИСХОДНИК и КЛЮЧ"},
+      {{"check"}, "для check нужен КЛЮЧ"},
+      {{"check", "a", "b"}, "лишний операнд «b»"},
+      {{"export"}, "для export нужен КЛЮЧ"},
+      {{"export", "a", "b", "c"}, "лишний операнд «c»"},
+      {{"results"}, "для results нужен ПУТЬ к журналу"},
+      {{"check", "--encoding", "utf-8", "a.key"}, "параметр --encoding не для команды check"},
+      {{"export", "--test", "t.key", "a.key"}, "параметр --test не для команды export"},
+      {{"--help", "x"}, "лишний операнд «x»"},
+      {{"chek\x1b[2J"}, "неизвестная команда «chek\\x1B[2J»"},
+      {{"\x1b]0;t\x07"}, "неизвестная команда «\\x1B]0;t\\x07»"},
+  };
+  for (const auto& row : rows) {
+    const Outcome outcome = Quiztool(row.arguments);
+    EXPECT_EQ(outcome.code, 2) << row.message;
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "quiztool: неверный вызов; справка: quiztool --help\n");
+    EXPECT_EQ(outcome.err, "quiztool: " + row.message + "\nсправка: quiztool --help\n");
   }
+}
+
+TEST(Quiztool, HelpIsRussianAndOptionsStandAnywhere) {
   const Outcome help = Quiztool({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_EQ(help.out.rfind("Использование:\n", 0), 0u);
+  EXPECT_EQ(Quiztool({"-h"}).out, help.out);
   EXPECT_EQ(Quiztool({"--version"}).out.rfind("quiztool ", 0), 0u);
+  // A name after "--" is an operand even when it looks like an option.
+  const Outcome ended = Quiztool({"check", "--", "--format"});
+  EXPECT_EQ(ended.code, 1);
+  EXPECT_NE(ended.err.find("--format"), std::string::npos);
 }
 
 // What a student sees of question j of the bank below.
@@ -255,7 +286,7 @@ struct MadeTest {
 struct RefusalCase {
   const char* name;
   std::function<std::vector<std::string>(const MadeTest&)> prepare;  // gives the arguments
-  std::string says;  // in the error output, after the file's name
+  std::string says;                                                  // in the error output, after the file's name
 };
 
 // Each refusal: exit 1, the file named with the reason, the old pair and
@@ -263,10 +294,14 @@ struct RefusalCase {
 TEST(QuiztoolRefuses, WhatWouldLoseATeachersFiles) {
   const RefusalCase cases[] = {
       {"its own source as the key",
-       [](const MadeTest& t) { return std::vector<std::string>{"make", t.source.string(), t.source.string()}; },
+       [](const MadeTest& t) {
+         return std::vector<std::string>{"make", t.source.string(), t.source.string()};
+       },
        "s.gift: это тот же файл, что и"},
       {"the key as the exported source",
-       [](const MadeTest& t) { return std::vector<std::string>{"export", t.key.string(), t.key.string()}; },
+       [](const MadeTest& t) {
+         return std::vector<std::string>{"export", t.key.string(), t.key.string()};
+       },
        "t.key: это тот же файл, что и"},
       {"the text as the exported source",
        [](const MadeTest& t) {
@@ -368,9 +403,9 @@ TEST(RussianPlural, FollowsTheNumbersLastDigits) {
     std::uint64_t count;
     const char *question, *record, *byte;
   } cases[] = {
-      {0, "вопросов", "записей", "байт"},   {1, "вопрос", "запись", "байт"},     {2, "вопроса", "записи", "байта"},
-      {5, "вопросов", "записей", "байт"},   {11, "вопросов", "записей", "байт"}, {12, "вопросов", "записей", "байт"},
-      {21, "вопрос", "запись", "байт"},     {22, "вопроса", "записи", "байта"},  {25, "вопросов", "записей", "байт"},
+      {0, "вопросов", "записей", "байт"},   {1, "вопрос", "запись", "байт"},      {2, "вопроса", "записи", "байта"},
+      {5, "вопросов", "записей", "байт"},   {11, "вопросов", "записей", "байт"},  {12, "вопросов", "записей", "байт"},
+      {21, "вопрос", "запись", "байт"},     {22, "вопроса", "записи", "байта"},   {25, "вопросов", "записей", "байт"},
       {111, "вопросов", "записей", "байт"}, {112, "вопросов", "записей", "байт"},
   };
   for (const auto& c : cases) {
@@ -391,7 +426,7 @@ TEST(QuiztoolSays, WhichFileFilledTheDisk) {
   const testing::ChildOutcome outcome = testing::RunInChild({.fileSizeLimit = 3'000}, [&big, &key] {
     std::ostringstream out, err;
     const std::vector<std::string> arguments = {"make", big.string(), key};
-    const int code = RunQuiztool(arguments, out, err);
+    const int code = tool::RunQuiztool(arguments, out, err);
     return std::to_string(code) + err.str();
   });
   EXPECT_NE(outcome.said.find("obj/t.key.otv: файл больше, чем разрешено записывать"), std::string::npos)
@@ -420,7 +455,7 @@ TEST(QuiztoolMake, EightAtOnceEndWithAWholePair) {
       if (child == 0) {
         std::ostringstream out, err;
         const std::vector<std::string> arguments = {"make", (i % 2 ? a : b).string(), key};
-        ::_exit(RunQuiztool(arguments, out, err));
+        ::_exit(tool::RunQuiztool(arguments, out, err));
       }
       makers.push_back(child);
     }
@@ -444,8 +479,7 @@ TEST(QuiztoolOutput, AFailedWriteToStandardOutputIsAnError) {
   ASSERT_EQ(Quiztool({"make", gift.string(), (folder / "t.key").string()}).code, 0);
   const std::string exportKey = std::string(QUIZTOOL) + " export '" + (folder / "t.key").string() + "'";
   const std::string errors = (folder / "errors").string();
-  for (const std::string& redirect : {std::string(" > /dev/full"), std::string(" >&-"),
-                                      std::string("ulimit")}) {
+  for (const std::string& redirect : {std::string(" > /dev/full"), std::string(" >&-"), std::string("ulimit")}) {
     const std::string command = redirect == "ulimit"
                                     ? "ulimit -f 1; " + exportKey + " > '" + (folder / "x.gift").string() + "'"
                                     : exportKey + redirect;

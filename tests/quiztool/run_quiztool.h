@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
+#include "quiztool/command_line.h"
 
 namespace quiz::testing {
 
@@ -19,7 +19,7 @@ struct Outcome {
 
 inline Outcome Quiztool(std::vector<std::string> arguments) {
   std::ostringstream out, err;
-  const int code = authoring::RunQuiztool(arguments, out, err);
+  const int code = tool::RunQuiztool(arguments, out, err);
   return {code, out.str(), err.str()};
 }
 

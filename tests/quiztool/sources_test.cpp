@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "aiken.h"
-#include "commands.h"
-#include "encoding.h"
-#include "run_quiztool.h"
-#include "temp_folder.h"
+#include "authoring/aiken.h"
+#include "authoring/encoding.h"
+#include "quiztool/command_line.h"
+#include "tests/quiztool/run_quiztool.h"
+#include "tests/temp_folder.h"
 
 namespace quiz::authoring {
 namespace {
@@ -115,7 +115,11 @@ TEST(SourceEncodings, RefuseWhatCannotBeReadInOneLine) {
   } cases[] = {
       {"KOI8-R", Koi8r(kThreeQuestions), "s.txt:1: байт 0x"},
       {"a .docx", std::string("PK\x03\x04\x14\x00\x06\x00", 8) + "word/document.xml", "архив ZIP"},
-      {"binary", std::string("\x7F" "ELF\x02\x01\x01\x00\x00", 9), "не текстовый файл"},
+      {"binary",
+       std::string("\x7F"
+                   "ELF\x02\x01\x01\x00\x00",
+                   9),
+       "не текстовый файл"},
       {"Windows-1251 forced on UTF-8 with 0x98", "И", "байт 0x98"},
   };
   for (const auto& c : cases) {
@@ -210,7 +214,8 @@ TEST(Aiken, MakeExportMakeGivesTheSamePair) {
   EXPECT_EQ(exported.out,
             "Первый вопрос\nв две строки?\nА) да\nБ) нет\nОТВЕТ: Б\n\nQ2 {not GIFT}\nА) x\nБ) y\nВ) z\nОТВЕТ: В\n");
   folder.Write("back.txt", exported.out);
-  ASSERT_EQ(Quiztool({"make", "--format", "aiken", (folder / "back.txt").string(), (folder / "b.key").string()}).code, 0);
+  ASSERT_EQ(Quiztool({"make", "--format", "aiken", (folder / "back.txt").string(), (folder / "b.key").string()}).code,
+            0);
   EXPECT_EQ(folder.Read("a.key"), folder.Read("b.key"));
   EXPECT_EQ(folder.Read("obj/a.key.otv"), folder.Read("obj/b.key.otv"));
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "identity.h"
-#include "run_quiztool.h"
-#include "run_record.h"
-#include "temp_folder.h"
+#include "journal/identity.h"
+#include "journal/run_record.h"
+#include "quiztool/command_line.h"
+#include "tests/quiztool/run_quiztool.h"
+#include "tests/temp_folder.h"
 
 namespace quiz::authoring {
 namespace {
@@ -57,7 +57,8 @@ std::string Lines(const std::vector<RunRecord>& records) {
 
 TEST(QuiztoolResults, PrintsTheRunsAndTheSummaryOfAClass) {
   testing::TempFolder folder;
-  folder.Write("class/pc01-u.jsonl", Lines({Exam("Иванов Пётр", "2026-12-21", 4, 5), Exam("Петрова Анна", "2026-12-22", 2, 2)}));
+  folder.Write("class/pc01-u.jsonl",
+               Lines({Exam("Иванов Пётр", "2026-12-21", 4, 5), Exam("Петрова Анна", "2026-12-22", 2, 2)}));
   RunRecord abandoned = Exam("Сидоров\x1b]2;X\x07", "2026-12-23", 1, 2, false);
   abandoned.asked = 1;
   folder.Write("class/room/pc02-u.jsonl", Lines({abandoned}));
@@ -72,7 +73,8 @@ TEST(QuiztoolResults, PrintsTheRunsAndTheSummaryOfAClass) {
   EXPECT_EQ(all.out.find('\x1b'), std::string::npos);  // a name reaches the terminal printable
   EXPECT_NE(all.out.find("Сидоров\\x1B]2;X\\x07"), std::string::npos);
 
-  const Outcome dated = Quiztool({"results", "--since", "2026-12-22", (folder / "class").string(), "--until=2026-12-22"});
+  const Outcome dated =
+      Quiztool({"results", "--since", "2026-12-22", (folder / "class").string(), "--until=2026-12-22"});
   EXPECT_NE(dated.out.find("Прогонов: 1 "), std::string::npos) << dated.out;
   EXPECT_NE(dated.out.find("Петрова Анна"), std::string::npos);
 }
@@ -84,9 +86,11 @@ TEST(QuiztoolResults, NamesDamagedLinesAndStillCountsTheRest) {
   EXPECT_EQ(outcome.code, 1);
   EXPECT_NE(outcome.err.find((folder / "pc01-u.jsonl").string() + ":2: "), std::string::npos) << outcome.err;
   EXPECT_NE(outcome.out.find("Прогонов: 1 "), std::string::npos);
-  for (const std::vector<std::string>& wrong :
-       {std::vector<std::string>{"results"}, {"results", "--since", "24.12.2026", "x"}, {"results", "--since", "2026-02-30", "x"},
-        {"results", "--test", (folder / "missing.key").string(), "x"}, {"check", "--csv", "a", "k"}}) {
+  for (const std::vector<std::string>& wrong : {std::vector<std::string>{"results"},
+                                                {"results", "--since", "24.12.2026", "x"},
+                                                {"results", "--since", "2026-02-30", "x"},
+                                                {"results", "--test", (folder / "missing.key").string(), "x"},
+                                                {"check", "--csv", "a", "k"}}) {
     EXPECT_EQ(Quiztool(wrong).code, 2) << wrong.back();
   }
 }
@@ -94,17 +98,22 @@ TEST(QuiztoolResults, NamesDamagedLinesAndStillCountsTheRest) {
 TEST(QuiztoolResults, WritesCsvForARussianSpreadsheet) {
   testing::TempFolder folder;
   folder.Write("pc01-u.jsonl", Lines({Exam("Иванов; \"Пётр\"", "2026-12-21", 3, 4), Exam("Б", "2026-12-21", 1, 2)}));
-  const Outcome outcome = Quiztool({"results", "--csv", (folder / "out.csv").string(), (folder / "pc01-u.jsonl").string()});
+  const Outcome outcome =
+      Quiztool({"results", "--csv", (folder / "out.csv").string(), (folder / "pc01-u.jsonl").string()});
   ASSERT_EQ(outcome.code, 0) << outcome.err;
   const std::string runs = folder.Read("out.csv");
-  EXPECT_EQ(runs.rfind("\xEF\xBB\xBF" "Дата;Ученик;", 0), 0u);
+  EXPECT_EQ(runs.rfind("\xEF\xBB\xBF"
+                       "Дата;Ученик;",
+                       0),
+            0u);
   EXPECT_NE(runs.find("\"Иванов; \"\"Пётр\"\"\""), std::string::npos) << runs;
   EXPECT_NE(runs.find(";75,00;4;65;да;1,2,3,4;бббг\r\n"), std::string::npos) << runs;
   const std::string questions = folder.Read("out-questions.csv");
   EXPECT_NE(questions.find("\r\n1;2;100,0;\r\n"), std::string::npos) << questions;
   EXPECT_NE(questions.find("\r\n4;2;0,0;г\r\n"), std::string::npos) << questions;
   // Never over a journal it reads.
-  EXPECT_EQ(Quiztool({"results", "--csv", (folder / "pc01-u.jsonl").string(), (folder / "pc01-u.jsonl").string()}).code, 1);
+  EXPECT_EQ(Quiztool({"results", "--csv", (folder / "pc01-u.jsonl").string(), (folder / "pc01-u.jsonl").string()}).code,
+            1);
   EXPECT_NE(folder.Read("pc01-u.jsonl").find("\"id\""), std::string::npos);
 }
 
@@ -126,14 +135,15 @@ TEST(QuiztoolResults, WritesAWorkbookWithRealDatesAndNumbers) {
   const Outcome outcome =
       Quiztool({"results", "--xlsx", (folder / "class.xlsx").string(), (folder / "pc01-u.jsonl").string()});
   ASSERT_EQ(outcome.code, 0) << outcome.err;
-  const std::string sheets = OutputOf("python3 " QUIZ_TESTS_DIR "/journal/read_workbook.py '" + (folder / "class.xlsx").string() + "'");
+  const std::string sheets =
+      OutputOf("python3 " QUIZ_TESTS_DIR "/journal/read_workbook.py '" + (folder / "class.xlsx").string() + "'");
   ASSERT_FALSE(sheets.empty());
   for (const char* expected :
        {"{\"Результаты\": [", "\"Вопросы\": [", "\"Оценки\": [",
-        "\"A\": 46377.39583333", // 2026-12-21 09:30 as a spreadsheet's date
+        "\"A\": 46377.39583333",  // 2026-12-21 09:30 as a spreadsheet's date
         "\"B\": \"Иванов Пётр\"", "\"G\": 4.0", "\"H\": 3.0", "\"I\": 75.0", "\"J\": 4.0", "\"L\": true",
-        "{\"A\": 4.0, \"A_style\": null, \"B\": 1.0", // one "4" among the grades
-        "{\"A\": 2.0, \"A_style\": null, \"B\": 2.0, \"B_style\": null, \"C\": 50.0",   // question 2: twice, half right
+        "{\"A\": 4.0, \"A_style\": null, \"B\": 1.0",                                  // one "4" among the grades
+        "{\"A\": 2.0, \"A_style\": null, \"B\": 2.0, \"B_style\": null, \"C\": 50.0",  // question 2: twice, half right
         "{\"A\": 4.0, \"A_style\": null, \"B\": 2.0, \"B_style\": null, \"C\": 0.0"}) {  // question 4: never
     EXPECT_NE(sheets.find(expected), std::string::npos) << expected << " in " << sheets;
   }

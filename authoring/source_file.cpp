@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "authoring/source_file.h"
+
+#include "authoring/aiken.h"
+#include "authoring/check.h"
+#include "authoring/messages.h"
+#include "authoring/russian_plural.h"
+#include "files/question_text_file.h"
+#include "files/regular_file.h"
+
+namespace quiz::authoring {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A source may hold more than the text it makes (UTF-8 takes two bytes for a
+// Cyrillic letter), but no test needs this much or more.
+constexpr std::size_t kSourceLimit = 4 * files::kQuestionTextCapacity;
+
+Diagnostic ErrorOf(const fs::path& file, std::string message) {
+  return {Severity::Error, file.string(), 0, std::move(message)};
+}
+
+std::optional<std::string> ReadSourceBytes(const fs::path& path, std::vector<Diagnostic>& problems) {
+  const auto fail = [&](std::string message) {
+    problems.push_back(ErrorOf(path, std::move(message)));
+    return std::optional<std::string>();
+  };
+  const files::OpenedForReading opened = files::OpenRegularFileForReading(path);
+  if (opened.notRegular) return fail("это не обычный файл");
+  if (!opened.Ok()) return fail(SystemErrorText(opened.error));
+  // Refused from its size, before a byte of it is read.
+  const std::string tooLarge = "в исходнике должно быть меньше " + Counted(kSourceLimit, kByteWords);
+  if (opened.size >= kSourceLimit) return fail(tooLarge);
+  std::string bytes;
+  if (const int error = files::ReadUpTo(opened.file, bytes, opened.size, kSourceLimit)) {
+    return fail(SystemErrorText(error));
+  }
+  if (bytes.size() >= kSourceLimit) return fail(tooLarge);  // it grew while being read
+  return bytes;
+}
+
+}  // namespace
+
+GiftRead ReadSourceFile(const fs::path& source, const SourceOptions& options) {
+  GiftRead failed;
+  std::optional<std::string> bytes = ReadSourceBytes(source, failed.problems);
+  if (!bytes) return failed;
+  DecodedSource decoded = DecodeSource(std::move(*bytes), options.encoding);
+  bytes.reset();
+  if (!decoded.refusal.empty()) {
+    failed.problems.push_back({Severity::Error, source.string(), decoded.refusedLine, decoded.refusal});
+    return failed;
+  }
+  std::vector<Diagnostic> notes;
+  if (!decoded.warning.empty()) notes.push_back({Severity::Warning, source.string(), 0, decoded.warning});
+  const SourceFormat format =
+      options.format.value_or(LooksLikeAiken(decoded.utf8) ? SourceFormat::Aiken : SourceFormat::Gift);
+  GiftRead read = format == SourceFormat::Aiken ? ReadAiken(std::move(decoded.utf8), source.string())
+                                                : ReadGift(std::move(decoded.utf8), source.string());
+  read.problems.insert(read.problems.begin(), notes.begin(), notes.end());
+  return read;
+}
+
+MadeTest MakeTest(GiftRead read, const fs::path& key, const fs::path& source) {
+  MadeTest made;
+  made.problems = std::move(read.problems);
+  if (HasErrors(made.problems)) return made;
+  TestPair pair = MakePair(read.questions);
+  made.questionCount = read.questions.size();
+  read.questions = {};
+  try {
+    files::RefuseTextThatWouldNotLoad(pair.text);
+  } catch (const QuizError& error) {
+    made.problems.push_back(ErrorOf(source, MessageOf(error)));
+    return made;
+  }
+  // What is written must pass the check. The check borrows the pair and
+  // gives it back unchanged.
+  LoadedTest loaded = TestOf(key, std::move(pair.key), 0, std::move(pair.text));
+  loaded.keySize = loaded.records.size();
+  std::vector<Diagnostic> found = CheckTest(loaded);
+  pair.key = std::move(loaded.records);
+  pair.text = loaded.textBytes ? std::move(*loaded.textBytes) : std::move(*loaded.loadedText);
+  if (HasErrors(found)) {
+    made.problems.insert(made.problems.end(), found.begin(), found.end());
+    made.problems.push_back(ErrorOf(key, "тест не записан: в нём нашлись ошибки"));
+    return made;
+  }
+  made.pair = std::move(pair);
+  return made;
+}
+
+std::optional<Diagnostic> WriteWhole(std::span<const files::FileToWrite> targets, std::span<const fs::path> inputs) {
+  try {
+    files::WriteFilesWhole(targets, inputs);
+    return std::nullopt;
+  } catch (const files::WriteFailed& failure) {
+    const bool ofFolder = failure.Why() == files::WriteFailed::Reason::FolderIsFile;
+    return ErrorOf(ofFolder ? failure.Target().parent_path() : failure.Target(), MessageOf(failure));
+  }
+}
+
+std::optional<Diagnostic> SavePair(const TestPair& pair, const fs::path& key, const fs::path& source) {
+  const files::FileToWrite targets[] = {
+      {.target = key, .bytes = pair.key, .createErrorName = {}, .createFolder = false},
+      {.target = TextPathOf(key), .bytes = pair.text, .createErrorName = {}, .createFolder = true},
+  };
+  return WriteWhole(targets, {&source, 1});
+}
+
+}  // namespace quiz::authoring

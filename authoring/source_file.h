@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A teacher's source file made into a test, step by step, for the tool's
+// commands and the teacher's window alike: read the file, tell its encoding
+// and format, read its questions, make the pair and check it, write it.
+// Every step reports what it finds as diagnostics and gives its result only
+// when there is no error among them.
+//
+// Each step lets go of what the next no longer needs, so that a large
+// source is held a few times at most.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "authoring/diagnostic.h"
+#include "authoring/gift_reader.h"
+#include "authoring/source_encoding.h"
+#include "authoring/test_pair.h"
+#include "files/whole_file_writer.h"
+
+namespace quiz::authoring {
+
+enum class SourceFormat { Gift, Aiken };
+
+struct SourceOptions {
+  std::optional<SourceFormat> format;      // told by the source when not given
+  std::optional<SourceEncoding> encoding;  // told by the source's bytes when not given
+};
+
+// The source's questions, its encoding and format from its bytes where the
+// options do not name them. Problems of reading, decoding and the questions
+// themselves are all in `problems`.
+GiftRead ReadSourceFile(const std::filesystem::path& source, const SourceOptions& options);
+
+struct MadeTest {
+  std::optional<TestPair> pair;  // none when there is an error in `problems`
+  std::size_t questionCount = 0;
+  std::vector<Diagnostic> problems;
+};
+
+// The pair the questions make for a key at `key`, checked as the programs
+// will read it: a broken pair is never given.
+MadeTest MakeTest(GiftRead read, const std::filesystem::path& key, const std::filesystem::path& source);
+
+// Writes files whole, never over one of `inputs`; a failure is one
+// diagnostic against the file whose step failed.
+std::optional<Diagnostic> WriteWhole(std::span<const files::FileToWrite> targets,
+                                     std::span<const std::filesystem::path> inputs);
+
+// Writes a made pair: the key at `key`, its text in obj/ beside it, both
+// whole or neither, never over the source.
+std::optional<Diagnostic> SavePair(const TestPair& pair, const std::filesystem::path& key,
+                                   const std::filesystem::path& source);
+
+}  // namespace quiz::authoring

@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "quiztool/command_line.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "authoring/encoding.h"
+#include "authoring/messages.h"
+#include "files/checked_output.h"
+#include "files/whole_file_writer.h"
+#include "quiztool/commands.h"
+
+namespace quiz::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kHelp =
+    "Использование:\n"
+    "  quiztool make [--format gift|aiken] [--encoding utf-8|windows-1251|utf-16] ИСХОДНИК КЛЮЧ\n"
+    "      сделать тест из вопросов в формате GIFT или Aiken: файл ответов КЛЮЧ\n"
+    "      и текст вопросов obj/КЛЮЧ.otv рядом с ним; формат и кодировка\n"
+    "      исходника узнаются по нему самому, если не указаны\n"
+    "  quiztool check КЛЮЧ\n"
+    "      проверить тест так, как его прочитают программы training и exam\n"
+    "  quiztool export [--format gift|aiken] КЛЮЧ [ИСХОДНИК]\n"
+    "      записать тест в формате GIFT (или Aiken) в UTF-8: в файл ИСХОДНИК\n"
+    "      или на стандартный вывод\n"
+    "  quiztool results [--test КЛЮЧ] [--since ДАТА] [--until ДАТА] [--csv ФАЙЛ]\n"
+    "                   [--xlsx ФАЙЛ] [--html ФАЙЛ] ПУТЬ...\n"
+    "      результаты из журналов (файлы .jsonl или папки с ними): таблица прогонов\n"
+    "      и итог; ДАТА в виде ГГГГ-ММ-ДД; --csv пишет таблицу и ФАЙЛ-questions\n"
+    "      с разбором вопросов, --xlsx рабочую книгу, --html страницу отчёта\n"
+    "  quiztool -h, --help  эта справка\n"
+    "  quiztool --version   версия\n"
+    "\n"
+    "Ошибки выводятся как ФАЙЛ:СТРОКА: сообщение.\n"
+    "Коды выхода: 0 - готово, 1 - найдены ошибки или отказано, 2 - неверный вызов.\n";
+
+// What a command takes: its options and how many operands.
+struct CommandShape {
+  std::string_view name;
+  std::vector<std::string_view> options;
+  std::size_t fewest, most;
+  std::string_view operands;  // as the help names them, for a message on too few
+};
+
+const std::vector<CommandShape> kCommands = {
+    {"make", {"format", "encoding"}, 2, 2, "ИСХОДНИК и КЛЮЧ"},
+    {"check", {}, 1, 1, "КЛЮЧ"},
+    {"export", {"format"}, 1, 2, "КЛЮЧ"},
+    {"results", {"test", "since", "until", "csv", "xlsx", "html"}, 1, SIZE_MAX, "ПУТЬ к журналу"},
+};
+
+// The value each option takes, as a usage error names it when it is missing.
+const std::map<std::string_view, std::string_view> kValueOf = {
+    {"format", "нужен формат: gift или aiken"},
+    {"encoding", "нужна кодировка: utf-8, windows-1251 или utf-16"},
+    {"test", "нужен ключ теста"},
+    {"since", "нужна дата"},
+    {"until", "нужна дата"},
+    {"csv", "нужен файл"},
+    {"xlsx", "нужен файл"},
+    {"html", "нужен файл"},
+};
+
+struct CommandLine {
+  bool help = false, version = false;
+  std::map<std::string, std::string> options;  // by name without "--", the last value given
+  std::vector<std::string> words;              // the command and its operands
+};
+
+struct UsageError {
+  std::string message;
+};
+
+std::string Quoted(std::string_view text) { return "«" + authoring::PrintableUtf8(text) + "»"; }
+
+// Reads the line as GNU getopt does: options anywhere ("--format aiken" or
+// "--format=aiken"), "--" ending them.
+std::variant<CommandLine, UsageError> Parse(std::span<const std::string> arguments) {
+  std::vector<option> longOptions;
+  std::vector<std::string> names;
+  for (const auto& [name, value] : kValueOf) names.emplace_back(name);
+  for (const std::string& name : names) longOptions.push_back({name.c_str(), required_argument, nullptr, 0});
+  longOptions.push_back({"help", no_argument, nullptr, 'h'});
+  longOptions.push_back({"version", no_argument, nullptr, 'V'});
+  longOptions.push_back({nullptr, 0, nullptr, 0});
+
+  std::vector<std::string> copies{"quiztool"};
+  copies.insert(copies.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& copy : copies) argv.push_back(copy.data());
+  argv.push_back(nullptr);
+
+  CommandLine line;
+  optind = 0;  // glibc: start afresh, as each call of this function must
+  opterr = 0;
+  int index = -1;
+  for (int c; (c = getopt_long(static_cast<int>(copies.size()), argv.data(), ":h", longOptions.data(), &index)) != -1;
+       index = -1) {
+    const std::string_view given = argv[optind - 1];
+    switch (c) {
+      case 'h':
+        line.help = true;
+        break;
+      case 'V':
+        line.version = true;
+        break;
+      case 0:
+        line.options[names[static_cast<std::size_t>(index)]] = optarg;
+        break;
+      case ':': {
+        const std::string_view name = given.substr(2, given.find('=') - 2);
+        return UsageError{"для --" + std::string(name) + " " + std::string(kValueOf.at(name))};
+      }
+      default:
+        return UsageError{"неизвестный параметр " +
+                          Quoted(optopt ? std::string{'-', static_cast<char>(optopt)} : std::string(given))};
+    }
+  }
+  // getopt has moved the operands behind the options, in their order.
+  for (std::size_t i = static_cast<std::size_t>(optind); i + 1 < argv.size(); ++i) line.words.emplace_back(argv[i]);
+  return line;
+}
+
+// A command line whose words and options fit its command, or what is wrong.
+std::optional<UsageError> ShapeError(const CommandLine& line) {
+  if (line.help || line.version) {
+    if (!line.words.empty()) return UsageError{"лишний операнд " + Quoted(line.words.front())};
+    if (!line.options.empty()) return UsageError{"--help и --version не берут других параметров"};
+    return std::nullopt;
+  }
+  if (line.words.empty()) return UsageError{"не указана команда: make, check, export или results"};
+  const std::string& command = line.words.front();
+  const auto shape = std::ranges::find(kCommands, std::string_view(command), &CommandShape::name);
+  if (shape == kCommands.end()) return UsageError{"неизвестная команда " + Quoted(command)};
+  for (const auto& [name, value] : line.options) {
+    if (std::ranges::find(shape->options, std::string_view(name)) == shape->options.end()) {
+      return UsageError{"параметр --" + name + " не для команды " + command};
+    }
+  }
+  const std::size_t operands = line.words.size() - 1;
+  if (operands < shape->fewest) return UsageError{"для " + command + " нужен " + std::string(shape->operands)};
+  if (operands > shape->most) return UsageError{"лишний операнд " + Quoted(line.words[shape->most + 1])};
+  if (line.options.contains("format") && line.options.at("format") != "gift" && line.options.at("format") != "aiken") {
+    return UsageError{"неизвестный формат " + Quoted(line.options.at("format")) + ": нужен gift или aiken"};
+  }
+  if (line.options.contains("encoding") && !authoring::EncodingNamed(line.options.at("encoding"))) {
+    return UsageError{"неизвестная кодировка " + Quoted(line.options.at("encoding")) +
+                      ": нужна utf-8, windows-1251 или utf-16"};
+  }
+  return std::nullopt;
+}
+
+int WrongUsage(const UsageError& error, std::ostream& err) {
+  err << "quiztool: " << error.message << "\nсправка: quiztool --help\n";
+  return 2;
+}
+
+authoring::SourceOptions SourceOptionsOf(const CommandLine& line) {
+  authoring::SourceOptions options;
+  if (line.options.contains("format")) {
+    options.format =
+        line.options.at("format") == "aiken" ? authoring::SourceFormat::Aiken : authoring::SourceFormat::Gift;
+  }
+  if (line.options.contains("encoding")) options.encoding = authoring::EncodingNamed(line.options.at("encoding"));
+  return options;
+}
+
+}  // namespace
+
+int RunQuiztool(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+  const auto parsed = Parse(arguments);
+  if (const auto* error = std::get_if<UsageError>(&parsed)) return WrongUsage(*error, err);
+  const CommandLine& line = std::get<CommandLine>(parsed);
+  if (const auto error = ShapeError(line)) return WrongUsage(*error, err);
+  if (line.help || line.version) {
+    out << (line.version ? std::string("quiztool ") + QUIZ_VERSION + "\n" : std::string(kHelp));
+    return 0;
+  }
+  const std::string& command = line.words.front();
+  const std::span<const std::string> operands = std::span(line.words).subspan(1);
+  const authoring::SourceOptions options = SourceOptionsOf(line);
+  if (command == "make") return Make(operands[0], operands[1], options, out, err);
+  if (command == "check") return Check(operands[0], out, err);
+  if (command == "export") {
+    return Export(operands[0], operands.size() == 2 ? std::optional<fs::path>(operands[1]) : std::nullopt,
+                  options.format, out, err);
+  }
+  return Results(line.options, operands, out, err);
+}
+
+int QuiztoolMain(int argc, char** argv) {
+  files::HoldClosedStandardStreams();
+  files::IgnoreFileSizeLimitSignal();
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  files::CheckedOutput outBuffer(1);
+  files::CheckedOutput errBuffer(2);
+  std::ostream out(&outBuffer);
+  std::ostream err(&errBuffer);
+  int code = RunQuiztool(arguments, out, err);
+  outBuffer.Finish();
+  if (outBuffer.Error() != 0) {
+    err << "quiztool: ошибка записи: " << authoring::SystemErrorText(outBuffer.Error()) << '\n';
+    code = 1;
+  }
+  errBuffer.Finish();
+  return code;
+}
+
+}  // namespace quiz::tool

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The tool's commands, each given its parsed options and operands; each
+// prints what it found and returns the exit code.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+
+#include "authoring/diagnostic.h"
+#include "authoring/source_file.h"
+
+namespace quiz::tool {
+
+int Make(const std::filesystem::path& source, const std::filesystem::path& key, const authoring::SourceOptions& options,
+         std::ostream& out, std::ostream& err);
+int Check(const std::filesystem::path& key, std::ostream& out, std::ostream& err);
+int Export(const std::filesystem::path& key, const std::optional<std::filesystem::path>& target,
+           std::optional<authoring::SourceFormat> format, std::ostream& out, std::ostream& err);
+
+// The report's options by name without "--": test, since, until, csv, xlsx, html.
+int Results(const std::map<std::string, std::string>& report, std::span<const std::string> paths, std::ostream& out,
+            std::ostream& err);
+
+// Each diagnostic as "FILE:LINE: message", a line each.
+void Print(std::span<const authoring::Diagnostic> problems, std::ostream& err);
+
+}  // namespace quiz::tool

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// make, check and export: a test from a source, checked, and back.
+
+#include <vector>
+
+#include "authoring/aiken.h"
+#include "authoring/check.h"
+#include "authoring/gift_writer.h"
+#include "authoring/russian_plural.h"
+#include "engine/short_text.h"
+#include "quiztool/commands.h"
+
+namespace quiz::tool {
+namespace {
+
+namespace fs = std::filesystem;
+using authoring::Counted;
+using authoring::Diagnostic;
+using authoring::kQuestionWords;
+
+int Refuse(std::ostream& err, const fs::path& file, std::string_view message) {
+  err << file.string() << ": " << message << '\n';
+  return 1;
+}
+
+int Failed(const std::optional<Diagnostic>& failure, std::ostream& err) {
+  Print({&*failure, 1}, err);
+  return 1;
+}
+
+// Reads and checks a test, printing every problem; the test when it has no error.
+std::optional<authoring::LoadedTest> ReadCheckedTest(const fs::path& key, std::ostream& err) {
+  std::vector<Diagnostic> problems;
+  std::optional<authoring::LoadedTest> test = authoring::ReadTest(key, problems);
+  if (test) {
+    const std::vector<Diagnostic> found = authoring::CheckTest(*test);
+    problems.insert(problems.end(), found.begin(), found.end());
+  }
+  Print(problems, err);
+  if (authoring::HasErrors(problems)) return std::nullopt;
+  return test;
+}
+
+}  // namespace
+
+void Print(std::span<const Diagnostic> problems, std::ostream& err) {
+  for (const Diagnostic& problem : problems) err << authoring::Format(problem) << '\n';
+}
+
+int Make(const fs::path& source, const fs::path& key, const authoring::SourceOptions& options, std::ostream& out,
+         std::ostream& err) {
+  authoring::MadeTest made = authoring::MakeTest(authoring::ReadSourceFile(source, options), key, source);
+  Print(made.problems, err);
+  if (!made.pair) return 1;
+  if (const auto failure = authoring::SavePair(*made.pair, key, source)) return Failed(failure, err);
+  out << key.string() << ": " << Counted(made.questionCount, kQuestionWords) << "\n";
+  return 0;
+}
+
+int Check(const fs::path& key, std::ostream& out, std::ostream& err) {
+  const std::optional<authoring::LoadedTest> test = ReadCheckedTest(key, err);
+  if (!test) return 1;
+  out << key.string() << ": " << Counted(test->records.size() / ShortText::kSlotSize, kQuestionWords)
+      << ", ошибок нет\n";
+  return 0;
+}
+
+int Export(const fs::path& key, const std::optional<fs::path>& target, std::optional<authoring::SourceFormat> format,
+           std::ostream& out, std::ostream& err) {
+  std::optional<authoring::LoadedTest> test = ReadCheckedTest(key, err);
+  if (!test) return Refuse(err, key, "тест не выгружен: сначала исправьте ошибки");
+  const int count = static_cast<int>(test->records.size() / ShortText::kSlotSize);
+  std::vector<authoring::Question> questions = authoring::QuestionsOfPair(test->records, *test->loadedText, count);
+  test.reset();  // the questions hold all of it now
+  std::string written;
+  if (format == authoring::SourceFormat::Aiken) {
+    authoring::AikenWritten aiken = authoring::WriteAiken(questions);
+    if (aiken.refused) {
+      return Refuse(err, key,
+                    "вопрос " + std::to_string(*aiken.refused) +
+                        " нельзя записать в формате Aiken (пустая строка в тексте, строка текста, похожая на "
+                        "вариант или ответ, или пробелы по краям варианта): выгрузите тест в GIFT");
+    }
+    written = std::move(aiken.text);
+  } else {
+    written = authoring::WriteGift(questions);
+  }
+  questions = {};
+  if (!target) {
+    out << written;
+    return 0;
+  }
+  const files::FileToWrite file{.target = *target, .bytes = written, .createErrorName = {}, .createFolder = false};
+  const fs::path inputs[] = {key, authoring::TextPathOf(key)};
+  if (const auto failure = authoring::WriteWhole({&file, 1}, inputs)) return Failed(failure, err);
+  out << target->string() << ": " << Counted(static_cast<std::uint64_t>(count), kQuestionWords) << "\n";
+  return 0;
+}
+
+}  // namespace quiz::tool
