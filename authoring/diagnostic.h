@@ -4,6 +4,17 @@
 // A problem found in a teacher's file, reported the way compilers and
 // linters report them, "FILE:LINE: message", so that an editor can jump to
 // it. Messages are UTF-8, for the terminal.
+//
+// How authoring carries an error: a problem in a teacher's file is a
+// Diagnostic, added to a list, never thrown, so that one run reports every
+// problem and not just the first. A step that may fail returns its result
+// as std::optional (empty when it failed) and adds why to the list it is
+// given; a step without a list returns the Diagnostic, or nothing when it
+// succeeded; a step that knows no file name gives the line and the message,
+// for its caller to make a Diagnostic of. An error of the layers below (a
+// QuizError) is caught where the call is made and becomes a Diagnostic with
+// the Russian text its kind calls for (MessageOf, authoring/messages.h); an
+// errno becomes words by files::RussianErrorText.
 
 #include <span>
 #include <string>

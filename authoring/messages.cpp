@@ -1,42 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "authoring/messages.h"
 
-#include <system_error>
-
 #include "authoring/encoding.h"
+#include "engine/numbers.h"
 #include "files/file_errors.h"
 #include "files/whole_file_writer.h"
 
 namespace quiz::authoring {
 namespace {
 
-std::string TextOfCode(int code) {
-  switch (code) {
-    case files::kFileNotFound:
-      return "файл не найден";
-    case files::kInvalidFilename:
-      return "недопустимое имя файла";
-    case files::kTooManyOpenFiles:
-      return "открыто слишком много файлов";
-    case files::kFileAccessDenied:
-      return "нет доступа к файлу";
-    case files::kReadBeyondEndOfFile:
-      return "файл кончился раньше, чем ожидалось";
-    case files::kDiskFull:
-      return "диск заполнен";
-    default:
-      break;
-  }
-  // Any other code is this system's base plus the errno it came from.
-  return code > files::kOtherErrorBase ? SystemErrorText(code - files::kOtherErrorBase)
-                                       : "ошибка ввода-вывода (код " + std::to_string(code) + ")";
+std::string IoFailureText(const files::IoError& failure) {
+  if (failure.Errno() != 0) return files::RussianErrorText(failure.Errno());
+  // The failures this system finds itself have no errno.
+  if (failure.Code() == files::kReadBeyondEndOfFile) return "файл кончился раньше, чем ожидалось";
+  return "это не обычный файл";
 }
 
 std::string WriteFailureText(const files::WriteFailed& failure) {
   using Reason = files::WriteFailed::Reason;
   switch (failure.Why()) {
     case Reason::System:
-      return SystemErrorText(failure.Errno());
+      return files::RussianErrorText(failure.Errno());
     case Reason::ReadOnly:
       return "файл только для чтения";
     case Reason::NoWriteAccess:
@@ -54,28 +38,28 @@ std::string WriteFailureText(const files::WriteFailed& failure) {
     case Reason::Busy:
       return "этот тест сейчас записывает другая программа; попробуйте ещё раз";
   }
-  return SystemErrorText(failure.Errno());
+  return files::RussianErrorText(failure.Errno());
 }
 
 }  // namespace
 
 std::string MessageOf(const QuizError& error) {
-  if (const auto* write = dynamic_cast<const files::WriteFailed*>(&error)) return WriteFailureText(*write);
-  std::string text;
-  if (const auto* io = dynamic_cast<const files::IoError*>(&error)) {
-    text = TextOfCode(io->Code());
-  } else if (error.Text() == "Cannot open file ") {
-    text = "не открыть файл ";
-  } else if (error.Text() == "Cannot create file ") {
-    text = "не создать файл ";
-  } else if (error.Text() == "Text exceeds memo capacity") {
-    text = "текст длиннее, чем загружают программы";
-  } else {
-    text = Windows1251ToUtf8(error.Text());
+  switch (error.Kind()) {
+    case ErrorKind::NotANumber:
+      return "«" + Windows1251ToUtf8(DetailsOf<NotANumber>(error).Refused()) + "» — не целое число";
+    case ErrorKind::TooManyQuestions:
+    case ErrorKind::TextWouldNotLoad:
+      return Windows1251ToUtf8(error.Text());  // this system's own words, Russian in the window too
+    case ErrorKind::TextTooLong:
+      return "текст длиннее, чем загружают программы";
+    case ErrorKind::CannotOpenText:
+      return "не открыть файл " + error.FileName().string();
+    case ErrorKind::Io:
+      return IoFailureText(DetailsOf<files::IoError>(error));
+    case ErrorKind::Write:
+      return WriteFailureText(DetailsOf<files::WriteFailed>(error));
   }
-  return text + error.FileName().string();
+  return Windows1251ToUtf8(error.Text());
 }
-
-std::string SystemErrorText(int errorNumber) { return files::RussianErrorText(errorNumber); }
 
 }  // namespace quiz::authoring

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The files layer's errors in the teacher's tool's own language. The
-// programs show these texts in English, as the platform they came from did;
-// the tool speaks Russian throughout.
+// The errors of the layers below in the teacher's tool's own language. The
+// programs show the platform's English for many of them; the tool speaks
+// Russian throughout, and chooses each text by the error's kind.
 
 #include <string>
 
@@ -14,8 +14,5 @@ namespace quiz::authoring {
 // The error's text in Russian and UTF-8, with the file name it carries as
 // the file system spells it.
 std::string MessageOf(const QuizError& error);
-
-// The Russian text of an errno value.
-std::string SystemErrorText(int errorNumber);
 
 }  // namespace quiz::authoring

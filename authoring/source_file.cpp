@@ -5,6 +5,7 @@
 #include "authoring/check.h"
 #include "authoring/messages.h"
 #include "authoring/russian_plural.h"
+#include "files/file_errors.h"
 #include "files/question_text_file.h"
 #include "files/regular_file.h"
 
@@ -28,13 +29,13 @@ std::optional<std::string> ReadSourceBytes(const fs::path& path, std::vector<Dia
   };
   const files::OpenedForReading opened = files::OpenRegularFileForReading(path);
   if (opened.notRegular) return fail("это не обычный файл");
-  if (!opened.Ok()) return fail(SystemErrorText(opened.error));
+  if (!opened.Ok()) return fail(files::RussianErrorText(opened.error));
   // Refused from its size, before a byte of it is read.
   const std::string tooLarge = "в исходнике должно быть меньше " + Counted(kSourceLimit, kByteWords);
   if (opened.size >= kSourceLimit) return fail(tooLarge);
   std::string bytes;
   if (const int error = files::ReadUpTo(opened.file, bytes, opened.size, kSourceLimit)) {
-    return fail(SystemErrorText(error));
+    return fail(files::RussianErrorText(error));
   }
   if (bytes.size() >= kSourceLimit) return fail(tooLarge);  // it grew while being read
   return bytes;

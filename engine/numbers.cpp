@@ -2,9 +2,6 @@
 #include "engine/numbers.h"
 
 #include <cstdint>
-#include <string>
-
-#include "engine/quiz_error.h"
 
 namespace quiz {
 namespace {
@@ -74,7 +71,7 @@ std::int32_t StrictNumber(std::string_view text) {
   const std::uint64_t largest = reading.negative ? 2'147'483'648u : 2'147'483'647u;
   const bool fits = reading.hexadecimal || reading.magnitude <= largest;
   if (!reading.ranToEnd || !reading.anyDigit || !fits) {
-    throw QuizError("'" + std::string(text) + "' is not a valid integer value");
+    throw NotANumber(text);
   }
   return LeadingNumber(text);
 }

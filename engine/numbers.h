@@ -5,7 +5,10 @@
 // the question-count box read them.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "engine/quiz_error.h"
 
 namespace quiz {
 
@@ -17,8 +20,19 @@ namespace quiz {
 // negative 32-bit values.
 std::int32_t LeadingNumber(std::string_view text);
 
-// The number that is the whole text, or a QuizError "'text' is not a valid
-// integer value" for an empty text, trailing characters or an overflow.
+// A text that StrictNumber refuses, with the platform's words for it.
+class NotANumber : public QuizError {
+ public:
+  explicit NotANumber(std::string_view text)
+      : QuizError(ErrorKind::NotANumber, "'" + std::string(text) + "' is not a valid integer value"), refused_(text) {}
+  const std::string& Refused() const { return refused_; }
+
+ private:
+  std::string refused_;
+};
+
+// The number that is the whole text, or NotANumber ("'text' is not a valid
+// integer value") for an empty text, trailing characters or an overflow.
 std::int32_t StrictNumber(std::string_view text);
 
 }  // namespace quiz

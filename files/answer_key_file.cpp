@@ -16,16 +16,16 @@ namespace {
 // A test beyond what AnswerKey holds is refused before anything changes.
 void RefuseTooManyQuestions(long long count) {
   if (count <= static_cast<long long>(kKeyCapacity)) return;
-  throw QuizError(std::string("Слишком много вопросов: "_cp1251) + std::to_string(count) +
-                  std::string(". В тесте может быть не больше "_cp1251) + std::to_string(kKeyCapacity) +
-                  std::string(" вопросов"_cp1251));
+  throw QuizError(ErrorKind::TooManyQuestions, std::string("Слишком много вопросов: "_cp1251) + std::to_string(count) +
+                                                   std::string(". В тесте может быть не больше "_cp1251) +
+                                                   std::to_string(kKeyCapacity) + std::string(" вопросов"_cp1251));
 }
 
 // Only a regular file is a key: a pipe or device is refused before any read.
 FileDescriptor OpenKey(const std::filesystem::path& path, std::size_t& size) {
   OpenedForReading opened = OpenRegularFileForReading(path);
   if (opened.notRegular) throw IoError(kFileAccessDenied);
-  if (!opened.Ok()) throw IoError(IoCodeOf(std::error_code(opened.error, std::generic_category())));
+  if (!opened.Ok()) throw IoErrorOf(opened.error);
   size = opened.size;
   return std::move(opened.file);
 }
@@ -35,7 +35,7 @@ std::string ReadRecords(const FileDescriptor& file, int count) {
   const std::size_t expected = static_cast<std::size_t>(count) * ShortText::kSlotSize;
   std::string bytes;
   const int error = ReadUpTo(file, bytes, expected, expected);
-  if (error != 0) throw IoError(IoCodeOf(std::error_code(error, std::generic_category())));
+  if (error != 0) throw IoErrorOf(error);
   if (bytes.size() < expected) throw IoError(kReadBeyondEndOfFile);
   return bytes;
 }

@@ -30,68 +30,85 @@ std::string IoErrorText(int code) {
   return text;
 }
 
-int IoCodeOf(std::error_code error) {
-  using std::errc;
-  const auto is = [&error](auto... conditions) { return ((error == conditions) || ...); };
-  // A loop of links is a broken path, like a missing part of it.
-  if (is(errc::no_such_file_or_directory, errc::not_a_directory, errc::too_many_symbolic_link_levels)) {
-    return kFileNotFound;
+namespace {
+
+// One system error: its errno, the platform code it is reported with (0
+// where it has none of its own), and its Russian words.
+struct SystemError {
+  int number;
+  int code;
+  const char* russian;
+};
+
+constexpr SystemError kSystemErrors[] = {
+    {ENOENT, kFileNotFound, "файл не найден"},
+    // A loop of links is a broken path, like a missing part of it.
+    {ENOTDIR, kFileNotFound, "часть пути — не папка"},
+    {ELOOP, kFileNotFound, "слишком много символьных ссылок подряд"},
+    {ENAMETOOLONG, kInvalidFilename, "слишком длинное имя файла"},
+    {EINVAL, kInvalidFilename, "недопустимое имя файла или действие с ним"},
+    {EILSEQ, kInvalidFilename, "недопустимые символы в имени файла"},
+    {EMFILE, kTooManyOpenFiles, "открыто слишком много файлов"},
+    {ENFILE, kTooManyOpenFiles, "открыто слишком много файлов"},
+    {EACCES, kFileAccessDenied, "нет доступа к файлу"},
+    {EPERM, kFileAccessDenied, "нет доступа к файлу"},
+    {EISDIR, kFileAccessDenied, "это папка, а не файл"},
+    {EROFS, kFileAccessDenied, "файловая система только для чтения"},
+    {ETXTBSY, kFileAccessDenied, "файл занят"},
+    {EBUSY, kFileAccessDenied, "файл занят"},
+    // A quota and a size limit are a full disk to the user who meets them.
+    {ENOSPC, kDiskFull, "диск заполнен"},
+    {EDQUOT, kDiskFull, "диск заполнен"},
+    {EFBIG, kDiskFull, "файл больше, чем разрешено записывать (ulimit -f)"},
+    {EIO, 0, "ошибка ввода-вывода"},
+    {EBADF, 0, "поток закрыт"},
+    {EPIPE, 0, "читающая сторона закрыла канал"},
+    {EAGAIN, 0, "файл временно недоступен; попробуйте ещё раз"},
+    {EINTR, 0, "операция прервана"},
+    {ENOMEM, 0, "не хватает памяти"},
+    {EEXIST, 0, "файл уже существует"},
+    {ENOTEMPTY, 0, "папка не пуста"},
+    {EXDEV, 0, "файлы на разных дисках"},
+    {EMLINK, 0, "у файла слишком много ссылок"},
+    {ENXIO, 0, "устройство не найдено"},
+    {ENODEV, 0, "устройство не найдено"},
+    {EOPNOTSUPP, 0, "файловая система этого не умеет"},
+    {ENOSYS, 0, "файловая система этого не умеет"},
+    {ENOLCK, 0, "файловая система не даёт заблокировать файл"},
+    {ESTALE, 0, "файл на сетевом диске пропал: откройте папку заново"},
+    {ETIMEDOUT, 0, "сетевой диск не отвечает"},
+    {ENOTCONN, 0, "сетевой диск отключён"},
+    {EHOSTDOWN, 0, "сетевой диск недоступен"},
+    {EHOSTUNREACH, 0, "сетевой диск недоступен"},
+    {ECONNREFUSED, 0, "сетевой диск недоступен"},
+    {ECONNRESET, 0, "связь с сетевым диском прервалась"},
+};
+
+const SystemError* Find(int errorNumber) {
+  for (const SystemError& error : kSystemErrors) {
+    if (error.number == errorNumber) return &error;
   }
-  if (is(errc::filename_too_long, errc::invalid_argument, errc::illegal_byte_sequence)) return kInvalidFilename;
-  if (is(errc::too_many_files_open, errc::too_many_files_open_in_system)) return kTooManyOpenFiles;
-  if (is(errc::permission_denied, errc::operation_not_permitted, errc::is_a_directory, errc::read_only_file_system,
-         errc::text_file_busy, errc::device_or_resource_busy)) {
-    return kFileAccessDenied;
-  }
-  // A quota and a size limit are a full disk to the user who meets them.
-  if (is(errc::no_space_on_device, errc::file_too_large) || error.value() == EDQUOT) return kDiskFull;
-  return kOtherErrorBase + error.value();
+  return nullptr;
 }
 
-IoError LastIoError() {
-  // A stream that failed without saying why still failed: report an I/O error.
-  const int number = errno != 0 ? errno : EIO;
-  return IoError(IoCodeOf(std::error_code(number, std::generic_category())));
+}  // namespace
+
+int IoCodeOf(std::error_code error) {
+  const SystemError* found = Find(error.value());
+  return found != nullptr && found->code != 0 ? found->code : kOtherErrorBase + error.value();
+}
+
+IoError IoErrorOf(int errorNumber) {
+  // A call that failed without saying why still failed: report an I/O error.
+  const int number = errorNumber != 0 ? errorNumber : EIO;
+  return IoError(IoCodeOf(std::error_code(number, std::generic_category())), number);
 }
 
 std::string RussianErrorText(int errorNumber) {
-  switch (errorNumber) {
-    case ENOENT:
-      return "файл не найден";
-    case ENOTDIR:
-      return "часть пути — не папка";
-    case ELOOP:
-      return "слишком много символьных ссылок подряд";
-    case EACCES:
-    case EPERM:
-      return "нет доступа к файлу";
-    case EROFS:
-      return "файловая система только для чтения";
-    case EISDIR:
-      return "это папка, а не файл";
-    case ENOSPC:
-    case EDQUOT:
-      return "диск заполнен";
-    case EFBIG:
-      return "файл больше, чем разрешено записывать (ulimit -f)";
-    case EMFILE:
-    case ENFILE:
-      return "открыто слишком много файлов";
-    case ENAMETOOLONG:
-      return "слишком длинное имя файла";
-    case EIO:
-      return "ошибка ввода-вывода";
-    case EBUSY:
-    case ETXTBSY:
-      return "файл занят";
-    case EBADF:
-      return "поток закрыт";
-    case EPIPE:
-      return "читающая сторона закрыла канал";
-    default:
-      // Anything else in the C library's own words, never a bare number.
-      return std::string("ошибка системы: ") + std::strerror(errorNumber);
-  }
+  if (const SystemError* found = Find(errorNumber)) return found->russian;
+  // The last resort, for an errno the table lacks: the C library's English
+  // words, marked as the system's, never a bare number.
+  return std::string("ошибка системы: ") + std::strerror(errorNumber);
 }
 
 }  // namespace quiz::files

@@ -72,7 +72,7 @@ void ExpandLineEnds(std::string& text, std::size_t lone) {
 }
 
 void RefuseAboveCapacity(std::size_t loadedSize) {
-  if (loadedSize > kQuestionTextCapacity) throw QuizError("Text exceeds memo capacity");
+  if (loadedSize > kQuestionTextCapacity) throw QuizError(ErrorKind::TextTooLong, "Text exceeds memo capacity");
 }
 
 // The bytes of an open file, one past the capacity at most: enough to know
@@ -83,9 +83,7 @@ std::string ReadTextBytes(const FileDescriptor& file, std::size_t size) {
   // Room for the CR that each lone LF gains, so that making them CR LF in
   // place needs no second copy; pages not written to are never used.
   text.reserve(std::min(size, limit) + std::min(size, limit) / 4 + 1);
-  if (const int error = ReadUpTo(file, text, std::min(size, limit), limit); error != 0) {
-    throw IoError(IoCodeOf(std::error_code(error, std::generic_category())));
-  }
+  if (const int error = ReadUpTo(file, text, std::min(size, limit), limit); error != 0) throw IoErrorOf(error);
   return text;
 }
 
@@ -109,7 +107,7 @@ std::size_t LoadedTextSize(std::string_view bytes) {
 std::string ReadTextFileBytes(const std::filesystem::path& folder, const std::filesystem::path& keyPath) {
   const std::filesystem::path name = TextFileToLoad(keyPath);
   const OpenedForReading opened = OpenRegularFileForReading(folder / name);
-  if (!opened.Ok()) throw TextFileError("Cannot open file ", name);
+  if (!opened.Ok()) throw TextFileError(name);
   return ReadTextBytes(opened.file, opened.size);
 }
 
@@ -131,9 +129,10 @@ void LoadText(QuizState& state, QuizView& view, const std::filesystem::path& fol
 void RefuseTextThatWouldNotLoad(std::string_view text) {
   const std::size_t size = LoadedTextSize(text);
   if (size <= kQuestionTextCapacity) return;
-  throw QuizError(std::string("Текст вопросов не сохранён: после замены концов строк на CR LF в нём "_cp1251) +
-                  std::to_string(size) + std::string(" байт, а программы загружают не больше "_cp1251) +
-                  std::to_string(kQuestionTextCapacity) + std::string(" байт"_cp1251));
+  throw QuizError(ErrorKind::TextWouldNotLoad,
+                  std::string("Текст вопросов не сохранён: после замены концов строк на CR LF в нём "_cp1251) +
+                      std::to_string(size) + std::string(" байт, а программы загружают не больше "_cp1251) +
+                      std::to_string(kQuestionTextCapacity) + std::string(" байт"_cp1251));
 }
 
 void SaveText(const QuizView& view, const std::filesystem::path& folder, const std::filesystem::path& keyPath) {

@@ -36,8 +36,9 @@ struct FileToWrite {
   bool createFolder = false;
 };
 
-// Why a save failed. The exception's text is what the window shows; the rest
-// lets the teacher's tool say it in its own words.
+// Why a save failed, the details of ErrorKind::Write. The exception's text is
+// what the window shows; the reason and the files let the teacher's tool say
+// it in its own words.
 class WriteFailed : public QuizError {
  public:
   enum class Reason {
@@ -54,7 +55,7 @@ class WriteFailed : public QuizError {
 
   WriteFailed(std::string text, std::filesystem::path fileName, Reason reason, int error, std::filesystem::path target,
               std::filesystem::path input = {})
-      : QuizError(std::move(text), std::move(fileName)),
+      : QuizError(ErrorKind::Write, std::move(text), std::move(fileName)),
         reason_(reason),
         error_(error),
         target_(std::move(target)),

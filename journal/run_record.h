@@ -5,6 +5,13 @@
 // where and when, what was asked and answered, and the result. A record is
 // one line of JSON in a journal file; this is its one definition, for the
 // programs that write it and the teacher's tool that reads it.
+//
+// How the journal carries an error: it never throws, since a journal that
+// cannot be written must never stop a run. What can fail returns its
+// outcome: a struct with the reason (Appended, DamagedLine, the unreadable
+// paths of JournalsRead), or an optional value with the reason in a string
+// out-parameter (FromJsonLine, WorkbookBytes). A reason is Russian for the
+// teacher; an errno's words come from files::RussianErrorText.
 
 #include <cstdint>
 #include <optional>

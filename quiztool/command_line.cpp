@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "authoring/encoding.h"
-#include "authoring/messages.h"
 #include "files/checked_output.h"
+#include "files/file_errors.h"
 #include "files/whole_file_writer.h"
 #include "quiztool/commands.h"
 
@@ -209,7 +209,7 @@ int QuiztoolMain(int argc, char** argv) {
   int code = RunQuiztool(arguments, out, err);
   outBuffer.Finish();
   if (outBuffer.Error() != 0) {
-    err << "quiztool: ошибка записи: " << authoring::SystemErrorText(outBuffer.Error()) << '\n';
+    err << "quiztool: ошибка записи: " << files::RussianErrorText(outBuffer.Error()) << '\n';
     code = 1;
   }
   errBuffer.Finish();
