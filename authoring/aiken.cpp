@@ -20,16 +20,30 @@ std::string_view TrimLeft(std::string_view text) {
 std::string_view TrimRight(std::string_view text) { return text.substr(0, text.find_last_not_of(kBlanks) + 1); }
 std::string_view Trim(std::string_view text) { return TrimRight(TrimLeft(text)); }
 
-// A letter in Windows-1251 as the place of its option: Latin A-E and
-// Cyrillic А-Д, in either case (the fifth only to say that there is one
-// too many); -1 for any other byte.
-int PlaceOfLetter(char letter) {
+enum class Alphabet { Latin, Cyrillic };
+
+// An option's letter: its place and its alphabet, which look-alikes (Latin
+// B and Cyrillic В) tell apart though a reader's eye does not.
+struct Letter {
+  int place;
+  Alphabet alphabet;
+};
+
+// A letter in Windows-1251: Latin A-E and Cyrillic А-Д, in either case (the
+// fifth only to say that there is one too many); nothing for any other byte.
+std::optional<Letter> LetterOf(char letter) {
   const auto byte = static_cast<unsigned char>(letter);
-  if (byte >= 'A' && byte <= 'E') return byte - 'A';
-  if (byte >= 'a' && byte <= 'e') return byte - 'a';
-  if (byte >= 0xC0 && byte <= 0xC4) return byte - 0xC0;  // А Б В Г Д
-  if (byte >= 0xE0 && byte <= 0xE4) return byte - 0xE0;  // а б в г д
-  return -1;
+  if (byte >= 'A' && byte <= 'E') return Letter{byte - 'A', Alphabet::Latin};
+  if (byte >= 'a' && byte <= 'e') return Letter{byte - 'a', Alphabet::Latin};
+  if (byte >= 0xC0 && byte <= 0xC4) return Letter{byte - 0xC0, Alphabet::Cyrillic};  // А Б В Г Д
+  if (byte >= 0xE0 && byte <= 0xE4) return Letter{byte - 0xE0, Alphabet::Cyrillic};  // а б в г д
+  return std::nullopt;
+}
+
+// "латинская", "латинской", "латинскими": the alphabet's adjective, as a
+// message needs it.
+std::string AlphabetWord(Alphabet alphabet, std::string_view ending) {
+  return (alphabet == Alphabet::Latin ? "латинск" : "кириллическ") + std::string(ending);
 }
 
 // Lower case for ASCII and for the Russian letters of Windows-1251.
@@ -47,27 +61,35 @@ bool StartsWithAnyCase(std::string_view text, std::string_view lowerPrefix) {
   return true;
 }
 
-// How an option's place is named in a message.
-const char* const kPlaceNames[] = {"«А)» или «A)»", "«Б)» или «B)»", "«В)» или «C)»", "«Г)» или «D)»"};
+// How an option's place is named in a message: the first in either
+// alphabet, a later one in the alphabet of the first.
+std::string PlaceName(int place, std::optional<Alphabet> alphabet) {
+  static const char* const kLatin[] = {"«A)»", "«B)»", "«C)»", "«D)»"};
+  static const char* const kCyrillic[] = {"«А)»", "«Б)»", "«В)»", "«Г)»"};
+  const auto index = static_cast<std::size_t>(place);
+  if (!alphabet) return std::string(kCyrillic[index]) + " или " + kLatin[index];
+  return (*alphabet == Alphabet::Latin ? kLatin : kCyrillic)[index];
+}
 
 struct OptionLine {
-  int place;
+  Letter letter;
   std::string_view text;
 };
 
 // "A) text", "б. text": the letter, ")" or ".", a blank, and a text.
 std::optional<OptionLine> OptionOf(std::string_view line) {
   line = TrimLeft(line);
-  if (line.size() < 4 || PlaceOfLetter(line[0]) < 0 || (line[1] != ')' && line[1] != '.')) return std::nullopt;
-  if (line[2] != ' ' && line[2] != '\t') return std::nullopt;
+  if (line.size() < 4 || (line[1] != ')' && line[1] != '.')) return std::nullopt;
+  const std::optional<Letter> letter = LetterOf(line[0]);
+  if (!letter || (line[2] != ' ' && line[2] != '\t')) return std::nullopt;
   const std::string_view text = Trim(line.substr(3));
   if (text.empty()) return std::nullopt;
-  return OptionLine{PlaceOfLetter(line[0]), text};
+  return OptionLine{*letter, text};
 }
 
 struct AnswerLine {
-  std::string_view letter;  // as written, to name it when it names no option
-  int place;                // -1 when it is no option's letter
+  std::string_view written;      // as written, to name it in a message
+  std::optional<Letter> letter;  // nothing when it is no letter
 };
 
 // "ANSWER: B" or "ОТВЕТ: Б", the keyword in any case.
@@ -79,7 +101,7 @@ std::optional<AnswerLine> AnswerOf(std::string_view line) {
   if (StartsWithAnyCase(line, kRussian)) keyword = kRussian.size();
   if (keyword == 0) return std::nullopt;
   const std::string_view letter = Trim(line.substr(keyword));
-  return AnswerLine{letter, letter.size() == 1 ? PlaceOfLetter(letter[0]) : -1};
+  return AnswerLine{letter, letter.size() == 1 ? LetterOf(letter[0]) : std::nullopt};
 }
 
 bool IsBlankLine(std::string_view line) { return Trim(line).empty(); }
@@ -94,6 +116,7 @@ class AikenReader {
   enum class State { Between, Text, Options, Skipping };
 
   void Line(std::string_view line, int number);
+  void AddOption(const OptionLine& option, std::string_view line, int number);
   void Finish(const AnswerLine& answer, int number);
   void Refuse(int line, std::string message) {
     problems_.push_back({Severity::Error, name_, line, std::move(message)});
@@ -108,6 +131,7 @@ class AikenReader {
   std::string name_;
   State state_ = State::Between;
   Question current_;
+  Alphabet optionsAlphabet_ = Alphabet::Latin;  // that of the current question's first option
   std::vector<Question> questions_;
   std::vector<Diagnostic> problems_;
 };
@@ -117,11 +141,13 @@ GiftRead AikenReader::Read(std::string source) {
   for (EncodingProblem& problem : encoding)
     problems_.push_back({Severity::Error, name_, problem.line, problem.message});
   if (!encoding.empty()) return {{}, std::move(problems_)};
+  // A lone CR ends a line as CR LF and LF do: kept inside a line, it would
+  // be a line break once the pair is loaded.
+  NormaliseLineEnds(source);
   int number = 0;
   for (std::size_t start = 0; start < source.size();) {
-    std::size_t end = std::min(source.find('\n', start), source.size());
-    std::string_view line = std::string_view(source).substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::size_t end = std::min(source.find('\n', start), source.size());
+    const std::string_view line = std::string_view(source).substr(start, end - start);
     start = end + 1;
     Line(line, ++number);
   }
@@ -164,20 +190,7 @@ void AikenReader::Line(std::string_view line, int number) {
       break;
   }
   if (const std::optional<AnswerLine> answer = AnswerOf(line)) return Finish(*answer, number);
-  if (const std::optional<OptionLine> option = OptionOf(line)) {
-    const int expected = static_cast<int>(current_.options.size());
-    if (expected == kMostOptions)
-      return Refuse(number, "пятый вариант: программы показывают не больше четырёх, а, б, в, г");
-    if (option->place != expected) {
-      return Refuse(number, "вариант «" + Windows1251ToUtf8(line.substr(line.find_first_not_of(kBlanks), 1)) +
-                                "» не по порядку: здесь ждётся " + std::string(expected == 0 ? "первый" : "следующий") +
-                                " вариант, " + kPlaceNames[expected]);
-    }
-    if (HasMarker(option->text, number)) return;
-    current_.options.emplace_back(option->text);
-    state_ = State::Options;
-    return;
-  }
+  if (const std::optional<OptionLine> option = OptionOf(line)) return AddOption(*option, line, number);
   if (state_ == State::Options) {
     return Refuse(number, "строка не вариант ответа и не строка ответа: после вариантов идёт «ОТВЕТ: буква»");
   }
@@ -186,16 +199,42 @@ void AikenReader::Line(std::string_view line, int number) {
   current_.text.append(TrimRight(line));
 }
 
+void AikenReader::AddOption(const OptionLine& option, std::string_view line, int number) {
+  const int expected = static_cast<int>(current_.options.size());
+  const std::string written = Windows1251ToUtf8(line.substr(line.find_first_not_of(kBlanks), 1));
+  if (expected == 0) optionsAlphabet_ = option.letter.alphabet;
+  if (option.letter.alphabet != optionsAlphabet_) {
+    return Refuse(number, "буква варианта «" + written + "» — " + AlphabetWord(option.letter.alphabet, "ая") +
+                              ", а первый вариант помечен " + AlphabetWord(optionsAlphabet_, "ой") + " буквой");
+  }
+  if (expected == kMostOptions) {
+    return Refuse(number, "пятый вариант: программы показывают не больше четырёх, а, б, в, г");
+  }
+  if (option.letter.place != expected) {
+    return Refuse(number, "вариант «" + written + "» не по порядку: здесь ждётся " +
+                              std::string(expected == 0 ? "первый" : "следующий") + " вариант, " +
+                              PlaceName(expected, expected == 0 ? std::nullopt : std::optional(optionsAlphabet_)));
+  }
+  if (HasMarker(option.text, number)) return;
+  current_.options.emplace_back(option.text);
+  state_ = State::Options;
+}
+
 void AikenReader::Finish(const AnswerLine& answer, int number) {
   const int options = static_cast<int>(current_.options.size());
   if (options < kFewestOptions) {
     return Refuse(number, "вариантов ответа " + std::to_string(options) + ", а нужно от двух до четырёх");
   }
-  if (answer.place < 0 || answer.place >= options) {
-    return Refuse(number, "ответ «" + Windows1251ToUtf8(answer.letter) + "» не называет ни одного из " +
-                              std::to_string(options) + " вариантов");
+  const std::string written = Windows1251ToUtf8(answer.written);
+  // Latin B and Cyrillic В look the same and name different options.
+  if (answer.letter && answer.letter->alphabet != optionsAlphabet_) {
+    return Refuse(number, "буква ответа «" + written + "» — " + AlphabetWord(answer.letter->alphabet, "ая") +
+                              ", а варианты помечены " + AlphabetWord(optionsAlphabet_, "ими") + " буквами");
   }
-  current_.right = answer.place;
+  if (!answer.letter || answer.letter->place >= options) {
+    return Refuse(number, "ответ «" + written + "» не называет ни одного из " + std::to_string(options) + " вариантов");
+  }
+  current_.right = answer.letter->place;
   questions_.push_back(std::move(current_));
   state_ = State::Between;
 }
@@ -217,13 +256,18 @@ bool AikenHolds(const Question& question) {
 
 bool LooksLikeAiken(std::string_view utf8) {
   if (utf8.find('{') != std::string_view::npos) return false;
-  bool answerLine = false;
-  ForEachLine(utf8, [&](std::string_view line) {
+  // Lines end at CR or LF alike, as the reader takes them.
+  for (std::size_t start = 0; start < utf8.size();) {
+    const std::size_t end = std::min(utf8.find_first_of("\r\n", start), utf8.size());
+    const std::string_view line = utf8.substr(start, end - start);
     const std::string_view trimmed = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
-    answerLine |= StartsWithAnyCase(trimmed, "answer:") || trimmed.starts_with("ОТВЕТ:") ||
-                  trimmed.starts_with("Ответ:") || trimmed.starts_with("ответ:");
-  });
-  return answerLine;
+    if (StartsWithAnyCase(trimmed, "answer:") || trimmed.starts_with("ОТВЕТ:") || trimmed.starts_with("Ответ:") ||
+        trimmed.starts_with("ответ:")) {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
 }
 
 GiftRead ReadAiken(std::string source, const std::string& sourceName) {

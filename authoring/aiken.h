@@ -11,9 +11,12 @@
 //
 // A question's first line is always its text, more lines may follow; then
 // two to four options lettered in order, each the letter, ")" or "." and a
-// blank; then the answer line. A letter of either alphabet means the option
-// at its place in that alphabet: A and А the first, B and Б the second, C
-// and В the third, D and Г the fourth. Blank lines stand between questions.
+// blank; then the answer line. A letter means the option at its place in
+// its alphabet: A and А the first, B and Б the second, C and В the third, D
+// and Г the fourth. A question's options and its answer are lettered in one
+// alphabet: Latin B and Cyrillic В look alike but name different options,
+// so a letter of the other alphabet is refused. Blank lines stand between
+// questions; lines end at CR LF, LF or a lone CR.
 
 #include <optional>
 #include <span>

@@ -37,19 +37,6 @@ std::string_view TrimEscaped(std::string_view text) {
   return text;
 }
 
-// CR LF and a lone CR become LF, in place: the text only shrinks.
-void NormaliseLineEnds(std::string& text) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r') {
-      text[kept++] = text[i];
-    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
-      text[kept++] = '\n';
-    }
-  }
-  text.resize(kept);
-}
-
 // The first of `wanted` at or after `from` that no backslash escapes.
 std::size_t FindUnescaped(std::string_view text, std::string_view wanted, std::size_t from = 0) {
   for (std::size_t i = from; i < text.size(); ++i) {
@@ -254,7 +241,7 @@ void Reader::ForEachBlock(std::string_view text, Parse&& parse) {
     const std::string_view line = text.substr(start, end - start);
     start = end + 1;
     ++number;
-    const std::string_view trimmed = Trim(Trim(line, kBlankLine));
+    const std::string_view trimmed = Trim(line, kBlankLine);
     if (trimmed.starts_with("//")) {  // a comment, wherever it stands
       if (current) {
         if (current->skipped.empty() || current->skipped.back().first != current->text.size()) {
@@ -428,6 +415,22 @@ bool Reader::ParseAnswers(const Block& block, std::size_t open, std::string_view
 }
 
 }  // namespace
+
+void NormaliseLineEnds(std::string& text) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      text[kept++] = text[i];
+    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+      text[kept++] = '\n';
+    }
+  }
+  text.resize(kept);
+}
+
+bool GiftTakesForEmpty(std::string_view line) { return Trim(line, kBlankLine).empty(); }
+
+bool GiftTakesForComment(std::string_view line) { return Trim(line, kBlankLine).starts_with("//"); }
 
 GiftRead ReadGift(std::string source, const std::string& sourceName) {
   return Reader(sourceName).Read(std::move(source));

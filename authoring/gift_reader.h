@@ -29,4 +29,16 @@ struct GiftRead {
 // source is UTF-8; sourceName is the name the diagnostics show.
 GiftRead ReadGift(std::string source, const std::string& sourceName);
 
+// CR LF and a lone CR become LF, in place: the text only shrinks. Every
+// reader of sources counts lines so, as the programs do.
+void NormaliseLineEnds(std::string& text);
+
+// How the reader takes a Windows-1251 line before it is any part of a
+// question, so that a writer can keep a question's lines clear of both: a
+// line of nothing but blanks, tabs, vertical tabs, form feeds and no-break
+// spaces is empty (it ends a question, as in Moodle), and one that starts
+// with "//" after them is a comment.
+bool GiftTakesForEmpty(std::string_view line);
+bool GiftTakesForComment(std::string_view line);
+
 }  // namespace quiz::authoring

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "authoring/encoding.h"
+#include "authoring/gift_reader.h"
 
 namespace quiz::authoring {
 namespace {
@@ -24,32 +25,42 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
+// The format an option's text would be read as when it begins with one
+// ("[html]", "[plain]"): the reader looks for it after the weight.
+bool StartsLikeAFormat(std::string_view option) { return option.starts_with('['); }
+
 // An option that begins as a weight does ("%50%") would be read as one: a
-// weight of its own in front keeps the text, and says right or wrong.
+// weight of its own in front keeps the text, and says right or wrong. One
+// that begins as a text format does gets "[plain]", which the reader takes
+// off once.
 std::string OptionText(std::string_view option, bool right) {
   const std::size_t closing = option.starts_with('%') ? option.find('%', 1) : std::string_view::npos;
   const bool looksWeighted = closing != std::string_view::npos && closing > 1 &&
                              option.substr(1, closing - 1).find_first_not_of("0123456789.-") == std::string_view::npos;
-  return (looksWeighted ? (right ? "%100%" : "%0%") : "") + Escaped(option);
+  const std::string_view mark = looksWeighted ? (right ? "%100%" : "%0%") : StartsLikeAFormat(option) ? "[plain]" : "";
+  return std::string(mark) + Escaped(option);
 }
 
-// A line that GIFT would take for a comment, a category or a text format
-// when it starts a question.
-bool LooksLikeSyntax(std::string_view line) {
-  const std::string_view trimmed = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
-  return trimmed.starts_with("//") || trimmed.starts_with("$") || trimmed.starts_with("[");
+// A first line that the reader would skip as empty, or take for a comment,
+// a category or a text format once the blanks, tabs, vertical tabs, form
+// feeds and no-break spaces before it are trimmed: "[plain] " in front
+// keeps it the text.
+bool NeedsPlainInFront(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t\v\f\xA0");
+  return first == std::string_view::npos || std::string_view("/$[").find(line[first]) != std::string_view::npos;
 }
 
 // Lines joined by line breaks, or by the escape \n on one line where a
-// line break would end the question (an empty line) or start a comment.
+// line break would end the question (a line the reader takes for empty)
+// or start a comment.
 std::string QuestionText(std::string_view text) {
   bool oneLine = false;
   bool first = true;
   ForEachLine(text, [&](std::string_view line) {
-    oneLine |= !first && (line.empty() || LooksLikeSyntax(line));
+    oneLine |= !first && (GiftTakesForEmpty(line) || GiftTakesForComment(line));
     first = false;
   });
-  std::string out = LooksLikeSyntax(text.substr(0, text.find('\n'))) ? "[plain] " : "";
+  std::string out = NeedsPlainInFront(text.substr(0, text.find('\n'))) ? "[plain] " : "";
   first = true;
   ForEachLine(text, [&](std::string_view line) {
     if (!first) out += oneLine ? "\\n" : "\n";

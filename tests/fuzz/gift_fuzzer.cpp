@@ -5,10 +5,11 @@
 // 4, questions of any bytes made into a pair as make lays it out, which
 // must come back through export and make byte for byte; 1 modulo 8, an
 // Aiken source, which must either be refused or make a pair that checks
-// clean and comes back through an Aiken export and make unchanged, unless
-// the export names a question Aiken cannot hold; otherwise a key's letters
-// on the first line and a question text after it, which the check and the
-// export must take without fault.
+// clean, whose right letters are those the source's letters mean in one
+// alphabet, and which comes back unchanged through a GIFT export and make,
+// and through an Aiken one unless the export names a question Aiken cannot
+// hold; otherwise a key's letters on the first line and a question text
+// after it, which the check and the export must take without fault.
 
 #include <algorithm>
 #include <cstddef>
@@ -20,6 +21,7 @@
 
 #include "authoring/aiken.h"
 #include "authoring/check.h"
+#include "authoring/encoding.h"
 #include "authoring/gift_reader.h"
 #include "authoring/gift_writer.h"
 #include "authoring/markers.h"
@@ -51,17 +53,21 @@ std::optional<TestPair> MadeAndChecked(const GiftRead& read) {
   return pair;
 }
 
+// A pair made from a source comes back through export and make as the
+// questions it was made of.
+void ComesBackAsGift(const TestPair& pair, const std::vector<Question>& made) {
+  const int count = static_cast<int>(made.size());
+  const std::vector<Question> exported = QuestionsOfPair(pair.key, quiz::files::LoadedText(pair.text), count);
+  QUIZ_FUZZ_CHECK(SameQuestions(exported, made));
+  const GiftRead again = ReadGift(WriteGift(exported), "back.gift");
+  QUIZ_FUZZ_CHECK(!HasErrors(again.problems));
+  QUIZ_FUZZ_CHECK(SameQuestions(again.questions, made));
+}
+
 void MakeCheckExportMake(std::string_view source) {
   const GiftRead read = ReadGift(std::string(source), "bank.gift");
   const std::optional<TestPair> made = MadeAndChecked(read);
-  if (!made) return;
-  const TestPair& pair = *made;
-  const int count = static_cast<int>(read.questions.size());
-  const std::vector<Question> exported = QuestionsOfPair(pair.key, quiz::files::LoadedText(pair.text), count);
-  QUIZ_FUZZ_CHECK(SameQuestions(exported, read.questions));
-  const GiftRead again = ReadGift(WriteGift(exported), "back.gift");
-  QUIZ_FUZZ_CHECK(!HasErrors(again.problems));
-  QUIZ_FUZZ_CHECK(SameQuestions(again.questions, read.questions));
+  if (made) ComesBackAsGift(*made, read.questions);
 }
 
 void CheckAndExport(std::string_view input) {
@@ -134,10 +140,71 @@ void PairComesBack(std::string_view input) {
   QUIZ_FUZZ_CHECK(back.text == pair.text);
 }
 
+// The lines of a source as the plain way reads them: Windows-1251, and a
+// line ending at CR LF, LF or a lone CR.
+std::vector<std::string> LinesOf(std::string_view utf8) {
+  const std::string bytes = Utf8ToWindows1251(utf8).bytes;
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    if (bytes[i] == '\r' || bytes[i] == '\n') {
+      lines.emplace_back();
+    } else {
+      lines.back() += bytes[i];
+    }
+  }
+  return lines;
+}
+
+enum class Alphabet { Latin, Cyrillic, Neither };
+
+Alphabet AlphabetOf(char letter) {
+  const auto byte = static_cast<unsigned char>(letter);
+  if ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z') return Alphabet::Latin;
+  return byte >= 0xC0 ? Alphabet::Cyrillic : Alphabet::Neither;
+}
+
+// A letter's place in its own alphabet: B and Б the second, В the third.
+int PlaceOf(char letter) {
+  const auto byte = static_cast<unsigned char>(letter);
+  return AlphabetOf(letter) == Alphabet::Latin ? (byte | 0x20) - 'a' : (byte - 0xC0) % 32;
+}
+
+// The look-alike rule, from the source's own lines: a question's lines are
+// its text, then one line per option, then the answer line, so the letter
+// that starts each option line and the one that ends the answer line are
+// found without the reader; they are of one alphabet, and the answer's
+// place in it is the right letter of the made pair.
+void RightLettersAreTheSourcesInOneAlphabet(std::string_view source, const std::vector<Question>& made,
+                                            const TestPair& pair) {
+  constexpr std::string_view kBlanks = " \t\v\f\xA0";
+  const std::vector<std::string> lines = LinesOf(source);
+  for (std::size_t n = 0; n < made.size(); ++n) {
+    const Question& question = made[n];
+    const auto textLines = static_cast<std::size_t>(std::ranges::count(question.text, '\n')) + 1;
+    const std::size_t answerAt = static_cast<std::size_t>(question.line) - 1 + textLines + question.options.size();
+    QUIZ_FUZZ_CHECK(answerAt < lines.size());
+    const std::string& answerLine = lines[answerAt];
+    const std::size_t last = answerLine.find_last_not_of(kBlanks);
+    QUIZ_FUZZ_CHECK(last != std::string::npos);
+    const char answer = answerLine[last];
+    QUIZ_FUZZ_CHECK(AlphabetOf(answer) != Alphabet::Neither);
+    for (std::size_t i = 1; i <= question.options.size(); ++i) {
+      const std::string& optionLine = lines[answerAt - i];
+      const std::size_t first = optionLine.find_first_not_of(kBlanks);
+      QUIZ_FUZZ_CHECK(first != std::string::npos && AlphabetOf(optionLine[first]) == AlphabetOf(answer));
+    }
+    QUIZ_FUZZ_CHECK(question.right == PlaceOf(answer));
+    QUIZ_FUZZ_CHECK(pair.key[n * quiz::ShortText::kSlotSize + 1] == OptionLetter(PlaceOf(answer)));
+  }
+}
+
 void AikenMakeCheckExportMake(std::string_view source) {
   const GiftRead read = ReadAiken(std::string(source), "bank.txt");
   const std::optional<TestPair> pair = MadeAndChecked(read);
   if (!pair) return;
+  RightLettersAreTheSourcesInOneAlphabet(source, read.questions, *pair);
+  ComesBackAsGift(*pair, read.questions);
   const int count = static_cast<int>(read.questions.size());
   const AikenWritten written = WriteAiken(QuestionsOfPair(pair->key, quiz::files::LoadedText(pair->text), count));
   if (written.refused) return;

@@ -159,7 +159,7 @@ TEST(Aiken, ReadsBothAlphabetsBothMarksAndLongStems) {
       "ОТВЕТ: В\n"
       "Сколько?\r\n"
       "a) один\r\n"
-      "б) два\r\n"
+      "b) два\r\n"
       "Ответ: B\r\n";
   const GiftRead read = ReadAiken(source, "a.txt");
   ASSERT_TRUE(read.problems.empty()) << Format(read.problems.front());
