@@ -125,7 +125,8 @@ std::vector<EncodingProblem> Utf8ToWindows1251InPlace(std::string& text) {
     } else {
       text[written++] = *ByteOf(*code);
     }
-    if (*code == U'\n') ++line;
+    // Lines are counted as the readers count them: a lone CR ends one too.
+    if (*code == U'\n' || (*code == U'\r' && (i == text.size() || text[i] != '\n'))) ++line;
   }
   text.resize(written);
   text.shrink_to_fit();

@@ -12,7 +12,7 @@
 namespace quiz::authoring {
 
 struct EncodingProblem {
-  int line = 0;  // 1-based, counted by LF
+  int line = 0;  // 1-based, ended by CR LF, LF or a lone CR
   std::string message;
 };
 

@@ -64,6 +64,7 @@ TEST(AikenLineEnds, ALoneCrCountsAsALineInMessages) {
   ASSERT_EQ(read.problems.size(), 2u);
   EXPECT_EQ(read.problems[0].line, 1);  // no answer line
   EXPECT_EQ(read.problems[1].line, 8);
+  EXPECT_EQ(ReadAiken("Q?\rA) a\rB) 中\rANSWER: A\r", "a.txt").problems.at(0).line, 3);
   EXPECT_TRUE(LooksLikeAiken("Q?\rA) a\rB) b\rANSWER: A\r"));
 }
 

@@ -41,6 +41,7 @@ const Refusal kRefusals[] = {
     {"Html", "[html]<b>Q</b> {=a ~b}\n", 1, "[html]"},
     {"Markdown", "::t::[markdown]*Q* {=a ~b}\n", 1, "[markdown]"},
     {"CharacterOutsideTheCodePage", "Q1 {=a ~b}\n\nКитай 中国 {=a ~b}\n", 3, "«中» (U+4E2D)"},
+    {"CharacterOutsideTheCodePageAfterLoneCrs", "Q1 {=a ~b}\r\rКитай 中国 {=a ~b}\r", 3, "«中» (U+4E2D)"},
     {"MalformedUtf8", "Q {=a ~\xC3(}\n", 1, "байт 0xC3"},
     {"ZeroCharacter", "Q {=a ~b\0c}\n"s, 1, "нулевой символ"},
     {"UndefinedByteOfTheCodePage", "Q \xC2\x98 {=a ~b}\n", 1, "U+0098"},
