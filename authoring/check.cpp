@@ -98,6 +98,15 @@ std::vector<Diagnostic> Checker::Run() {
   return std::move(problems_);
 }
 
+// Why a record is no letter of an option. A Latin "a" and a capital "А"
+// look like the letter they are not, so the message says what they are.
+std::string NotALetterWhy(std::string_view answer) {
+  const auto byte = answer.size() == 1 ? static_cast<unsigned char>(answer[0]) : 0;
+  if ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'd') return "латинская буква, а в ключе пишут кириллические а, б, в, г";
+  if (byte >= 0xC0 && byte <= 0xC3) return "заглавная буква, а в ключе пишут строчные а, б, в, г";
+  return "не одна из букв а, б, в, г";
+}
+
 void Checker::CheckKey() {
   count_ = static_cast<std::int64_t>(test_.records.size() / ShortText::kSlotSize);
   letters_.assign(static_cast<std::size_t>(count_) + 1, -1);
@@ -121,7 +130,7 @@ void Checker::CheckKey() {
     } else if (answer.empty()) {
       KeyError("запись " + std::to_string(j) + " пуста: у вопроса " + std::to_string(j) + " нет ответа");
     } else {
-      KeyError("запись " + std::to_string(j) + ": ответ «" + PrintableUtf8(answer) + "» — не одна из букв а, б, в, г");
+      KeyError("запись " + std::to_string(j) + ": ответ «" + PrintableUtf8(answer) + "» — " + NotALetterWhy(answer));
     }
   }
 }
