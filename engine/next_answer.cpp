@@ -58,22 +58,21 @@ bool IsRight(const QuizState& state) {
 // only landing on it, ends a run whose entry limit changed under it.
 bool RunIsOver(const QuizState& state) { return state.Position >= state.EntryLimit - 1LL; }
 
-std::string_view Grade(double score) {
-  if (score > 85) return "Оценка 5"_cp1251;
-  if (score >= 70 && score <= 85) return "Оценка 4"_cp1251;
-  if (score > 50 && score < 70) return "Оценка 3"_cp1251;
-  if (score <= 50) return "Оценка 2"_cp1251;
-  return {};
-}
+std::string GradeCaption(int grade) { return std::string("Оценка "_cp1251) + std::to_string(grade); }
 
-void EndRun(QuizState& state, QuizView& view, Variant variant) {
+// Ends the run and tells the outcome how it ended, before the counts are
+// reset.
+void EndRun(QuizState& state, QuizView& view, Variant variant, AnswerOutcome& outcome) {
   view.SetVisible(Element::Button2, false);
   view.SetVisible(Element::Label1, false);
   view.SetVisible(Element::Label3, true);
   view.Beep();
+  outcome.ended = true;
+  outcome.asked = state.Position;
+  outcome.rightCount = state.RightCount;
   if (variant == Variant::Exam) {
-    const double score = static_cast<double>(state.RightCount * 100LL) / state.Position;
-    if (const std::string_view grade = Grade(score); !grade.empty()) view.SetCaption(Label::Label3, grade);
+    outcome.grade = GradeOfScore(static_cast<double>(state.RightCount * 100LL) / state.Position);
+    view.SetCaption(Label::Label3, GradeCaption(*outcome.grade));
   }
   state.Position = 0;
   state.RightCount = 0;
@@ -88,8 +87,8 @@ void EndRun(QuizState& state, QuizView& view, Variant variant) {
   view.ResetMemoSelection();
 }
 
-void JudgeTraining(QuizState& state, QuizView& view) {
-  if (IsRight(state)) {
+void JudgeTraining(QuizState& state, QuizView& view, AnswerOutcome& outcome) {
+  if (outcome.right) {
     view.SetVisible(Element::Label2, true);
     view.SetCaption(Label::Label2, "Правильно"_cp1251);
     view.SetFeedbackColour(kNavy);
@@ -100,33 +99,50 @@ void JudgeTraining(QuizState& state, QuizView& view) {
     view.SetVisible(Element::Label2, true);
     view.SetFeedbackColour(kRed);
   }
-  if (RunIsOver(state)) EndRun(state, view, Variant::Training);
+  if (RunIsOver(state)) EndRun(state, view, Variant::Training, outcome);
 }
 
-void JudgeExam(QuizState& state, QuizView& view) {
-  if (IsRight(state)) state.RightCount += 1;
+void JudgeExam(QuizState& state, QuizView& view, AnswerOutcome& outcome) {
+  if (outcome.right) state.RightCount += 1;
   if (!RunIsOver(state)) return;
   view.SetVisible(Element::Label2, true);
   view.SetCaption(Label::Label2, std::string("Из  "_cp1251) + std::to_string(state.Position) +
                                      std::string(" вопросов правильно   "_cp1251) + std::to_string(state.RightCount));
-  EndRun(state, view, Variant::Exam);
+  EndRun(state, view, Variant::Exam, outcome);
 }
 
 }  // namespace
 
-void NextAnswer(QuizState& state, QuizView& view, Variant variant) {
+AnswerOutcome NextAnswer(QuizState& state, QuizView& view, Variant variant) {
+  AnswerOutcome outcome;
   // A press with no option chosen is a slip, not an answer: the run stays
   // where it is, and the hint says no more than what to do.
-  if (!AnyOptionSelected(view)) return view.ShowHint(kChooseAnOption);
+  if (!AnyOptionSelected(view)) {
+    view.ShowHint(kChooseAnOption);
+    return outcome;
+  }
   if (variant == Variant::Training) view.SetVisible(Element::Label2, true);
   state.Position += 1;
   ShowQuestionAt(state, view);
   RecordAnswer(state, view);
+  outcome.answered = true;
+  outcome.question = state.QuestionOrder[state.Position];
+  outcome.letter = state.GivenAnswers[state.Position].Text();
+  outcome.right = IsRight(state);
   if (variant == Variant::Training) {
-    JudgeTraining(state, view);
+    JudgeTraining(state, view, outcome);
   } else {
-    JudgeExam(state, view);
+    JudgeExam(state, view, outcome);
   }
+  return outcome;
+}
+
+int GradeOfScore(double score) {
+  if (score > 85) return 5;
+  if (score >= 70) return 4;
+  // Above 50 and up to 51 the designed table has no row; 3 fills the gap.
+  if (score > 50) return 3;
+  return 2;
 }
 
 }  // namespace quiz

@@ -74,6 +74,8 @@ void SetHeading(QuizView& view, std::int32_t number) { view.SetCaption(Label::La
 
 void CutQuestion(const QuizState& state, QuizView& view) {
   const IndexedText& text = state.QuestionText;
+  // The heading is read back from Label1 as the search key, as designed:
+  // a caller that shows no heading first cuts out the question it names.
   const long long textStart = text.FindWhole(view.Caption(Label::Label1));
   if (textStart == 0) return view.SetText(TextBox::Memo1, "");
   const long long textEnd = text.NextMarkerAfter(textStart);

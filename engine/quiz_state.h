@@ -36,4 +36,8 @@ struct QuizState {
   StringTable tb{2, kEntryCapacity + 1};   // the answer log, one column a position
 };
 
+// The number of questions in the loaded test, as every check of the typed
+// numbers takes it: the key grid's columns after its header column.
+inline std::int32_t QuestionCount(const QuizState& state) { return state.tab.ColumnCount() - 1; }
+
 }  // namespace quiz

@@ -18,11 +18,12 @@ std::string NumbersMessage(const QuizState& state, ListForm form) {
   // The two checks end their messages differently: the range one with a blank.
   const std::string_view ending = form == ListForm::Range ? " ). " : " ).";
   return std::string("Не правильно введены номера вопросов( в тесте всего "_cp1251) +
-         std::to_string(state.tab.ColumnCount() - 1) + std::string(" вопросов"_cp1251) + std::string(ending);
+         std::to_string(QuestionCount(state)) + std::string(" вопросов"_cp1251) + std::string(ending);
 }
 
-// A failed check hides what a run would use and tells the student why.
-void RefuseNumbers(const QuizState& state, QuizView& view, ListForm form) {
+// A failed check hides what a run would use and tells the student why; no
+// run has started.
+bool RefuseNumbers(const QuizState& state, QuizView& view, ListForm form) {
   if (form == ListForm::Range) {
     view.SetVisible(Element::tb, false);
     view.SetVisible(Element::Button2, false);
@@ -32,6 +33,7 @@ void RefuseNumbers(const QuizState& state, QuizView& view, ListForm form) {
     view.SetVisible(Element::Button2, false);
   }
   view.ShowMessage(NumbersMessage(state, form));
+  return false;
 }
 
 void ResetRun(QuizState& state) {
@@ -120,7 +122,7 @@ Expansion ExpandRange(QuizState& state, QuizView& view, Variant variant, std::in
 // A run asks its entries 1..EntryLimit-1; each must be a question of the
 // test. The entry after them only closes the last one's text.
 bool AsksOnlyQuestionsOfTheTest(const QuizState& state) {
-  const std::int32_t questions = state.tab.ColumnCount() - 1;
+  const std::int32_t questions = QuestionCount(state);
   if (state.EntryLimit < 2) return false;
   for (std::int32_t i = 1; i < state.EntryLimit; ++i) {
     if (state.QuestionOrder[i] < 1 || state.QuestionOrder[i] > questions) return false;
@@ -128,7 +130,7 @@ bool AsksOnlyQuestionsOfTheTest(const QuizState& state) {
   return true;
 }
 
-void StartRange(QuizState& state, QuizView& view, Variant variant, std::string_view s2, int k) {
+bool StartRange(QuizState& state, QuizView& view, Variant variant, std::string_view s2, int k) {
   const std::size_t dash = s2.find('-');
   const std::int32_t last = LeadingNumber(s2.substr(dash + 1));
   // "8-003" counts down: whatever a later entry matches, it is no range.
@@ -136,23 +138,28 @@ void StartRange(QuizState& state, QuizView& view, Variant variant, std::string_v
   const Expansion expansion = ExpandRange(state, view, variant, last, k);
   if (expansion == Expansion::PastTheBound) return RefuseNumbers(state, view, ListForm::Range);
 
-  view.SetVisible(Element::Label1, true);
-  CutQuestion(state, view);
-  // The entry after the last question may equal the column count: it only
-  // closes the last question's text.
+  // Every check comes before the first question is cut out: a refused range
+  // leaves the question area as it was before the press. The entry after
+  // the last question may be one past the test: it only closes the last
+  // question's text.
   for (std::int32_t i = 1; i <= state.EntryLimit; ++i) {
-    if (state.QuestionOrder[i] > state.tab.ColumnCount()) return RefuseNumbers(state, view, ListForm::Range);
+    if (state.QuestionOrder[i] > QuestionCount(state) + 1) return RefuseNumbers(state, view, ListForm::Range);
   }
   // "5-" and "12-1" match no entry after the first and would leave a run
   // with no way on.
   if (expansion == Expansion::NothingMatched || !AsksOnlyQuestionsOfTheTest(state)) {
     return RefuseNumbers(state, view, ListForm::Range);
   }
+  view.SetVisible(Element::Label1, true);
+  CutQuestion(state, view);
+  return true;
 }
 
-void StartList(QuizState& state, QuizView& view, Variant variant) {
+bool StartList(QuizState& state, QuizView& view, Variant variant) {
+  // The entry after the last question is 0 or a question too: a list asks
+  // nothing past the test.
   for (std::int32_t i = 1; i <= state.EntryLimit; ++i) {
-    if (state.QuestionOrder[i] >= state.tab.ColumnCount()) return RefuseNumbers(state, view, ListForm::List);
+    if (state.QuestionOrder[i] > QuestionCount(state)) return RefuseNumbers(state, view, ListForm::List);
   }
   // A text with no number in it, or a 0 among the numbers, is a slip.
   if (!AsksOnlyQuestionsOfTheTest(state)) return RefuseNumbers(state, view, ListForm::List);
@@ -161,11 +168,12 @@ void StartList(QuizState& state, QuizView& view, Variant variant) {
   view.SetVisible(Element::Label1, true);
   view.SetVisible(Element::Button2, true);
   if (variant == Variant::Exam) view.SetVisible(Element::tb, true);
+  return true;
 }
 
 }  // namespace
 
-void StartRun(QuizState& state, QuizView& view, Variant variant) {
+bool StartRun(QuizState& state, QuizView& view, Variant variant) {
   view.ResetMemoSelection();
   ResetRun(state);
   view.SetVisible(Element::tb, false);
@@ -174,6 +182,7 @@ void StartRun(QuizState& state, QuizView& view, Variant variant) {
 
   const std::string s = NormalisedNumbers(view.Text(TextBox::Edit2));
   view.SetText(TextBox::Edit2, s);
+  // Read back as designed: the range test sees the text as the box holds it.
   const std::string s2 = view.Text(TextBox::Edit2);
   const ListForm form = s2.find('-') != std::string::npos ? ListForm::Range : ListForm::List;
   // The scan writes one entry per character: a longer text cannot be a run.
@@ -185,7 +194,7 @@ void StartRun(QuizState& state, QuizView& view, Variant variant) {
   SetHeading(view, state.QuestionOrder[1]);
 
   if (form == ListForm::Range) return StartRange(state, view, variant, s2, k);
-  StartList(state, view, variant);
+  return StartList(state, view, variant);
 }
 
 }  // namespace quiz

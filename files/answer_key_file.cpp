@@ -77,6 +77,9 @@ int LoadKey(QuizState& state, const std::filesystem::path& path) {
 void PrepareKeyGrid(QuizState& state, std::string_view text) {
   const std::int32_t count = StrictNumber(text);
   RefuseTooManyQuestions(count);
+  // As designed, the count typed is also left in Position, where the next
+  // start resets it; nothing reads it back as a count: the test's size is
+  // QuestionCount, the key grid's columns.
   state.Position = count;
   state.tab.SetColumnCount(count + 1LL);
   for (std::int32_t j = 1; j <= count; ++j) state.tab.SetCell(j, 0, std::to_string(j));

@@ -14,6 +14,22 @@ std::string Utf8Letter(std::string_view letter) {
   return "?";
 }
 
+void CountOwnAnswers(const ObservedRun& run, RunRecord& record) {
+  record.asked = static_cast<std::int32_t>(run.answers.size());
+  record.rightCount = 0;
+  for (const bool right : run.right) record.rightCount += right;
+}
+
+void ScoreExam(const ObservedRun& run, RunRecord& record) {
+  if (run.ending) {
+    // The engine's own count of a finished run, and its grade.
+    record.asked = run.ending->asked;
+    record.rightCount = run.ending->rightCount;
+    record.grade = run.ending->grade;
+  }
+  if (record.asked > 0) record.score = static_cast<double>(record.rightCount * 100LL) / record.asked;  // the x
+}
+
 }  // namespace
 
 void RunObserver::Started(const QuizState& state, Variant variant, Clock::time_point now) {
@@ -21,35 +37,25 @@ void RunObserver::Started(const QuizState& state, Variant variant, Clock::time_p
   run_->variant = variant;
   run_->start = now;
   for (std::int32_t i = 1; i < state.EntryLimit; ++i) run_->questions.push_back(state.QuestionOrder[i]);
-  press_.reset();
 }
 
-void RunObserver::Pressing(const QuizState& state, std::string_view letter) {
-  press_.reset();
-  if (!run_ || run_->finished || letter.empty()) return;  // no option chosen: no answer
-  const std::int32_t question = state.QuestionOrder[state.Position + 1LL];
-  press_ = ObservedPress{question, Utf8Letter(letter), letter == state.AnswerKey[question].Text()};
-}
-
-void RunObserver::Pressed(const QuizState&, bool ended, std::optional<int> grade, Clock::time_point now) {
-  if (!run_ || !press_) return;
+void RunObserver::Answered(const AnswerOutcome& outcome, Clock::time_point now) {
+  if (!run_ || run_->ending || !outcome.answered) return;  // no option chosen: no answer
   ObservedRun& run = *run_;
   ++run.triesOfCurrent;
   if (run.variant == Variant::Exam) {
-    run.answers.push_back(press_->letter);
-    run.right.push_back(press_->right);
-  } else if (press_->right) {
+    run.answers.push_back(Utf8Letter(outcome.letter));
+    run.right.push_back(outcome.right);
+  } else if (outcome.right) {
     // Training moves on only past a right answer; right at the first try counts.
-    run.answers.push_back(press_->letter);
+    run.answers.push_back(Utf8Letter(outcome.letter));
     run.right.push_back(run.triesOfCurrent == 1);
     run.attempts.push_back(run.triesOfCurrent);
     run.triesOfCurrent = 0;
   }
-  press_.reset();
-  if (ended) {
-    run.finished = true;
+  if (outcome.ended) {
+    run.ending = outcome;
     run.end = now;
-    run.grade = grade;
   }
 }
 
@@ -62,23 +68,16 @@ std::optional<RunRecord> RunObserver::TakeRecord(Clock::time_point now) {
   record.questions = run.questions;
   record.answers = run.answers;
   record.right = run.right;
-  record.asked = static_cast<std::int32_t>(run.answers.size());
-  for (const bool right : run.right) record.rightCount += right;
-  if (run.variant == Variant::Training) record.attempts = run.attempts;
-  if (run.variant == Variant::Exam && record.asked > 0) {
-    record.score = static_cast<double>(record.rightCount * 100LL) / record.asked;  // the engine's x
-    if (run.finished) record.grade = run.grade;
+  CountOwnAnswers(run, record);
+  if (run.variant == Variant::Exam) {
+    ScoreExam(run, record);
+  } else {
+    record.attempts = run.attempts;
+    if (run.triesOfCurrent > 0) record.attempts->push_back(run.triesOfCurrent);  // wrong tries, left there
   }
   record.seconds = std::chrono::duration<double>(run.end.value_or(now) - run.start).count();
-  record.finished = run.finished;
+  record.finished = run.ending.has_value();
   return record;
-}
-
-std::optional<int> GradeOfCaption(std::string_view caption) {
-  if (caption.empty()) return std::nullopt;
-  const char last = caption.back();
-  if (last < '2' || last > '5') return std::nullopt;
-  return last - '0';
 }
 
 }  // namespace quiz::journal

@@ -2,10 +2,10 @@
 #pragma once
 
 // Follows a run from the outside, press by press, to give the journal its
-// record: the engine decides everything and is not touched; this only
-// notes, around each press, which question was on show, which letter was
-// chosen, and whether the run ended. An answer is right, as for the
-// engine, when its letter is the key's text byte for byte.
+// record: the engine decides everything and is not touched; this keeps what
+// the engine said of each press (the question judged, the letter, right or
+// wrong) and how it ended the run (the count and the grade), never reading
+// a caption meant for the student.
 
 #include <chrono>
 #include <optional>
@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "engine/quiz_state.h"
+#include "engine/run.h"
 #include "journal/run_record.h"
 
 namespace quiz::journal {
 
-// What the observer keeps of the run it follows and of the press under way;
-// outside the class, so that their default members are known where an
-// optional of them is made.
+// What the observer keeps of the run it follows; outside the class, so that
+// its default members are known where an optional of it is made.
 struct ObservedRun {
   Variant variant = Variant::Exam;
   std::chrono::steady_clock::time_point start;
@@ -28,15 +28,9 @@ struct ObservedRun {
   std::vector<std::string> answers;  // UTF-8 letters
   std::vector<bool> right;
   std::vector<std::int32_t> attempts;
-  std::int32_t triesOfCurrent = 0;
-  std::optional<int> grade;
-  bool finished = false;
-};
-
-struct ObservedPress {
-  std::int32_t question = 0;
-  std::string letter;
-  bool right = false;
+  std::int32_t triesOfCurrent = 0;  // training: the tries on the question on show
+  // The engine's outcome of the press that ended the run, once one has.
+  std::optional<AnswerOutcome> ending;
 };
 
 class RunObserver {
@@ -47,28 +41,23 @@ class RunObserver {
   // 1..EntryLimit-1 of the state's sequence.
   void Started(const QuizState& state, Variant variant, Clock::time_point now);
 
-  // Before a press of "След. вопрос": the question on show and the letter
-  // chosen (Windows-1251, empty for none). Call Pressed after it.
-  void Pressing(const QuizState& state, std::string_view letter);
-  // After the press: whether it ended the run, and the grade the window
-  // shows then (exam).
-  void Pressed(const QuizState& state, bool ended, std::optional<int> grade, Clock::time_point now);
+  // A press of "След. вопрос" has been judged, as NextAnswer tells it.
+  void Answered(const AnswerOutcome& outcome, Clock::time_point now);
 
   // Whether a run is being followed.
   bool InRun() const { return run_.has_value(); }
-  // Whether the run followed has an answer to keep.
-  bool HasAnswers() const { return run_ && !run_->answers.empty(); }
+  // Whether the run followed has an answer to keep: any letter given, right
+  // or wrong.
+  bool HasAnswers() const { return run_ && (!run_->answers.empty() || run_->triesOfCurrent > 0); }
 
   // The record of the run followed (finished, or abandoned now), its
-  // who/where/which fields left for the caller; the run is let go of.
+  // who/where/which fields left for the caller; the run is let go of. A
+  // training run left on a question keeps its wrong tries there as the last
+  // of `attempts`.
   std::optional<RunRecord> TakeRecord(Clock::time_point now);
 
  private:
   std::optional<ObservedRun> run_;
-  std::optional<ObservedPress> press_;
 };
-
-// The grade a caption "Оценка N" (Windows-1251) shows, if any.
-std::optional<int> GradeOfCaption(std::string_view caption);
 
 }  // namespace quiz::journal

@@ -32,9 +32,9 @@ struct QuizRun {
     StartRun(state, view, variant);
   }
 
-  void Press(int option) {
+  AnswerOutcome Press(int option) {
     view.Select(option);
-    NextAnswer(state, view, variant);
+    return NextAnswer(state, view, variant);
   }
 };
 
@@ -176,11 +176,40 @@ TEST(ExamGrade, FollowsTheGradeTableAtItsBoundaries) {
     // A range a-a asks two questions, so a single question is typed as a list.
     const std::string typed = c.asked == 1 ? "1" : "1-" + std::to_string(c.asked);
     QuizRun run(Variant::Exam, std::string(static_cast<std::size_t>(c.asked), '0'), typed.c_str());
-    for (int i = 0; i < c.asked; ++i) run.Press(i < c.right ? kA : kB);
-    const std::string_view expected = grades[std::string(c.grade).back() - '2'];
-    EXPECT_EQ(run.view.Caption(Label::Label3), expected) << c.right << " of " << c.asked;
+    AnswerOutcome last;
+    for (int i = 0; i < c.asked; ++i) last = run.Press(i < c.right ? kA : kB);
+    const int grade = std::string(c.grade).back() - '0';
+    EXPECT_EQ(run.view.Caption(Label::Label3), grades[grade - 2]) << c.right << " of " << c.asked;
     EXPECT_EQ(run.view.Caption(Label::Label2), ExamSummary(c.asked, c.right));
+    // The engine tells the outcome it showed, before the counts are reset.
+    EXPECT_TRUE(last.ended);
+    EXPECT_EQ(last.grade, grade) << c.right << " of " << c.asked;
+    EXPECT_EQ(last.asked, c.asked);
+    EXPECT_EQ(last.rightCount, c.right);
   }
+}
+
+// Each press tells what the engine judged: the question, the letter, right
+// or wrong, and whether the run ended; a press with no option, nothing.
+TEST(AnswerOutcome, TellsEachPressAsJudged) {
+  QuizRun run(Variant::Training, "01", "1-2");
+  const AnswerOutcome none = run.Press(kNone);
+  EXPECT_FALSE(none.answered);
+  const AnswerOutcome wrong = run.Press(kB);
+  EXPECT_TRUE(wrong.answered);
+  EXPECT_EQ(wrong.question, 1);
+  EXPECT_EQ(wrong.letter, std::string("б"_cp1251));
+  EXPECT_FALSE(wrong.right);
+  EXPECT_FALSE(wrong.ended);
+  const AnswerOutcome right = run.Press(kA);
+  EXPECT_EQ(right.question, 1);
+  EXPECT_TRUE(right.right);
+  EXPECT_FALSE(right.ended);
+  const AnswerOutcome last = run.Press(kB);
+  EXPECT_EQ(last.question, 2);
+  EXPECT_TRUE(last.right && last.ended);
+  EXPECT_EQ(last.asked, 2);
+  EXPECT_EQ(last.grade, std::nullopt);  // training has no grade
 }
 
 TEST(EmptyList, EndsTrainingAtTheFirstPressAndExamToo) {

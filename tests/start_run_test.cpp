@@ -128,8 +128,11 @@ TEST_P(StartRunWithTenQuestions, BuildsTheSequenceAndChecksIt) {
     state.QuestionText = testing::AscendingQuestions(0, 12);
     RecordingView view;
     view.SetText(TextBox::Edit2, c.typed);
+    view.SetText(TextBox::Memo1, "before");
 
-    StartRun(state, view, variant);
+    const bool started = StartRun(state, view, variant);
+
+    EXPECT_EQ(started, c.outcome == StartCase::Starts);
 
     EXPECT_EQ(view.Text(TextBox::Edit2), c.shownInEdit2);
     EXPECT_EQ(Entries(state, static_cast<int>(c.entries.size())), c.entries);
@@ -153,6 +156,8 @@ TEST_P(StartRunWithTenQuestions, BuildsTheSequenceAndChecksIt) {
         break;
     }
     if (c.outcome != StartCase::Starts) {
+      // A refused list or range leaves the question area as it was.
+      EXPECT_EQ(view.Text(TextBox::Memo1), "before");
       EXPECT_FALSE(view.IsVisible(Element::Button2));
       EXPECT_FALSE(view.IsVisible(Element::Label1));
       EXPECT_FALSE(view.IsVisible(Element::tb));
@@ -271,6 +276,7 @@ TEST(StartRunChecks, BeforeAnyTestTheDefaultGridAllowsFourQuestions) {
   for (const auto& [typed, refused] :
        {std::pair{"4", false}, std::pair{"5", true}, std::pair{"1-4", false}, std::pair{"1-5", true}}) {
     QuizState state;
+    EXPECT_EQ(QuestionCount(state), 4);
     RecordingView view;
     view.SetText(TextBox::Edit2, typed);
     StartRun(state, view, Variant::Training);

@@ -15,7 +15,6 @@
 #include "files/answer_key_file.h"
 #include "files/question_text_file.h"
 #include "files/test_loading.h"
-#include "journal/identity.h"
 #include "window/question_area_accessible.h"
 #include "window/system_colours.h"
 #include "window/text_codec.h"
@@ -87,7 +86,8 @@ TForm1::TForm1(const FormSettings& settings, Dialogs& dialogs, QString title)
       settings_(settings),
       dialogs_(dialogs),
       title_(std::move(title)),
-      fileFolder_(std::filesystem::current_path()) {
+      fileFolder_(std::filesystem::current_path()),
+      journal_(dialogs, title_, settings.variant) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Тесты "));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -325,20 +325,13 @@ void TForm1::LoadTest(const std::optional<QString>& chosen) {
   // A cancelled dialog reads no file: the test and the run stay.
   if (chosen) {
     const std::filesystem::path keyPath = PathFromText(*chosen);
-    const bool hadAnswers = observer_.HasAnswers();
     try {
       files::LoadTest(state_, *this, keyPath.parent_path(), keyPath);
     } catch (...) {
       Button5->setFocus(Qt::OtherFocusReason);
       throw;
     }
-    if (hadAnswers) RecordRun();  // the old test's run, abandoned by the load
-    observer_.TakeRecord(journal::RunObserver::Clock::now());
-    std::error_code error;
-    testPath_ = std::filesystem::absolute(keyPath, error).string();
-    const std::filesystem::path textPath = keyPath.parent_path() / files::TextFileToLoad(keyPath);
-    testId_ = std::async(std::launch::async,
-                         [keyPath, textPath] { return journal::TestIdOfFiles(keyPath, textPath).value_or(""); });
+    journal_.Loaded(keyPath, keyPath.parent_path() / files::TextFileToLoad(keyPath));
     // The folder of the chosen key is the base for relative names from now on.
     fileFolder_ = keyPath.parent_path();
     Hint->clear();
@@ -353,24 +346,12 @@ void TForm1::RevealRunControls() {
 
 void TForm1::Button3Click() {
   Hint->clear();
-  if (observer_.HasAnswers()) RecordRun();  // abandoned by the new start
-  AskNameIfNeeded();
-  StartRun(state_, *this, settings_.variant);
-  if (Button2->isVisible()) {
-    observer_.Started(state_, settings_.variant, journal::RunObserver::Clock::now());
-  } else {
-    observer_.TakeRecord(journal::RunObserver::Clock::now());
-  }
+  journal_.Started(state_, StartRun(state_, *this, settings_.variant));
   FocusForNextKey();
 }
 
 void TForm1::Button2Click() {
-  observer_.Pressing(state_, ChosenLetter());
-  NextAnswer(state_, *this, settings_.variant);
-  const bool ended = !Button2->isVisible();
-  observer_.Pressed(state_, ended, journal::GradeOfCaption(Caption(quiz::Label::Label3)),
-                    journal::RunObserver::Clock::now());
-  if (ended) RecordRun();
+  journal_.Answered(NextAnswer(state_, *this, settings_.variant));
   FocusForNextKey();
 }
 
@@ -386,68 +367,8 @@ void TForm1::Button4Click() {
   files::SaveTest(state_, *this, fileFolder_, keyPath, questionCount);
 }
 
-void TForm1::SetJournal(const JournalSettings& settings) {
-  journal_ = settings;
-  // Outcomes arrive on the writing thread; the window hears of them on its own.
-  journalWriter_ = std::make_unique<journal::BackgroundJournal>(
-      [this](const journal::RunRecord&, const journal::Appended& appended) {
-        QMetaObject::invokeMethod(
-            this, [this, appended] { ReportJournal(appended); }, Qt::QueuedConnection);
-      });
-}
-
-bool TForm1::WaitForJournal(std::chrono::milliseconds most) {
-  return !journalWriter_ || journalWriter_->WaitUntilWritten(most);
-}
-
-std::string TForm1::ChosenLetter() const {
-  static constexpr std::string_view kLetters[] = {"а"_cp1251, "б"_cp1251, "в"_cp1251, "г"_cp1251};
-  for (int i = 0; i < 4; ++i) {
-    if (IsSelected(static_cast<Option>(i))) return std::string(kLetters[i]);
-  }
-  return {};
-}
-
-void TForm1::AskNameIfNeeded() {
-  if (!journal_ || !journal_->askName || nameAsked_) return;
-  nameAsked_ = true;
-  student_ = dialogs_.AskName(title_);
-  if (student_ && student_->isEmpty()) student_.reset();
-}
-
-void TForm1::RecordRun() {
-  std::optional<journal::RunRecord> record = observer_.TakeRecord(journal::RunObserver::Clock::now());
-  if (!journal_ || !journalWriter_ || !record) return;
-  record->id = journal::NewRecordId();
-  record->time = journal::LocalIsoTime(std::chrono::system_clock::now());
-  if (student_) record->student = student_->toStdString();
-  record->user = journal::LoginName();
-  record->host = journal::HostName();
-  record->test = testPath_;
-  record->testId = testId_.valid() ? testId_.get() : std::string();
-  record->version = journal_->version;
-  const std::filesystem::path local = journal::LocalJournalFolder();
-  journal::JournalPlace place{journal_->sharedFolder.value_or(local), local, record->host, record->user,
-                              !journal_->sharedFolder};
-  journalWriter_->Append(std::move(place), std::move(*record));
-}
-
-void TForm1::ReportJournal(const journal::Appended& appended) {
-  if (appended.toJournal || !journal_) return;
-  const QString folder = TextFromPath(journal_->sharedFolder.value_or(journal::LocalJournalFolder()));
-  const QString reason = QString::fromLocal8Bit(appended.reason.c_str());
-  dialogs_.ShowError(
-      title_,
-      appended.kept
-          ? QStringLiteral("Результат не записан в журнал %1: %2; он сохранён на этом "
-                           "компьютере и будет дописан позже")
-                .arg(folder, reason)
-          : QStringLiteral("Результат не записан ни в журнал %1, ни на этом компьютере: %2").arg(folder, reason));
-}
-
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (observer_.HasAnswers()) RecordRun();  // abandoned by closing the window
-  WaitForJournal(std::chrono::seconds(5));
+  journal_.Closing();
   QWidget::closeEvent(event);
 }
 

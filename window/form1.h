@@ -4,6 +4,33 @@
 // The quiz window: its nineteen components at their designed places, and the
 // commands of its buttons. It owns the quiz state and carries out the view
 // operations the engine asks for; every decision about a run is the engine's.
+//
+// How a press travels, for example "След. вопрос":
+//   Button2 clicked -> RunCommand (an error ends the command and shows the
+//   error box) -> Button2Click -> NextAnswer (engine/run.h) -> view
+//   operations on this window (SetCaption(Label1, ...), SetText(Memo1, ...),
+//   SetVisible(Button2, false), ...) -> the widgets below; the press's
+//   outcome goes back to Button2Click, which hands it to the RunJournal.
+// The engine reads back only what it wrote: the heading of Label1 and the
+// text of Edit2.
+//
+// The components keep the names the window's designer gave them:
+//   Label1   the question's heading, "Вопрос№N"
+//   Label2   the verdict in training, the count at the end of an exam
+//   Label3   the grade at the end of an exam, "Оценка N"
+//   Ra1-Ra4  the answer options «а», «б», «в», «г»
+//   Edit2    the question numbers typed, "1,2,3" or "1-12"
+//   Memo1    the question area
+//   tb       the answer log (exam): question numbers and letters given
+//   tab      the key grid (authoring, hidden): the right letter of each question
+//   Edit1    the number of questions (authoring, hidden)
+//   Button5  «Загрузить тест»: Button5Click loads a test
+//   Button3  «Номера вопросов»: Button3Click starts a run (StartRun)
+//   Button2  «След. вопрос»: Button2Click answers (NextAnswer)
+//   Button8  «Количество вопросов» (authoring, hidden): Button8Click prepares tab
+//   Button4  «Сохранить тест» (authoring, hidden): Button4Click saves a test
+//   OpenDialog1, SaveDialog1  the file dialogs of Button5 and Button4
+//   Hint     not designed: what to do next, for a press with no option chosen
 
 #include <QButtonGroup>
 #include <QKeyEvent>
@@ -17,15 +44,12 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <future>
-#include <memory>
 
 #include "engine/quiz_state.h"
 #include "engine/quiz_view.h"
-#include "journal/background_journal.h"
-#include "journal/run_observer.h"
 #include "window/dialogs.h"
 #include "window/form_settings.h"
+#include "window/run_journal.h"
 #include "window/string_grid.h"
 
 namespace quiz::window {
@@ -80,12 +104,10 @@ class TForm1 : private QuizStateOwner, public QWidget, public QuizView {
   void Button8Click();  // prepare the key grid
   void Button4Click();  // save a test
 
-  // Keeps a results journal from now on: a record at the end of each run,
-  // and of a run abandoned midway (a new start, a new load, the window
-  // closed). Off until set.
-  void SetJournal(const JournalSettings& settings);
+  // Keeps a results journal from now on (RunJournal::Keep). Off until set.
+  void SetJournal(const JournalSettings& settings) { journal_.Keep(settings); }
   // Waits, at most `most`, for the journal's records to be written.
-  bool WaitForJournal(std::chrono::milliseconds most);
+  bool WaitForJournal(std::chrono::milliseconds most) { return journal_.WaitUntilWritten(most); }
 
   const QuizState& State() const { return state_; }
   // The folder against which the test files' relative names resolve.
@@ -138,14 +160,6 @@ class TForm1 : private QuizStateOwner, public QWidget, public QuizView {
   void ConnectCommands();
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  // The record of the run followed, when it ended or has answers to keep,
-  // with who, where and which test, handed to the journal's writer.
-  void RecordRun();
-  void ReportJournal(const journal::Appended& appended);
-  // The name to record, asked once for the program's life where asked for.
-  void AskNameIfNeeded();
-  // The chosen option's letter, empty for none.
-  std::string ChosenLetter() const;
   // Keys that answer without the mouse: 1-4 or а-г choose an option, Up and
   // Down move the choice, Enter on an option presses "След. вопрос".
   bool AnswerByKey(QObject* watched, const QKeyEvent& key);
@@ -171,16 +185,7 @@ class TForm1 : private QuizStateOwner, public QWidget, public QuizView {
   QString title_;
   std::filesystem::path fileFolder_;
   QButtonGroup* options_;
-
-  std::optional<JournalSettings> journal_;
-  std::unique_ptr<journal::BackgroundJournal> journalWriter_;
-  journal::RunObserver observer_;
-  std::optional<QString> student_;
-  bool nameAsked_ = false;
-  std::string testPath_;  // the loaded key's absolute path
-  // Hashed off the window's thread as a test loads: a large test loads no
-  // slower for the journal.
-  std::shared_future<std::string> testId_;
+  RunJournal journal_;
 };
 
 }  // namespace quiz::window

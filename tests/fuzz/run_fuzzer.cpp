@@ -58,7 +58,7 @@ class RunModel {
       : before_(Snapshot(state, view)), view_(view), variant_(variant) {}
 
   // Checks the state and the view after the press with `selected` (-1: none).
-  void CheckPress(const quiz::QuizState& after, int selected) const;
+  void CheckPress(const quiz::QuizState& after, int selected, const quiz::AnswerOutcome& outcome) const;
 
  private:
   struct Before {
@@ -143,15 +143,21 @@ std::string_view RunModel::Grade(std::int64_t right, std::int64_t asked) {
   return "\xCE\xF6\xE5\xED\xEA\xE0 2";
 }
 
-void RunModel::CheckPress(const quiz::QuizState& after, int selected) const {
+void RunModel::CheckPress(const quiz::QuizState& after, int selected, const quiz::AnswerOutcome& outcome) const {
   using namespace quiz;
   static constexpr std::string_view kLetters[] = {"\xE0", "\xE1", "\xE2", "\xE3"};
-  if (selected < 0) return CheckNoAnswer(after);
+  if (selected < 0) {
+    QUIZ_FUZZ_CHECK(!outcome.answered && !outcome.ended);
+    return CheckNoAnswer(after);
+  }
   const std::int64_t answered = before_.position + 1LL;  // the entry this press answers
   const std::string given(kLetters[selected]);
   const std::int32_t question = Order(answered);
   const bool right = given == after.AnswerKey[question].Text();
 
+  // What the engine tells of the press is what it did.
+  QUIZ_FUZZ_CHECK(outcome.answered && outcome.question == question && outcome.letter == given &&
+                  outcome.right == right);
   // The log shows the answer and the question's number at the entry answered.
   QUIZ_FUZZ_CHECK(after.tb.Cell(answered, 1) == given);
   QUIZ_FUZZ_CHECK(after.tb.Cell(answered, 0) == std::to_string(question));
@@ -171,6 +177,7 @@ void RunModel::CheckPress(const quiz::QuizState& after, int selected) const {
     QUIZ_FUZZ_CHECK(view_.feedbackColour == before_.colour);
   }
   const std::int64_t right_count = before_.right + (!training && right ? 1 : 0);
+  QUIZ_FUZZ_CHECK(outcome.ended == over);
 
   if (over) {
     QUIZ_FUZZ_CHECK(view_.beeps == 1);
@@ -188,6 +195,10 @@ void RunModel::CheckPress(const quiz::QuizState& after, int selected) const {
                                                           "\xEF\xF0\xE0\xE2\xE8\xEB\xFC\xED\xEE   " +
                                                           std::to_string(right_count));
       if (position > 0) QUIZ_FUZZ_CHECK(view_.Caption(Label::Label3) == Grade(right_count, position));
+      QUIZ_FUZZ_CHECK(outcome.asked == position && outcome.rightCount == right_count && outcome.grade &&
+                      view_.Caption(Label::Label3) == "\xCE\xF6\xE5\xED\xEA\xE0 " + std::to_string(*outcome.grade));
+    } else {
+      QUIZ_FUZZ_CHECK(!outcome.grade);
     }
     return;
   }
@@ -243,8 +254,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // "След. вопрос" shows. A press beyond that only has to stay in bounds.
       const bool answerable = view.IsVisible(Element::Button2);
       const RunModel model(state, view, variant);
-      NextAnswer(state, view, variant);
-      if (answerable) model.CheckPress(state, selected);
+      const AnswerOutcome outcome = NextAnswer(state, view, variant);
+      if (answerable) model.CheckPress(state, selected, outcome);
     }
     view.log.clear();
     fuzzing::CheckStateInvariants(state);

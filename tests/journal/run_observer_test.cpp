@@ -29,12 +29,8 @@ struct ObservedRun {
   }
   // Presses with the option of index (-1 none), as the window does it.
   void Press(int option) {
-    static constexpr std::string_view kLetters[] = {"а"_cp1251, "б"_cp1251, "в"_cp1251, "г"_cp1251};
     view.Select(option);
-    observer.Pressing(*state, option < 0 ? std::string_view() : kLetters[option]);
-    NextAnswer(*state, view, variant);
-    const bool ended = !view.IsVisible(Element::Button2);
-    observer.Pressed(*state, ended, GradeOfCaption(view.Caption(Label::Label3)), start + std::chrono::seconds(30));
+    observer.Answered(NextAnswer(*state, view, variant), start + std::chrono::seconds(30));
   }
   Variant variant;
   std::unique_ptr<QuizState> state = std::make_unique<QuizState>();
@@ -90,6 +86,35 @@ TEST(RunObserver, AnAbandonedRunKeepsWhatWasAnswered) {
   EXPECT_EQ(record->questions.size(), 3u);
   EXPECT_FALSE(record->grade);
   EXPECT_DOUBLE_EQ(record->seconds, 12);
+}
+
+// A training run left on a question after wrong tries alone is kept, and so
+// are the wrong tries on the question on show after right answers.
+TEST(RunObserver, AnAbandonedTrainingRunKeepsItsWrongTries) {
+  struct Case {
+    std::vector<int> options;
+    std::vector<std::string> answers;
+    std::vector<std::int32_t> attempts;
+  };
+  const Case cases[] = {
+      {{1, 2}, {}, {2}},           // б, в wrong on question 1
+      {{0, 2, 3}, {"а"}, {1, 2}},  // а right; в, г wrong on question 2
+      {{0, -1}, {"а"}, {1}},       // no option chosen is no try
+  };
+  for (const Case& each : cases) {
+    ObservedRun run(Variant::Training, "1-3");
+    for (const int option : each.options) run.Press(option);
+    EXPECT_TRUE(run.observer.HasAnswers());
+    const std::optional<RunRecord> record = run.observer.TakeRecord(Clock::now());
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->finished);
+    EXPECT_EQ(record->answers, each.answers);
+    EXPECT_EQ(record->asked, static_cast<std::int32_t>(each.answers.size()));
+    EXPECT_EQ(record->attempts, each.attempts);
+  }
+  ObservedRun untouched(Variant::Training, "1-3");
+  untouched.Press(-1);
+  EXPECT_FALSE(untouched.observer.HasAnswers());
 }
 
 }  // namespace

@@ -54,11 +54,9 @@ journal::RunRecord Run(QuizState& state, Variant variant, const char* typed, dou
     for (int i = 0; i < 4; ++i) {
       if (kLetters[i] == letter) view.Select(i);
     }
-    observer.Pressing(state, letter);
-    NextAnswer(state, view, variant);
+    const AnswerOutcome outcome = NextAnswer(state, view, variant);
     now += std::chrono::seconds(20 + random() % 40);
-    observer.Pressed(state, !view.IsVisible(Element::Button2), journal::GradeOfCaption(view.Caption(Label::Label3)),
-                     now);
+    observer.Answered(outcome, now);
     if (abandon && state.Position == 3) break;  // the bell rang
   }
   return *observer.TakeRecord(now);

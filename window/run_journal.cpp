@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "window/run_journal.h"
+
+#include "journal/identity.h"
+#include "window/text_codec.h"
+
+namespace quiz::window {
+namespace {
+
+journal::RunObserver::Clock::time_point Now() { return journal::RunObserver::Clock::now(); }
+
+}  // namespace
+
+RunJournal::RunJournal(Dialogs& dialogs, QString title, Variant variant)
+    : dialogs_(dialogs), title_(std::move(title)), variant_(variant) {}
+
+void RunJournal::Keep(const JournalSettings& settings) {
+  settings_ = settings;
+  // Outcomes arrive on the writing thread; the window hears of them on its own.
+  writer_ = std::make_unique<journal::BackgroundJournal>(
+      [this](const journal::RunRecord&, const journal::Appended& appended) {
+        QMetaObject::invokeMethod(
+            this, [this, appended] { Report(appended); }, Qt::QueuedConnection);
+      });
+}
+
+bool RunJournal::WaitUntilWritten(std::chrono::milliseconds most) {
+  return !writer_ || writer_->WaitUntilWritten(most);
+}
+
+void RunJournal::Loaded(const std::filesystem::path& keyPath, const std::filesystem::path& textPath) {
+  LetGoOfRun();  // the old test's run, abandoned by the load
+  std::error_code error;
+  testPath_ = std::filesystem::absolute(keyPath, error).string();
+  testId_ = std::async(std::launch::async,
+                       [keyPath, textPath] { return journal::TestIdOfFiles(keyPath, textPath).value_or(""); });
+}
+
+void RunJournal::Started(const QuizState& state, bool started) {
+  LetGoOfRun();  // abandoned by the new start
+  if (!started) return;
+  AskName();
+  observer_.Started(state, variant_, Now());
+}
+
+void RunJournal::Answered(const AnswerOutcome& outcome) {
+  observer_.Answered(outcome, Now());
+  if (outcome.ended) Record();
+}
+
+void RunJournal::Closing() {
+  LetGoOfRun();
+  WaitUntilWritten(std::chrono::seconds(5));
+}
+
+void RunJournal::LetGoOfRun() {
+  if (observer_.HasAnswers()) {
+    Record();
+  } else {
+    observer_.TakeRecord(Now());
+  }
+}
+
+void RunJournal::AskName() {
+  if (!settings_ || !settings_->askName || nameAsked_) return;
+  nameAsked_ = true;
+  student_ = dialogs_.AskName(title_);
+  if (student_ && student_->isEmpty()) student_.reset();
+}
+
+void RunJournal::Record() {
+  std::optional<journal::RunRecord> record = observer_.TakeRecord(Now());
+  if (!settings_ || !writer_ || !record) return;
+  record->id = journal::NewRecordId();
+  record->time = journal::LocalIsoTime(std::chrono::system_clock::now());
+  if (student_) record->student = student_->toStdString();
+  record->user = journal::LoginName();
+  record->host = journal::HostName();
+  record->test = testPath_;
+  record->testId = testId_.valid() ? testId_.get() : std::string();
+  record->version = settings_->version;
+  const std::filesystem::path local = journal::LocalJournalFolder();
+  journal::JournalPlace place{settings_->sharedFolder.value_or(local), local, record->host, record->user,
+                              !settings_->sharedFolder};
+  writer_->Append(std::move(place), std::move(*record));
+}
+
+void RunJournal::Report(const journal::Appended& appended) {
+  if (appended.toJournal || !settings_) return;
+  const QString folder = TextFromPath(settings_->sharedFolder.value_or(journal::LocalJournalFolder()));
+  const QString reason = QString::fromLocal8Bit(appended.reason.c_str());
+  dialogs_.ShowError(
+      title_,
+      appended.kept
+          ? QStringLiteral("Результат не записан в журнал %1: %2; он сохранён на этом "
+                           "компьютере и будет дописан позже")
+                .arg(folder, reason)
+          : QStringLiteral("Результат не записан ни в журнал %1, ни на этом компьютере: %2").arg(folder, reason));
+}
+
+}  // namespace quiz::window
