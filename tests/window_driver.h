@@ -20,6 +20,7 @@ namespace quiz::testing {
 
 using window::Dialogs;
 using window::FileDialogKind;
+using window::FileDialogStart;
 using window::TForm1;
 
 inline const QString kSampleKey = QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key");
@@ -28,8 +29,8 @@ inline const QString kSampleAnswers = QStringLiteral("бвагавбгабвг")
 
 class ScriptedDialogs : public Dialogs {
  public:
-  std::optional<QString> ChooseFile(FileDialogKind kind, const QString& lastPath) override {
-    asked.push_back({kind, lastPath});
+  std::optional<QString> ChooseFile(FileDialogKind kind, const FileDialogStart& start) override {
+    asked.push_back({kind, start});
     if (answers.empty() || !answers.front()) {
       if (!answers.empty()) answers.pop_front();
       return std::nullopt;
@@ -40,20 +41,22 @@ class ScriptedDialogs : public Dialogs {
   }
   void ShowMessage(const QString& title, const QString& text) override { messages.push_back({title, text}); }
   void ShowError(const QString& title, const QString& text) override { errors.push_back({title, text}); }
-  std::optional<QString> AskName(const QString&) override {
+  std::optional<QString> AskName(const QString&, const QString& lastName) override {
     ++namesAsked;
-    if (names.empty()) return std::nullopt;
+    namesOffered.push_back(lastName);
+    if (names.empty()) return lastName;  // Enter keeps the name offered
     const QString name = names.front();
     names.pop_front();
     return name;
   }
 
   std::deque<std::optional<QString>> answers;
-  std::vector<std::pair<FileDialogKind, QString>> asked;
+  std::vector<std::pair<FileDialogKind, FileDialogStart>> asked;
   std::vector<std::pair<QString, QString>> messages;
   std::vector<std::pair<QString, QString>> errors;
   std::deque<QString> names;
   int namesAsked = 0;
+  std::vector<QString> namesOffered;  // the name each dialog was opened with
 };
 
 inline quiz::window::FormSettings SettingsOf(const QString& program) {

@@ -26,6 +26,7 @@
 #include "journal/journal_reader.h"
 #include "tests/window_driver.h"
 #include "window/program_window.h"
+#include "window/settings_files.h"
 #include "window/text_codec.h"
 
 using quiz::testing::kSampleAnswers;
@@ -280,6 +281,62 @@ class WindowTest : public QObject {
     QVERIFY(!window.form.Label1->isVisible());
   }
 
+  // A refused list or range, whatever was on show, leaves the question area
+  // as it was before the press.
+  void aRefusedListLeavesTheQuestionAreaAsItWas() {
+    Window window(QStringLiteral("exam"));
+    TForm1& form = window.form;
+    window.Load(kSampleKey);
+    const QString atLoad = form.Memo1->toPlainText();
+    for (const QString& typed : {QStringLiteral("1-1213"), QStringLiteral("0-3"), QStringLiteral("13"),
+                                 QStringLiteral("12-1"), QStringLiteral("0,3")}) {
+      window.Start(typed);
+      QCOMPARE(form.Memo1->toPlainText(), atLoad);
+    }
+    window.Start(QStringLiteral("1-3"));
+    window.Answer(kSampleAnswers[0]);
+    const QString midRun = form.Memo1->toPlainText();
+    QVERIFY(midRun.startsWith(QStringLiteral("Вопрос№2")));
+    const std::size_t messages = window.dialogs.messages.size();
+    for (const QString& typed : {QStringLiteral("1-1213"), QStringLiteral("0-3"), QStringLiteral("5,13")}) {
+      window.Start(typed);
+      QCOMPARE(form.Memo1->toPlainText(), midRun);
+      QVERIFY(!form.Button2->isVisible() && !form.Label1->isVisible());
+    }
+    QCOMPARE(window.dialogs.messages.size(), messages + 3);
+  }
+
+  // The open dialog lists tests first, and opens where the lab keeps them
+  // when that is set, else where the last test came from, else in the
+  // current folder.
+  void theOpenDialogListsTestsWhereTheyAreKept() {
+    QFileDialog dialog;
+    QTemporaryDir tests;
+    quiz::window::SetUpFileDialog(dialog, quiz::window::FileDialogKind::Open, {tests.path(), QString()});
+    QCOMPARE(dialog.nameFilters(), (QStringList{QStringLiteral("Тесты (*.key)"), QStringLiteral("Все файлы (*)")}));
+    QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("Тесты (*.key)"));
+    QCOMPARE(QDir(dialog.directory()).canonicalPath(), QDir(tests.path()).canonicalPath());
+    QFileDialog save;
+    quiz::window::SetUpFileDialog(save, quiz::window::FileDialogKind::Save, {tests.path(), QString()});
+    QCOMPARE(save.nameFilters().size(), 1);  // the save dialog keeps offering every file
+
+    Window window(QStringLiteral("training"));
+    TForm1& form = window.form;
+    const QString examples = QFileInfo(kSampleKey).absolutePath();
+    using Start = quiz::window::FileDialogStart;
+    window.Load(std::nullopt);
+    QCOMPARE(window.dialogs.asked.back().second, (Start{QDir::currentPath(), QString()}));
+    window.Load(kSampleKey);
+    window.Load(std::nullopt);
+    QCOMPARE(window.dialogs.asked.back().second, (Start{examples, kSampleKey}));
+    form.OpenDialog1.SetTestsFolder(tests.path());
+    window.Load(std::nullopt);
+    QCOMPARE(window.dialogs.asked.back().second, (Start{QDir::cleanPath(tests.path()), QString()}));
+    form.OpenDialog1.SetTestsFolder(examples);
+    window.Load(std::nullopt);
+    QCOMPARE(window.dialogs.asked.back().second, (Start{examples, kSampleKey}));
+  }
+
   void errorBoxesNameTheMissingFiles() {
     Window window(QStringLiteral("exam"));
     window.Load(QStringLiteral(QUIZ_EXAMPLES_DIR "/no-such.key"));
@@ -406,6 +463,26 @@ class WindowTest : public QObject {
     }
   }
 
+  // Under a screen reader that listens from the start, the interface it
+  // gets for the question area is the one with line ends: it is made as the
+  // area is, so the factory must be there before any widget. Run alone in a
+  // process of its own as well (CMakeLists.txt), where no earlier window can
+  // have installed anything.
+  void theQuestionAreaReadsWithLineEndsUnderAScreenReader() {
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    QVERIFY(QAccessible::isActive());
+    Window window(QStringLiteral("training"));
+    window.Load(kSampleKey);
+    window.Start(QStringLiteral("1-3"));
+    QAccessibleInterface* area = QAccessible::queryAccessibleInterface(window.form.Memo1);
+    QVERIFY(area != nullptr && area->textInterface() != nullptr);
+    const QString read = area->textInterface()->text(0, area->textInterface()->characterCount());
+    QVERIFY(read.startsWith(QStringLiteral("Вопрос№1\n")));
+    QVERIFY(read.count(u'\n') >= 3);
+    QVERIFY(!read.contains(QChar::LineSeparator) && !read.contains(QChar::ParagraphSeparator));
+    QCOMPARE(area->text(QAccessible::Value), read);
+  }
+
   void cancellingTheOpenDialogRevealsTheControlsAndReadsNothing() {
     Window window(QStringLiteral("training"));
     window.Load(kSampleKey);
@@ -421,7 +498,7 @@ class WindowTest : public QObject {
     window.Answer(QChar(u'б'));
     QCOMPARE(window.form.Label1->text(), QStringLiteral("Вопрос№2"));
     // The dialog offers the path chosen last.
-    QCOMPARE(window.dialogs.asked.back().second, kSampleKey);
+    QCOMPARE(window.dialogs.asked.back().second.file, kSampleKey);
   }
 
   void theHiddenAuthoringCommandsWriteATest() {
@@ -624,7 +701,16 @@ class WindowTest : public QObject {
     TForm1& form = window.form;
     window.Load(kSampleKey);
     window.Start(QStringLiteral("1-12"));
+    // With none chosen, Down chooses the first and Up the last.
     form.Ra1->setFocus();
+    Press(Qt::Key_Up);
+    QVERIFY(form.Ra4->isChecked());
+    QCOMPARE(QApplication::focusWidget(), form.Ra4);
+    form.ClearOption(quiz::Option::Ra4);
+    form.Ra3->setFocus();
+    Press(Qt::Key_Down);
+    QVERIFY(form.Ra1->isChecked());
+    QCOMPARE(QApplication::focusWidget(), form.Ra1);
     Press(Qt::Key_Down);
     QVERIFY(form.Ra2->isChecked());
     QCOMPARE(QApplication::focusWidget(), form.Ra2);
@@ -689,7 +775,8 @@ class WindowTest : public QObject {
   void fileDialogsSpeakRussianAndShowTheirColumns() {
     QVERIFY(quiz::window::InstallRussianTranslation(*QCoreApplication::instance()));
     QFileDialog dialog;
-    quiz::window::SetUpFileDialog(dialog, quiz::window::FileDialogKind::Open, kSampleKey);
+    quiz::window::SetUpFileDialog(dialog, quiz::window::FileDialogKind::Open,
+                                  {QFileInfo(kSampleKey).absolutePath(), kSampleKey});
     QCOMPARE(dialog.labelText(QFileDialog::LookIn), QStringLiteral("Перейти к:"));
     QVERIFY(dialog.labelText(QFileDialog::FileName).contains(QStringLiteral("Имя файла:")));
     QVERIFY(dialog.labelText(QFileDialog::Reject).contains(QStringLiteral("Отмена")));
@@ -763,7 +850,9 @@ class WindowTest : public QObject {
       window.Answer(kSampleAnswers[3]);
       window.Start(QStringLiteral("1"));  // abandons it
       QVERIFY(window.form.WaitForJournal(std::chrono::seconds(5)));
-      QCOMPARE(window.dialogs.namesAsked, 1);
+      // Asked at each run that started, offering the name typed last.
+      QCOMPARE(window.dialogs.namesOffered,
+               (std::vector<QString>{QString(), QStringLiteral("Иванов Пётр"), QStringLiteral("Иванов Пётр")}));
 
       const std::filesystem::path paths[] = {shared};
       const quiz::journal::JournalsRead read = quiz::journal::ReadJournals(paths);
@@ -855,26 +944,143 @@ class WindowTest : public QObject {
     qunsetenv("XDG_DATA_HOME");
   }
 
-  // The toolkit's name dialog, by keys alone, as a screen reader meets it.
+  // The settings files README.md and the manual pages name, the user's
+  // before the system's, set the journal and the tests' folder with no
+  // option given; a run then goes to the folder they name.
+  void theSettingsFilesSetTheJournalWithoutAnOption() {
+    QTemporaryDir folder;
+    const QString root = folder.path();
+    const auto write = [&root](const QString& configFolder, const QByteArray& text) {
+      const QString path = root + u'/' + configFolder + QStringLiteral("/training-exam/training-exam.conf");
+      QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(text);
+    };
+    write(QStringLiteral("system2"), "[journal]\nfolder=" + QFile::encodeName(root) + "/class\naskName=true\n");
+    write(QStringLiteral("system1"), "[tests]\nfolder=/srv/tests\n[journal]\naskName=false\n");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/user")));
+    qputenv("XDG_CONFIG_DIRS",
+            QFile::encodeName(root + QStringLiteral("/system1:relative:") + root + QStringLiteral("/system2")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/local")));
+    QCOMPARE(quiz::window::SettingsFilePaths(),
+             (QStringList{root + QStringLiteral("/user/training-exam/training-exam.conf"),
+                          root + QStringLiteral("/system1/training-exam/training-exam.conf"),
+                          root + QStringLiteral("/system2/training-exam/training-exam.conf")}));
+    quiz::window::JournalSettings journal = quiz::window::JournalSettingsOf(quiz::window::ReadCommandLine({}));
+    QCOMPARE(journal.sharedFolder, std::optional(quiz::window::PathFromText(root + QStringLiteral("/class"))));
+    QVERIFY(!journal.askName);  // the first system folder's file says so
+    QCOMPARE(quiz::window::TestsFolderSetting(), QStringLiteral("/srv/tests"));
+
+    write(QStringLiteral("user"), "[journal]\nfolder=" + QFile::encodeName(root) + "/mine\naskName=true\n");
+    journal = quiz::window::JournalSettingsOf(quiz::window::ReadCommandLine({}));
+    QCOMPARE(journal.sharedFolder, std::optional(quiz::window::PathFromText(root + QStringLiteral("/mine"))));
+    QVERIFY(journal.askName);
+    const quiz::window::JournalSettings given =
+        quiz::window::JournalSettingsOf(quiz::window::ReadCommandLine({QStringLiteral("--journal=/given")}));
+    QCOMPARE(given.sharedFolder, std::optional(std::filesystem::path("/given")));
+
+    std::filesystem::create_directories(*journal.sharedFolder);
+    {
+      Window window(QStringLiteral("exam"));
+      window.form.SetJournal(journal);
+      window.dialogs.names.push_back(QStringLiteral("Петрова Анна"));
+      window.Load(kSampleKey);
+      window.Start(QStringLiteral("1"));
+      window.Answer(kSampleAnswers[0]);
+      QVERIFY(window.form.WaitForJournal(std::chrono::seconds(5)));
+    }
+    const std::filesystem::path paths[] = {*journal.sharedFolder};
+    const std::vector<quiz::journal::RunRecord> records = quiz::journal::ReadJournals(paths).records;
+    QCOMPARE(records.size(), std::size_t{1});
+    QCOMPARE(records[0].student, std::optional<std::string>("Петрова Анна"));
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"}) qunsetenv(variable);
+  }
+
+  // README.md and the manual pages name the settings files the programs read.
+  void theDocumentsNameTheSettingsFilesRead() {
+    const QString file =
+        QLatin1String(quiz::window::kSettingsFolderName) + u'/' + QLatin1String(quiz::window::kSettingsFileName);
+    for (const char* document : {"README.md", "docs/training.1", "docs/exam.1"}) {
+      QFile read(QStringLiteral(QUIZ_EXAMPLES_DIR "/../") + QLatin1String(document));
+      QVERIFY2(read.open(QIODevice::ReadOnly), document);
+      const QString text = QString::fromUtf8(read.readAll()).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+      QVERIFY2(text.contains(QStringLiteral("~/.config/") + file), document);
+      QVERIFY2(text.contains(QStringLiteral("/etc/xdg/") + file), document);
+      QVERIFY2(text.contains(QStringLiteral("XDG_CONFIG_DIRS")), document);
+      QVERIFY2(!text.contains(QStringLiteral("training-exam.ini")), document);
+    }
+  }
+
+  // A training run left after wrong tries alone is kept, its wrong tries in
+  // `attempts`; each run asks the name, offering the one typed last, so a new
+  // student at the window is recorded under a name of their own.
+  void aTrainingRunLeftAfterWrongTriesIsRecorded() {
+    QTemporaryDir folder;
+    const std::filesystem::path shared = quiz::window::PathFromText(folder.path());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path() + QStringLiteral("/local")));
+    const QChar wrong = kSampleAnswers[0] == QChar(u'а') ? QChar(u'б') : QChar(u'а');
+    {
+      Window window(QStringLiteral("training"));
+      window.form.SetJournal({shared, true, "1.0.0"});
+      window.dialogs.names = {QStringLiteral("Петров Иван"), QStringLiteral("Сидорова Мария")};
+      window.Load(kSampleKey);
+      window.Start(QStringLiteral("1-3"));
+      window.Answer(wrong);
+      window.Answer(wrong);
+      window.Start(QStringLiteral("1-2"));  // the next student
+      window.Answer(kSampleAnswers[0]);
+      window.Answer(kSampleAnswers[1] == QChar(u'г') ? QChar(u'в') : QChar(u'г'));
+      window.form.close();  // left on question 2 after a wrong try
+      QCOMPARE(window.dialogs.namesOffered, (std::vector<QString>{QString(), QStringLiteral("Петров Иван")}));
+    }
+    const std::filesystem::path paths[] = {shared};
+    const std::vector<quiz::journal::RunRecord> records = quiz::journal::ReadJournals(paths).records;
+    QCOMPARE(records.size(), std::size_t{2});
+    QCOMPARE(records[0].student, std::optional<std::string>("Петров Иван"));
+    QVERIFY(!records[0].finished);
+    QCOMPARE(records[0].asked, 0);
+    QVERIFY(records[0].answers.empty());
+    QCOMPARE(records[0].attempts, std::optional(std::vector<std::int32_t>{2}));
+    QCOMPARE(records[1].student, std::optional<std::string>("Сидорова Мария"));
+    QCOMPARE(records[1].asked, 1);
+    QCOMPARE(records[1].attempts, std::optional(std::vector<std::int32_t>{1, 1}));
+    qunsetenv("XDG_DATA_HOME");
+  }
+
+  // The toolkit's name dialog, by keys alone, as a screen reader meets it:
+  // the name typed last is offered, Enter keeps it, typing replaces it.
   void theNameDialogTakesANameByKeys() {
     quiz::window::ToolkitDialogs dialogs(nullptr);
+    const auto typeIn = [](const QString& typed, QString* label) {
+      QTimer::singleShot(0, [typed, label] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog != nullptr);
+        if (label != nullptr) {
+          for (QLabel* shown : dialog->findChildren<QLabel*>()) *label += shown->text();
+        }
+        auto* edit = dialog->findChild<QLineEdit*>();
+        QVERIFY(edit != nullptr);
+        for (const QChar c : typed) {
+          QTest::sendKeyEvent(QTest::Click, edit, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c),
+                              Qt::NoModifier);
+        }
+        QTest::keyClick(edit, Qt::Key_Return);
+      });
+    };
     QString label;
-    QTimer::singleShot(0, [&label] {
-      QWidget* dialog = QApplication::activeModalWidget();
-      QVERIFY(dialog != nullptr);
-      for (QLabel* shown : dialog->findChildren<QLabel*>()) label += shown->text();
-      auto* edit = dialog->findChild<QLineEdit*>();
-      QVERIFY(edit != nullptr);
-      for (const QChar c : QStringLiteral("Петрова Анна")) {
-        QTest::sendKeyEvent(QTest::Click, edit, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c),
-                            Qt::NoModifier);
-      }
-      QTest::keyClick(edit, Qt::Key_Return);
-    });
-    QCOMPARE(dialogs.AskName(QStringLiteral("Title")), std::optional<QString>(QStringLiteral("Петрова Анна")));
+    typeIn(QStringLiteral("Петрова Анна"), &label);
+    QCOMPARE(dialogs.AskName(QStringLiteral("Title"), QString()),
+             std::optional<QString>(QStringLiteral("Петрова Анна")));
     QCOMPARE(label, QStringLiteral("Фамилия и имя"));
+    typeIn(QString(), nullptr);  // Enter alone
+    QCOMPARE(dialogs.AskName(QStringLiteral("Title"), QStringLiteral("Петрова Анна")),
+             std::optional<QString>(QStringLiteral("Петрова Анна")));
+    typeIn(QStringLiteral("Сидоров Илья"), nullptr);
+    QCOMPARE(dialogs.AskName(QStringLiteral("Title"), QStringLiteral("Петрова Анна")),
+             std::optional<QString>(QStringLiteral("Сидоров Илья")));
     QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
-    QCOMPARE(dialogs.AskName(QStringLiteral("Title")), std::optional<QString>());
+    QCOMPARE(dialogs.AskName(QStringLiteral("Title"), QStringLiteral("Петрова Анна")), std::optional<QString>());
   }
 
   void aTestOpenedAtStartIsLoadedAsFromTheDialog() {
@@ -888,7 +1094,7 @@ class WindowTest : public QObject {
     window.Start(QStringLiteral("1-12"));
     QCOMPARE(form.Label1->text(), QStringLiteral("Вопрос№1"));
     window.Click(form.Button5);  // the dialog then offers the same file
-    QCOMPARE(window.dialogs.asked.back().second, kSampleKey);
+    QCOMPARE(window.dialogs.asked.back().second.file, kSampleKey);
 
     Window missing(QStringLiteral("training"));
     missing.form.OpenTestFile(QStringLiteral(QUIZ_EXAMPLES_DIR "/no-such.key"));

@@ -3,7 +3,8 @@
 # Checks the packaging: the menu entries and the metainfo validate, the
 # Debian package builds with the expected files, and the installed training,
 # given the sample test on its command line, starts a range: the heading it
-# shows is read back through the accessibility bus, as a screen reader would.
+# shows and the question area's text are read back through the accessibility
+# bus, as a screen reader would, the text with "\n" line ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -32,7 +33,7 @@ DESTDIR=$stage cmake --install build/release >/dev/null
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
-heading=$(DISPLAY=$display QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+read_back=$(DISPLAY=$display QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
   timeout 60 dbus-run-session -- bash -c '
     /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
     sleep 1
@@ -40,8 +41,16 @@ heading=$(DISPLAY=$display QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=
     program=$!
     /usr/bin/python3 "$2/tests/packaging/drive_window.py" training 1-12
     kill "$program"' bash "$stage" "$root" 2>/dev/null)
+heading=$(sed -n 1p <<<"$read_back")
+area=$(sed -n 2p <<<"$read_back")
 if [ "$heading" != "Вопрос№1" ]; then
   echo "the installed training showed \"$heading\" instead of the sample's first heading" >&2
   exit 1
 fi
-echo "packaging: entries and metainfo valid, $(basename "$package") as expected with no lintian error, installed training shows $heading"
+# The question's lines, as escaped by drive_window.py: "\n" between them,
+# never the toolkit's own line separator.
+if [[ "$area" != *'\n'* || "$area" == *'\u2028'* || "$area" == *'\u2029'* ]]; then
+  echo "the installed training's question area reads \"$area\" over the bus, not lines ended by \\n" >&2
+  exit 1
+fi
+echo "packaging: entries and metainfo valid, $(basename "$package") as expected with no lintian error, installed training shows $heading, its question read with line ends"

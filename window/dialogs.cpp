@@ -4,23 +4,26 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeView>
 
 namespace quiz::window {
 
-void SetUpFileDialog(QFileDialog& dialog, FileDialogKind kind, const QString& lastPath) {
+void SetUpFileDialog(QFileDialog& dialog, FileDialogKind kind, const FileDialogStart& start) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   if (kind == FileDialogKind::Open) {
     // Any typed name is accepted, so that a missing file is reported as such.
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QStringLiteral("Тесты (*.key)"), QStringLiteral("Все файлы (*)")});
   } else {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
   }
-  if (!lastPath.isEmpty()) dialog.selectFile(lastPath);
+  dialog.setDirectory(start.folder);
+  if (!start.file.isEmpty()) dialog.selectFile(start.file);
   // Wide enough that the size, type and date columns show whole; the name
   // takes what is left.
   dialog.resize(780, 460);
@@ -31,9 +34,9 @@ void SetUpFileDialog(QFileDialog& dialog, FileDialogKind kind, const QString& la
   }
 }
 
-std::optional<QString> ToolkitDialogs::ChooseFile(FileDialogKind kind, const QString& lastPath) {
+std::optional<QString> ToolkitDialogs::ChooseFile(FileDialogKind kind, const FileDialogStart& start) {
   QFileDialog dialog(parent_);
-  SetUpFileDialog(dialog, kind, lastPath);
+  SetUpFileDialog(dialog, kind, start);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();
 }
@@ -60,12 +63,14 @@ void ToolkitDialogs::ShowError(const QString& title, const QString& text) {
   ShowBox(parent_, QMessageBox::Critical, title, text);
 }
 
-std::optional<QString> ToolkitDialogs::AskName(const QString& title) {
+std::optional<QString> ToolkitDialogs::AskName(const QString& title, const QString& lastName) {
   QInputDialog dialog(parent_);
   dialog.setWindowTitle(title);
   dialog.setLabelText(QStringLiteral("Фамилия и имя"));
   dialog.setInputMode(QInputDialog::TextInput);
-  dialog.setTextValue(QString());
+  dialog.setTextValue(lastName);
+  // Selected, so that a new student's typing replaces it.
+  if (auto* edit = dialog.findChild<QLineEdit*>()) edit->selectAll();
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue().simplified();
 }

@@ -13,31 +13,39 @@ namespace quiz::window {
 
 enum class FileDialogKind { Open, Save };
 
+// Where a file dialog opens: a folder, and the file offered in it (empty
+// for none).
+struct FileDialogStart {
+  QString folder;
+  QString file;
+  friend bool operator==(const FileDialogStart&, const FileDialogStart&) = default;
+};
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  // The full path the user chose, starting from the one chosen last, or
-  // nothing when the dialog was cancelled.
-  virtual std::optional<QString> ChooseFile(FileDialogKind kind, const QString& lastPath) = 0;
+  // The full path the user chose, or nothing when the dialog was cancelled.
+  virtual std::optional<QString> ChooseFile(FileDialogKind kind, const FileDialogStart& start) = 0;
   virtual void ShowMessage(const QString& title, const QString& text) = 0;
   // The error box, with the stop icon; text is shown as it is.
   virtual void ShowError(const QString& title, const QString& text) = 0;
-  // Asks for the student's name ("Фамилия и имя"); nothing when cancelled.
-  virtual std::optional<QString> AskName(const QString& title) = 0;
+  // Asks for the student's name ("Фамилия и имя"), offering the one typed
+  // last, so that Enter keeps it; nothing when cancelled.
+  virtual std::optional<QString> AskName(const QString& title, const QString& lastName) = 0;
 };
 
 // The toolkit's file dialog as the window uses it: the platform-independent
-// one, starting from the path chosen last.
-void SetUpFileDialog(QFileDialog& dialog, FileDialogKind kind, const QString& lastPath);
+// one, opening at `start`; the open dialog lists tests first.
+void SetUpFileDialog(QFileDialog& dialog, FileDialogKind kind, const FileDialogStart& start);
 
 // The toolkit's own file dialogs and message boxes.
 class ToolkitDialogs : public Dialogs {
  public:
   explicit ToolkitDialogs(QWidget* parent) : parent_(parent) {}
-  std::optional<QString> ChooseFile(FileDialogKind kind, const QString& lastPath) override;
+  std::optional<QString> ChooseFile(FileDialogKind kind, const FileDialogStart& start) override;
   void ShowMessage(const QString& title, const QString& text) override;
   void ShowError(const QString& title, const QString& text) override;
-  std::optional<QString> AskName(const QString& title) override;
+  std::optional<QString> AskName(const QString& title, const QString& lastName) override;
 
  private:
   QWidget* parent_;

@@ -2,6 +2,8 @@
 #include "window/form1.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -75,9 +77,19 @@ QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry, const QStri
 }  // namespace
 
 std::optional<QString> FileDialog::Execute() {
-  std::optional<QString> chosen = dialogs_.ChooseFile(kind_, lastPath_);
+  std::optional<QString> chosen = dialogs_.ChooseFile(kind_, Start());
   if (chosen) lastPath_ = *chosen;
   return chosen;
+}
+
+FileDialogStart FileDialog::Start() const {
+  const QString lastFolder = lastPath_.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(lastPath_).absolutePath());
+  if (!testsFolder_.isEmpty()) {
+    const QString folder = QDir::cleanPath(QDir(testsFolder_).absolutePath());
+    return {folder, lastFolder == folder ? lastPath_ : QString()};
+  }
+  if (!lastPath_.isEmpty()) return {lastFolder, lastPath_};
+  return {QDir::currentPath(), QString()};
 }
 
 TForm1::TForm1(const FormSettings& settings, Dialogs& dialogs, QString title)
@@ -181,7 +193,6 @@ void TForm1::SetUpAccessibleNames() {
   tab->setAccessibleName(QStringLiteral("Правильные ответы теста"));
   tb->setAccessibleName(QStringLiteral("Данные ответы"));
   Memo1->setAccessibleName(QStringLiteral("Текст вопроса"));
-  InstallQuestionAreaAccessibility();
   Hint->setAccessibleDescription(QStringLiteral("Подсказка"));
   Edit1->setAccessibleName(QStringLiteral("Количество вопросов"));
   Edit2->setAccessibleName(QStringLiteral("Номера вопросов: список через запятую или диапазон через дефис"));
@@ -247,7 +258,12 @@ bool TForm1::AnswerByKey(QObject* watched, const QKeyEvent& key) {
   const auto count = static_cast<int>(options.size());
   const auto at = static_cast<int>(onOption - options.begin());
   if (key.key() == Qt::Key_Down || key.key() == Qt::Key_Up) {
-    ChooseOption((at + (key.key() == Qt::Key_Down ? 1 : count - 1)) % count);  // round the group
+    const bool down = key.key() == Qt::Key_Down;
+    if (options_->checkedButton() == nullptr) {
+      ChooseOption(down ? 0 : count - 1);  // into the group from its top or its bottom
+    } else {
+      ChooseOption((at + (down ? 1 : count - 1)) % count);  // round the group
+    }
     return true;
   }
   if (IsEnter(key) && Button2->isVisible()) {

@@ -64,18 +64,24 @@ class OptionButton : public QRadioButton {
   bool hitButton(const QPoint& position) const override { return rect().contains(position); }
 };
 
-// A file dialog component: it remembers the path chosen last.
+// A file dialog component: it remembers the path chosen last, and opens in
+// its folder, offering it, or in the folder where the lab keeps its tests
+// when one is set; else in the current folder.
 class FileDialog {
  public:
   FileDialog(Dialogs& dialogs, FileDialogKind kind) : dialogs_(dialogs), kind_(kind) {}
   std::optional<QString> Execute();
   // A path chosen elsewhere, as if chosen in the dialog.
   void Remember(const QString& path) { lastPath_ = path; }
+  // The folder to open in whatever was chosen last; empty for none.
+  void SetTestsFolder(const QString& folder) { testsFolder_ = folder; }
+  FileDialogStart Start() const;
 
  private:
   Dialogs& dialogs_;
   FileDialogKind kind_;
   QString lastPath_;
+  QString testsFolder_;
 };
 
 // The quiz state lives in a base that comes before QWidget, so that it

@@ -133,7 +133,7 @@ QString HelpText(const QString& program) {
                                   "«Загрузить тест».\n"
                                   "  --journal ПАПКА  журнал результатов в этой папке (иначе из настроек или\n"
                                   "                   ~/.local/share/training-exam/journal)\n"
-                                  "  --ask-name       спрашивать фамилию и имя перед первым прогоном\n"
+                                  "  --ask-name       спрашивать фамилию и имя перед каждым прогоном\n"
                                   "  -h, --help       эта справка\n  --version        версия\n");
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/question_area_accessible.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -25,6 +26,8 @@ QAccessibleInterface* QuestionAreaFactory(const QString& className, QObject* obj
 }
 
 }  // namespace
+
+QuestionArea::QuestionArea(QWidget* parent) : QPlainTextEdit(parent) {}
 
 QuestionAreaAccessible::QuestionAreaAccessible(QPlainTextEdit* area)
     : QAccessibleWidget(area, QAccessible::EditableText) {}
@@ -126,12 +129,15 @@ void QuestionAreaAccessible::replaceText(int startOffset, int endOffset, const Q
   cursor.insertText(text);
 }
 
-void InstallQuestionAreaAccessibility() {
-  static const bool installed = [] {
-    QAccessible::installFactory(&QuestionAreaFactory);
-    return true;
-  }();
-  (void)installed;
-}
+namespace {
+
+// At the application's start, before any widget exists: assistive technology
+// that is listening already asks for each widget's interface as it is made,
+// and an interface once made is kept for the widget's life.
+void InstallQuestionAreaAccessibility() { QAccessible::installFactory(&QuestionAreaFactory); }
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(InstallQuestionAreaAccessibility)
 
 }  // namespace quiz::window

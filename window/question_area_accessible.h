@@ -19,7 +19,9 @@ class QuestionArea : public QPlainTextEdit {
   Q_OBJECT
 
  public:
-  using QPlainTextEdit::QPlainTextEdit;
+  // Out of line, beside the factory: whatever makes a question area links
+  // the code that installs the factory at the application's start.
+  explicit QuestionArea(QWidget* parent = nullptr);
 };
 
 class QuestionAreaAccessible : public QAccessibleWidget,
@@ -57,7 +59,7 @@ class QuestionAreaAccessible : public QAccessibleWidget,
   QTextCursor CursorOver(int startOffset, int endOffset) const;
 };
 
-// Makes every question area read through the interface above.
-void InstallQuestionAreaAccessibility();
+// Every question area reads through the interface above: its factory is
+// installed as the application starts.
 
 }  // namespace quiz::window

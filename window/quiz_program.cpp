@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QScreen>
-#include <QSettings>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "window/dialogs.h"
 #include "window/form1.h"
 #include "window/program_window.h"
+#include "window/settings_files.h"
 #include "window/text_codec.h"
 
 namespace quiz::window {
@@ -50,20 +50,6 @@ class KeepOnScreenOnceFramed : public QObject {
   QWidget& form_;
 };
 
-// The journal's place and manner: the command line first, then the user's
-// settings file, then the system's (the toolkit reads the system's where the
-// user's has no such key), else this computer's own folder.
-JournalSettings JournalSettingsOf(const CommandLine& line) {
-  const QSettings file(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("training-exam"),
-                       QStringLiteral("training-exam"));
-  JournalSettings journal;
-  const QString folder = line.journalFolder.value_or(file.value(QStringLiteral("journal/folder")).toString());
-  if (!folder.isEmpty()) journal.sharedFolder = PathFromText(folder);
-  journal.askName = line.askName || file.value(QStringLiteral("journal/askName"), false).toBool();
-  journal.version = QUIZ_VERSION;
-  return journal;
-}
-
 }  // namespace
 
 int RunQuizProgram(int argc, char** argv, const FormSettings& settings, void (*whenShown)(QWidget&)) {
@@ -91,6 +77,7 @@ int RunQuizProgram(int argc, char** argv, const FormSettings& settings, void (*w
   ToolkitDialogs dialogs(nullptr);
   TForm1 form(settings, dialogs, title);
   form.SetJournal(JournalSettingsOf(line));
+  form.OpenDialog1.SetTestsFolder(TestsFolderSetting());
   form.move(settings.position.left, settings.position.top);
   new KeepOnScreenOnceFramed(form);
   form.show();

@@ -62,10 +62,12 @@ void RunJournal::LetGoOfRun() {
 }
 
 void RunJournal::AskName() {
-  if (!settings_ || !settings_->askName || nameAsked_) return;
-  nameAsked_ = true;
-  student_ = dialogs_.AskName(title_);
+  if (!settings_ || !settings_->askName) return;
+  // At every run: the next student at this window is not recorded under the
+  // name of the one before, and the same student keeps it with Enter.
+  student_ = dialogs_.AskName(title_, lastName_);
   if (student_ && student_->isEmpty()) student_.reset();
+  if (student_) lastName_ = *student_;
 }
 
 void RunJournal::Record() {

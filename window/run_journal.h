@@ -51,9 +51,6 @@ class RunJournal : public QObject {
   // The window is closing: a run with answers is recorded as abandoned.
   void Closing();
 
-  // The name recorded for the runs from now on, if one was given.
-  const std::optional<QString>& Student() const { return student_; }
-
  private:
   // The run followed, recorded if it has answers to keep, else let go of.
   void LetGoOfRun();
@@ -68,9 +65,9 @@ class RunJournal : public QObject {
   Variant variant_;
   std::optional<JournalSettings> settings_;
   journal::RunObserver observer_;
-  std::optional<QString> student_;
-  bool nameAsked_ = false;
-  std::string testPath_;  // the loaded key's absolute path
+  std::optional<QString> student_;  // the name of the run followed
+  QString lastName_;                // the name typed last, offered at the next run
+  std::string testPath_;            // the loaded key's absolute path
   // Hashed off the window's thread as a test loads: a large test loads no
   // slower for the journal.
   std::shared_future<std::string> testId_;

@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Drives a running quiz program through the accessibility bus, as a screen
 reader would: types numbers into the number box, presses "Номера вопросов"
-and prints the name of the heading label. Usage: drive_window.py PROGRAM NUMBERS"""
+and prints the name of the heading label, then the question area's text with
+its line ends escaped ("\\n", "\\u2028"), on one line.
+Usage: drive_window.py PROGRAM NUMBERS"""
 
 import sys
 import time
@@ -57,6 +59,9 @@ def main():
     Atspi.Action.do_action(button, 0)
     heading = wait_for(lambda: showing(app, "label", lambda n: n.get_description() == "Номер вопроса"))
     print(heading.get_name())
+    area = wait_for(lambda: showing(app, "text", lambda n: n.get_name() == "Текст вопроса"))
+    text = Atspi.Text.get_text(area, 0, Atspi.Text.get_character_count(area))
+    print(text.encode("unicode_escape").decode("ascii"))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The settings files both programs read, and the one place their names are
+// written down: README.md and the manual pages name the same files, and a
+// widget test holds them to these names. A setting is taken from the first
+// file that has it, the user's first, so that a lab's system-wide file sets
+// what a user's own does not.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "window/form_settings.h"
+#include "window/program_window.h"
+
+namespace quiz::window {
+
+// training-exam/training-exam.conf, in the user's folder and in each of the
+// system's.
+inline constexpr char kSettingsFolderName[] = "training-exam";
+inline constexpr char kSettingsFileName[] = "training-exam.conf";
+
+// The files in the order they are read: $XDG_CONFIG_HOME (~/.config when
+// unset), then each folder of $XDG_CONFIG_DIRS (/etc/xdg when unset); a
+// relative folder in either is ignored, as the XDG rules say.
+QStringList SettingsFilePaths();
+
+// The value of `key` ("journal/folder") in the first file that has it.
+QVariant SettingValue(const QString& key, const QVariant& otherwise = {});
+
+// The journal's place and manner: the command line first, then the settings
+// files (journal/folder, journal/askName), else this computer's own folder.
+JournalSettings JournalSettingsOf(const CommandLine& line);
+
+// The folder where the lab keeps its tests (tests/folder), where the open
+// dialog starts; empty when not set.
+QString TestsFolderSetting();
+
+}  // namespace quiz::window
