@@ -5,20 +5,13 @@
 #include <cctype>
 
 #include "authoring/encoding.h"
+#include "authoring/lines.h"
 #include "authoring/markers.h"
 #include "authoring/test_pair.h"
 #include "engine/quiz_state.h"
 
 namespace quiz::authoring {
 namespace {
-
-constexpr std::string_view kBlanks = " \t\v\f\xA0";
-
-std::string_view TrimLeft(std::string_view text) {
-  return text.substr(std::min(text.find_first_not_of(kBlanks), text.size()));
-}
-std::string_view TrimRight(std::string_view text) { return text.substr(0, text.find_last_not_of(kBlanks) + 1); }
-std::string_view Trim(std::string_view text) { return TrimRight(TrimLeft(text)); }
 
 enum class Alphabet { Latin, Cyrillic };
 

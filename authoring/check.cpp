@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "authoring/encoding.h"
+#include "authoring/lines.h"
 #include "authoring/markers.h"
 #include "authoring/messages.h"
 #include "authoring/question.h"
@@ -238,13 +239,10 @@ bool Checker::IsInAnotherEncoding(std::string_view bytes) {
 void Checker::CheckUndefinedBytes(std::string_view text) {
   // Lines are counted as the scan goes, so that a text full of the byte
   // costs one pass.
-  int line = 1;
+  LineCounter lines;
   int reported = 0;
-  std::size_t counted = 0;
   for (std::size_t at = text.find('\x98'); at != std::string_view::npos; at = text.find('\x98', at + 1)) {
-    line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
-                                        text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-    counted = at;
+    const int line = lines.LineOf(text, at);
     if (line == reported) continue;
     TextWarning(line, "байт 0x98: в Windows-1251 он не определён, программы покажут вместо него управляющий знак");
     reported = line;

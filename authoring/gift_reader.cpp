@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "authoring/encoding.h"
+#include "authoring/lines.h"
 #include "authoring/markers.h"
+#include "engine/numbers.h"
 #include "engine/question_text.h"
 #include "engine/quiz_state.h"
 #include "engine/windows1251.h"
@@ -14,16 +16,8 @@
 namespace quiz::authoring {
 namespace {
 
+// The spaces around GIFT's parts, line ends included.
 constexpr std::string_view kSpaces = " \t\n";
-// What a line may hold and still be empty, as Moodle takes it: blanks,
-// tabs, vertical tabs, form feeds and no-break spaces.
-constexpr std::string_view kBlankLine = " \t\v\f\xA0";
-
-std::string_view Trim(std::string_view text, std::string_view spaces = kSpaces) {
-  const std::size_t first = text.find_first_not_of(spaces);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(spaces) - first + 1);
-}
 
 // Trim for text still escaped: a blank or tab after a backslash is kept.
 std::string_view TrimEscaped(std::string_view text) {
@@ -105,8 +99,7 @@ std::optional<std::string_view> Weight(std::string_view answer) {
   const std::size_t closing = answer.find('%', 1);
   if (closing == std::string_view::npos || closing == 1) return std::nullopt;
   const std::string_view weight = answer.substr(1, closing - 1);
-  const bool numeric =
-      std::ranges::all_of(weight, [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; });
+  const bool numeric = std::ranges::all_of(weight, [](char c) { return IsDigit(c) || c == '.' || c == '-'; });
   return numeric ? std::optional(weight) : std::nullopt;
 }
 
@@ -123,7 +116,7 @@ std::string Released(std::string text) {
 // space; blanks and tabs inside a line stay as written.
 std::string OneLine(std::string_view text) {
   std::string out;
-  const std::string_view trimmed = Trim(text);
+  const std::string_view trimmed = Trim(text, kSpaces);
   for (std::size_t i = 0; i < trimmed.size(); ++i) {
     if (trimmed[i] != '\n') {
       out += trimmed[i];
@@ -142,7 +135,7 @@ std::string TextOf(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   bool first = true;
-  ForEachLine(Trim(text), [&](std::string_view line) {
+  ForEachLine(Trim(text, kSpaces), [&](std::string_view line) {
     if (!first) out += '\n';
     first = false;
     out.append(line.substr(0, line.find_last_not_of(" \t") + 1));  // npos + 1 is 0: a blank line
@@ -159,22 +152,16 @@ struct Block {
   std::vector<std::pair<std::size_t, int>> skipped;  // at an offset, so many lines left out
 
   int LineAt(std::size_t offset) const {
-    offset = std::min(offset, text.size());
     // Questions ask in order as they parse: count on from the last answer.
-    if (offset < countedTo_) countedTo_ = 0, linesBefore_ = 0;
-    linesBefore_ += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(countedTo_),
-                                                text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-    countedTo_ = offset;
-    int line = firstLine + linesBefore_;
+    int line = firstLine - 1 + lines_.LineOf(text, offset);
     for (const auto& [at, lines] : skipped) {
-      if (at <= offset) line += lines;
+      if (at <= std::min(offset, text.size())) line += lines;
     }
     return line;
   }
 
  private:
-  mutable std::size_t countedTo_ = 0;
-  mutable int linesBefore_ = 0;
+  mutable LineCounter lines_;
 };
 
 class Reader {
@@ -241,7 +228,7 @@ void Reader::ForEachBlock(std::string_view text, Parse&& parse) {
     const std::string_view line = text.substr(start, end - start);
     start = end + 1;
     ++number;
-    const std::string_view trimmed = Trim(line, kBlankLine);
+    const std::string_view trimmed = Trim(line, kBlanks);
     if (trimmed.starts_with("//")) {  // a comment, wherever it stands
       if (current) {
         if (current->skipped.empty() || current->skipped.back().first != current->text.size()) {
@@ -308,7 +295,7 @@ std::optional<Question> Reader::ParseQuestion(const Block& block) {
     Error(block.LineAt(open), "нет закрывающей скобки «}» у ответов");
     return std::nullopt;
   }
-  if (const std::string_view after = Trim(text.substr(close + 1)); !after.empty()) {
+  if (const std::string_view after = Trim(text.substr(close + 1), kSpaces); !after.empty()) {
     // Text on a later line that has answers of its own is the next question.
     const bool onALaterLine =
         text.substr(close + 1, after.data() - text.data() - close - 1).find('\n') != std::string_view::npos;
@@ -337,7 +324,7 @@ bool Reader::ParseAnswers(const Block& block, std::size_t open, std::string_view
   if (first == std::string_view::npos) return RefuseType(line, "эссе (пустые фигурные скобки)");
   const std::string_view content = answers.substr(first);
   if (content.front() == '#') return RefuseType(line, "числовой");
-  std::string head(Trim(content.substr(0, FindUnescaped(content, "#"))));
+  std::string head(Trim(content.substr(0, FindUnescaped(content, "#")), kSpaces));
   std::ranges::transform(head, head.begin(), [](unsigned char c) { return std::toupper(c); });
   if (head == "T" || head == "F" || head == "TRUE" || head == "FALSE") return RefuseType(line, "верно/неверно");
   if (content.front() != '=' && content.front() != '~') {
@@ -428,9 +415,9 @@ void NormaliseLineEnds(std::string& text) {
   text.resize(kept);
 }
 
-bool GiftTakesForEmpty(std::string_view line) { return Trim(line, kBlankLine).empty(); }
+bool GiftTakesForEmpty(std::string_view line) { return Trim(line, kBlanks).empty(); }
 
-bool GiftTakesForComment(std::string_view line) { return Trim(line, kBlankLine).starts_with("//"); }
+bool GiftTakesForComment(std::string_view line) { return Trim(line, kBlanks).starts_with("//"); }
 
 GiftRead ReadGift(std::string source, const std::string& sourceName) {
   return Reader(sourceName).Read(std::move(source));

@@ -47,7 +47,4 @@ class MarkerTokens {
 // digit. The word alone, or followed by anything else, is no marker.
 bool ContainsMarker(std::string_view text);
 
-// 1-based line of a byte offset, lines ended by LF.
-int LineOf(std::string_view text, std::size_t offset);
-
 }  // namespace quiz::authoring

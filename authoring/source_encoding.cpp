@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "authoring/encoding.h"
+#include "authoring/lines.h"
 #include "engine/windows1251.h"
 
 namespace quiz::authoring {
@@ -16,10 +17,6 @@ constexpr std::string_view kUtf16LittleMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BigMark = "\xFE\xFF";
 constexpr std::string_view kSaveAsUtf8 =
     "сохраните файл в кодировке UTF-8 (в Блокноте: «Сохранить как», кодировка UTF-8)";
-
-int LineAt(std::string_view bytes, std::size_t offset) {
-  return 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-}
 
 std::string ByteName(unsigned char byte) {
   char name[8];
@@ -91,7 +88,7 @@ bool ReadsAsRussian(std::string_view bytes) {
 DecodedSource FromWindows1251(std::string_view bytes, bool guessed) {
   if (const std::size_t undefined = bytes.find('\x98'); undefined != std::string_view::npos) {
     return {{},
-            LineAt(bytes, undefined),
+            LineOf(bytes, undefined),
             "байт 0x98 в Windows-1251 не определён: файл не в этой кодировке; " + std::string(kSaveAsUtf8),
             {}};
   }
@@ -105,7 +102,7 @@ DecodedSource Guessed(std::string bytes) {
   const bool defined = bytes.find('\x98') == std::string::npos;
   if (!bytes.starts_with(kUtf8Mark) && defined && ReadsAsRussian(bytes)) return FromWindows1251(bytes, true);
   return {{},
-          LineAt(bytes, invalid),
+          LineOf(bytes, invalid),
           "байт " + ByteName(static_cast<unsigned char>(bytes[invalid])) +
               " не из текста в UTF-8, и файл не похож на русский текст в Windows-1251 (может быть, он в KOI8-R): " +
               std::string(kSaveAsUtf8),

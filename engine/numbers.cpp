@@ -14,10 +14,8 @@ struct Reading {
   bool ranToEnd = false;  // the digits reached the end of the text unstopped
 };
 
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
-
 int HexDigitValue(char c) {
-  if (IsDecimalDigit(c)) return c - '0';
+  if (IsDigit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
@@ -41,13 +39,13 @@ Reading Read(std::string_view text) {
   } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
     reading.negative = text[at] == '-';
     at += 1;
-    if (at == text.size() || !IsDecimalDigit(text[at])) return {};
+    if (at == text.size() || !IsDigit(text[at])) return {};
   }
 
   const unsigned base = reading.hexadecimal ? 16 : 10;
   const std::uint64_t stop = reading.hexadecimal ? kHexStop : kDecimalStop;
   for (; at < text.size(); ++at) {
-    const int digit = reading.hexadecimal ? HexDigitValue(text[at]) : (IsDecimalDigit(text[at]) ? text[at] - '0' : -1);
+    const int digit = reading.hexadecimal ? HexDigitValue(text[at]) : (IsDigit(text[at]) ? text[at] - '0' : -1);
     if (digit < 0 || reading.magnitude > stop) return reading;
     reading.magnitude = reading.magnitude * base + static_cast<unsigned>(digit);
     reading.anyDigit = true;

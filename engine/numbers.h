@@ -12,6 +12,10 @@
 
 namespace quiz {
 
+// A decimal digit, whatever the locale: the C library's isdigit takes a
+// Windows-1251 byte above 0x7F for a negative int.
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // The number at the front of a text; never fails. Blanks are skipped, a sign
 // needs a digit after it, "$", "x", "X", "0x" or "0X" starts a hexadecimal
 // number. The first character that does not belong to the number ends it and

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "engine/numbers.h"
 #include "engine/windows1251.h"
 
 namespace quiz {
@@ -69,6 +70,28 @@ std::string_view Piece(std::string_view text, long long start, long long count) 
 std::string Marker(std::int32_t number) { return std::string(MarkerStem()) + std::to_string(number); }
 
 std::string_view MarkerStem() { return "Вопрос№"_cp1251; }
+
+std::optional<MarkerPlace> NextMarker(std::string_view text, std::size_t from) {
+  const std::string_view stem = MarkerStem();
+  // The stem ends in "№", which ordinary text rarely holds: jumping from one
+  // to the next runs at the speed of memchr.
+  const char sign = stem.back();
+  const std::size_t before = stem.size() - 1;
+  if (from > text.size()) return std::nullopt;
+  for (std::size_t at = from + before; at < text.size();) {
+    const auto* found = static_cast<const char*>(std::memchr(text.data() + at, sign, text.size() - at));
+    if (found == nullptr) return std::nullopt;
+    const auto signAt = static_cast<std::size_t>(found - text.data());
+    at = signAt + 1;
+    if (std::memcmp(found - before, stem.data(), before) != 0) continue;
+    const std::size_t digits = at < text.size() && text[at] == '-' ? at + 1 : at;
+    if (digits == text.size() || !IsDigit(text[digits])) continue;
+    std::size_t end = digits;
+    while (end < text.size() && IsDigit(text[end])) ++end;
+    return MarkerPlace{signAt - before, at, end};
+  }
+  return std::nullopt;
+}
 
 void SetHeading(QuizView& view, std::int32_t number) { view.SetCaption(Label::Label1, Marker(number)); }
 

@@ -6,7 +6,9 @@
 // and its number, to the next marker that stands after it, whatever order
 // the run asks its questions in.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,18 @@ std::string Marker(std::int32_t number);
 
 // "Вопрос№", every marker's part before its number.
 std::string_view MarkerStem();
+
+// Where a marker stands: "Вопрос№" followed by a digit, or by a minus and a
+// digit, with all the digits that follow. The word alone, or followed by
+// anything else, is no marker.
+struct MarkerPlace {
+  std::size_t offset = 0;  // of "Вопрос№"
+  std::size_t number = 0;  // where its number starts, at the minus of a negative one
+  std::size_t end = 0;     // just past its digits
+};
+
+// The first marker that starts at or after `from`, or none.
+std::optional<MarkerPlace> NextMarker(std::string_view text, std::size_t from);
 
 // Label1 shows the marker of the question about to be asked.
 void SetHeading(QuizView& view, std::int32_t number);

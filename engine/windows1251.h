@@ -9,7 +9,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "engine/utf8.h"
 
 namespace quiz::windows1251 {
 
@@ -57,23 +60,19 @@ struct Utf8Literal {
   }
 };
 
-// Decodes the UTF-8 sequence that starts at bytes[i]; i moves past it.
-// Only well-formed literals reach it, as it runs at compile time.
-constexpr char32_t DecodeUtf8(const char* bytes, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(bytes[i++]);
-  if (lead < 0x80) return lead;
-  const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-  char32_t code = lead & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    code = (code << 6) | (static_cast<unsigned char>(bytes[i++]) & 0x3F);
-  }
-  return code;
+// The character of a literal at bytes[i], moving i past it. It runs at
+// compile time, where a malformed literal stops the build.
+template <std::size_t N>
+constexpr char32_t DecodeLiteral(const char (&bytes)[N], std::size_t& i) {
+  const std::optional<char32_t> code = utf8::Decode(std::string_view(bytes, N - 1), i);
+  if (!code) throw "malformed UTF-8 in a literal";
+  return *code;
 }
 
 template <Utf8Literal Source>
 constexpr std::size_t EncodedLength() {
   std::size_t count = 0;
-  for (std::size_t i = 0; i + 1 < sizeof(Source.bytes); ++count) DecodeUtf8(Source.bytes, i);
+  for (std::size_t i = 0; i + 1 < sizeof(Source.bytes); ++count) DecodeLiteral(Source.bytes, i);
   return count;
 }
 
@@ -83,7 +82,7 @@ struct Encoded {
     std::array<char, EncodedLength<Source>()> out{};
     std::size_t i = 0;
     for (char& byte : out) {
-      const char32_t code = DecodeUtf8(Source.bytes, i);
+      const char32_t code = DecodeLiteral(Source.bytes, i);
       byte = FromUnicode(code);
       // A character the code page lacks would silently become '?': refuse it.
       if (byte == kUnmappable && code != U'?') throw "character outside Windows-1251";

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "engine/windows1251.h"
@@ -45,6 +46,34 @@ TEST(QuestionMarker, IsTheMarkerTextAndTheNumberInDecimal) {
             "12");
   EXPECT_EQ(Marker(0), std::string("Вопрос№0"_cp1251));
   EXPECT_EQ(Marker(-3), std::string("Вопрос№-3"_cp1251));
+}
+
+TEST(NextMarker, FindsEachMarkerWithAllItsDigits) {
+  const std::string stem(MarkerStem());
+  struct Case {
+    std::string text;
+    std::size_t from;
+    std::optional<MarkerPlace> found;
+  } cases[] = {
+      {stem + "12 a", 0, MarkerPlace{0, 7, 9}},
+      {"x" + stem + "-3", 0, MarkerPlace{1, 8, 10}},
+      {stem + " " + stem + "7", 0, MarkerPlace{8, 15, 16}},  // the word alone is no marker
+      {stem + "-" + stem + "5", 0, MarkerPlace{8, 15, 16}},  // nor with a minus and no digit
+      {stem + "1" + stem + "2", 1, MarkerPlace{8, 15, 16}},  // from inside the first
+      {stem + "1", 9, std::nullopt},                         // from past the end
+      {stem, 0, std::nullopt},
+      {stem + "-", 0, std::nullopt},
+      {stem.substr(0, 6) + "1", 0, std::nullopt},
+      {"", 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<MarkerPlace> found = NextMarker(c.text, c.from);
+    ASSERT_EQ(found.has_value(), c.found.has_value()) << c.text.size() << " from " << c.from;
+    if (!found) continue;
+    EXPECT_EQ(found->offset, c.found->offset) << c.text.size();
+    EXPECT_EQ(found->number, c.found->number) << c.text.size();
+    EXPECT_EQ(found->end, c.found->end) << c.text.size();
+  }
 }
 
 // Cuts the question whose heading is on show, over a given text.
