@@ -252,7 +252,7 @@ void Checker::CheckUndefinedBytes(std::string_view text) {
 }  // namespace
 
 std::filesystem::path TextPathOf(const std::filesystem::path& keyPath) {
-  return keyPath.parent_path() / files::TextFileToLoad(keyPath);
+  return files::TextFileToRead(keyPath.parent_path(), keyPath);
 }
 
 LoadedTest TestOf(const std::filesystem::path& keyPath, std::string records, std::size_t keySize,
@@ -327,7 +327,7 @@ std::optional<LoadedTest> ReadTest(const std::filesystem::path& keyPath, std::ve
     problems.push_back({Severity::Error, textPath.string(), 0, "текст вопросов не прочитать: " + *why});
   } else {
     try {
-      textBytes = files::ReadTextFileBytes(keyPath.has_parent_path() ? keyPath.parent_path() : ".", keyPath);
+      textBytes = files::ReadTextFileBytes(keyPath.parent_path(), keyPath);
     } catch (const QuizError& failure) {
       problems.push_back({Severity::Error, textPath.string(), 0, "текст вопросов не прочитать: " + MessageOf(failure)});
     }

@@ -30,7 +30,8 @@ struct LoadedTest {
   const std::string& RawText() const { return textBytes ? *textBytes : *loadedText; }
 };
 
-// Where the programs look for a key's question text: obj/ beside the key.
+// Where the programs look for a key's question text: obj/ beside the key,
+// beside the real key when the key's name is a link.
 std::filesystem::path TextPathOf(const std::filesystem::path& keyPath);
 
 // A test whose key stands at keyPath, from its records and the bytes of its

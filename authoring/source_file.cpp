@@ -103,9 +103,17 @@ std::optional<Diagnostic> WriteWhole(std::span<const files::FileToWrite> targets
 }
 
 std::optional<Diagnostic> SavePair(const TestPair& pair, const fs::path& key, const fs::path& source) {
+  // The text goes beside the file the key's name stands for, not beside a
+  // link to it, so that the pair stays one.
+  fs::path realKey;
+  try {
+    realKey = files::RealTarget(key);
+  } catch (const files::WriteFailed& failure) {
+    return ErrorOf(key, MessageOf(failure));
+  }
   const files::FileToWrite targets[] = {
-      {.target = key, .bytes = pair.key, .createErrorName = {}, .createFolder = false},
-      {.target = TextPathOf(key), .bytes = pair.text, .createErrorName = {}, .createFolder = true},
+      {.target = realKey, .bytes = pair.key, .createErrorName = {}, .createFolder = false},
+      {.target = TextPathOf(realKey), .bytes = pair.text, .createErrorName = {}, .createFolder = true},
   };
   return WriteWhole(targets, {&source, 1});
 }

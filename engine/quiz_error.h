@@ -30,6 +30,7 @@ enum class ErrorKind {
   CannotOpenText,    // a question-text file that cannot be opened; FileName() is its name as built
   Io,                // a failed open or read: files::IoError, with the platform's code and the errno
   Write,             // a failed save: files::WriteFailed, with the reason and the files
+  InterruptedSave,   // a test whose last save was interrupted, so that its key and text may not match
 };
 
 class QuizError : public std::runtime_error {

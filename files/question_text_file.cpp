@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/question_text_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -87,6 +89,23 @@ std::string ReadTextBytes(const FileDescriptor& file, std::size_t size) {
   return text;
 }
 
+// The folder and the key a test's text is named from: those given, or for a
+// key whose name is a link, the real key and its folder, so that the text
+// is the one beside the real key. Reading follows any link; writing refuses
+// a link another user may have planted, as the save would.
+struct KeyPlace {
+  std::filesystem::path folder;
+  std::filesystem::path key;
+};
+
+KeyPlace PlaceOf(const std::filesystem::path& folder, const std::filesystem::path& keyPath, bool writing) {
+  struct stat link {};
+  if (::lstat(keyPath.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return {folder, keyPath};
+  std::filesystem::path real = writing ? RealTarget(keyPath) : RealKeyPath(keyPath);
+  std::filesystem::path realFolder = real.parent_path();
+  return {std::move(realFolder), std::move(real)};
+}
+
 }  // namespace
 
 std::filesystem::path TextFileToSave(const std::filesystem::path& keyPath) {
@@ -104,9 +123,15 @@ std::size_t LoadedTextSize(std::string_view bytes) {
   return text.size() + LoneLineEnds(text);
 }
 
+std::filesystem::path TextFileToRead(const std::filesystem::path& folder, const std::filesystem::path& keyPath) {
+  const KeyPlace place = PlaceOf(folder, keyPath, false);
+  return place.folder / TextFileToLoad(place.key);
+}
+
 std::string ReadTextFileBytes(const std::filesystem::path& folder, const std::filesystem::path& keyPath) {
-  const std::filesystem::path name = TextFileToLoad(keyPath);
-  const OpenedForReading opened = OpenRegularFileForReading(folder / name);
+  const KeyPlace place = PlaceOf(folder, keyPath, false);
+  const std::filesystem::path name = TextFileToLoad(place.key);
+  const OpenedForReading opened = OpenRegularFileForReading(place.folder / name);
   if (!opened.Ok()) throw TextFileError(name);
   return ReadTextBytes(opened.file, opened.size);
 }
@@ -138,8 +163,9 @@ void RefuseTextThatWouldNotLoad(std::string_view text) {
 void SaveText(const QuizView& view, const std::filesystem::path& folder, const std::filesystem::path& keyPath) {
   const std::string text = view.Text(TextBox::Memo1);
   RefuseTextThatWouldNotLoad(text);
+  const KeyPlace place = PlaceOf(folder, keyPath, true);
   const FileToWrite file{
-      .target = folder / TextFileToSave(keyPath), .bytes = text, .createErrorName = TextFileToSave(keyPath)};
+      .target = place.folder / TextFileToSave(place.key), .bytes = text, .createErrorName = TextFileToSave(place.key)};
   WriteFilesWhole({&file, 1});
 }
 
@@ -147,10 +173,11 @@ void SaveTest(QuizState& state, const QuizView& view, const std::filesystem::pat
               const std::filesystem::path& keyPath, std::int32_t questionCount) {
   const std::string text = view.Text(TextBox::Memo1);
   RefuseTextThatWouldNotLoad(text);
+  const KeyPlace place = PlaceOf(folder, keyPath, true);
   const std::string records = KeyRecords(state, questionCount);
   const FileToWrite files[] = {
-      {.target = keyPath, .bytes = records, .createErrorName = {}},
-      {.target = folder / TextFileToSave(keyPath), .bytes = text, .createErrorName = TextFileToSave(keyPath)},
+      {.target = place.key, .bytes = records, .createErrorName = {}},
+      {.target = place.folder / TextFileToSave(place.key), .bytes = text, .createErrorName = TextFileToSave(place.key)},
   };
   WriteFilesWhole(files);
 }

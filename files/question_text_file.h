@@ -5,7 +5,9 @@
 // with CR LF line ends. Its name comes from the answer-key file's: the key's
 // file name, extension kept, plus ".otv"; loading looks in the folder "obj".
 // Relative names resolve against a folder the caller gives: the folder of the
-// file last chosen in a dialog.
+// file last chosen in a dialog. A key whose name is a symbolic link is
+// taken for the file it names: its text is the one beside the real key, in
+// the real key's folder, so that the two stay a pair.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +27,10 @@ inline constexpr std::size_t kQuestionTextCapacity = std::size_t{64} << 20;
 std::filesystem::path TextFileToLoad(const std::filesystem::path& keyPath);
 // <key file name>.otv, the name saving writes.
 std::filesystem::path TextFileToSave(const std::filesystem::path& keyPath);
+
+// The question-text file loading reads for a key: obj/ below folder, or
+// below the real key's folder when the key's name is a link.
+std::filesystem::path TextFileToRead(const std::filesystem::path& folder, const std::filesystem::path& keyPath);
 
 // The bytes of the question-text file of a key as loading reads them: at
 // most one byte more than the capacity, so that a longer file shows as one.

@@ -54,6 +54,32 @@ int ReadUpTo(const FileDescriptor& file, std::string& into, std::size_t expected
 // EINVAL for a file that is no regular file (which is never read).
 int ReadWholeRegularFile(const std::filesystem::path& path, std::string& into);
 
+// A path with every symbolic link on its way followed, part by part as the
+// kernel walks it, so that a file reached through a link is named where it
+// really stands. Past the first part that does not exist the rest is kept
+// as written.
+struct FollowedPath {
+  std::filesystem::path path;  // with no link left in the part that exists
+  int error = 0;               // ELOOP for more links than the kernel follows
+  // When refused: the first link on the way that another user may have
+  // planted (see RefusesForeignLinks); path and error are then as given.
+  std::filesystem::path foreignLink;
+};
+
+// With refuseForeignLinks, a link is refused as the kernel's
+// protected_symlinks refuses one in a sticky world-writable folder, but in
+// any folder someone besides the user may write: a link that is neither the
+// user's own nor root's. Writers refuse such links; readers follow them.
+FollowedPath FollowLinks(const std::filesystem::path& path, bool refuseForeignLinks);
+
+// The key a test is read from or written to: when the key's name is a link,
+// the file it names (every link followed), so that the question text taken
+// is the one beside the real key; any other name as given.
+std::filesystem::path RealKeyPath(const std::filesystem::path& key);
+
+// The folder a file's name stands in: "." for a bare name.
+std::filesystem::path FolderOf(const std::filesystem::path& path);
+
 // Writes all of bytes, going on after short writes; 0, or the errno of the
 // failure (ENOSPC for a write that wrote nothing).
 int WriteAll(int descriptor, std::string_view bytes);

@@ -5,11 +5,13 @@
 
 #include "files/answer_key_file.h"
 #include "files/question_text_file.h"
+#include "files/whole_file_writer.h"
 
 namespace quiz::files {
 
 int LoadTest(QuizState& state, QuizView& view, const std::filesystem::path& folder,
              const std::filesystem::path& keyPath) {
+  if (HasInterruptedSave(keyPath)) throw QuizError(ErrorKind::InterruptedSave, kInterruptedSaveText);
   const KeyFileRecords key = ReadKey(keyPath);
   std::string text = LoadedText(ReadTextFileBytes(folder, keyPath));
   state.EntryLimit = 0;

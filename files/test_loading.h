@@ -6,17 +6,29 @@
 // not at all.
 
 #include <filesystem>
+#include <string_view>
 
 #include "engine/quiz_state.h"
+#include "engine/windows1251.h"
 #include "engine/quiz_view.h"
 
 namespace quiz::files {
 
-// Reads the key file and its question text (obj/ below folder); only when
-// both are read does the state take them: the run is ended (EntryLimit 0),
-// AnswerKey and tab hold the new key, QuestionText the new text, and Memo1
-// is cleared. When either fails, its error is thrown and nothing changes.
-// Gives the number of questions.
+// What the window says of a test whose last save was interrupted: its key
+// and its text may come from different saves, and a student would be
+// graded against a key that is not the text's.
+inline constexpr std::string_view kInterruptedSaveText =
+    "Тест не загружен: его запись была прервана, и ключ может не подходить к тексту вопросов. "
+    "Проверьте тест командой quiztool check"_cp1251;
+
+// Reads the key file and its question text (obj/ below folder, or below the
+// real key's folder for a key whose name is a link); only when both are
+// read does the state take them: the run is ended (EntryLimit 0), AnswerKey
+// and tab hold the new key, QuestionText the new text, and Memo1 is
+// cleared. A test whose last save was interrupted (the pair writer's kept
+// files still stand) is refused with kInterruptedSaveText. When anything
+// fails, its error is thrown and nothing changes. Gives the number of
+// questions.
 int LoadTest(QuizState& state, QuizView& view, const std::filesystem::path& folder,
              const std::filesystem::path& keyPath);
 

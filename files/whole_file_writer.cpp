@@ -2,10 +2,13 @@
 #include "files/whole_file_writer.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <openssl/evp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -25,8 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using Reason = WriteFailed::Reason;
 
-// The kernel's own bound on links followed in one path.
-constexpr int kMaxLinksFollowed = 40;
 // How long a save waits for another save of the same test.
 constexpr auto kLockPatience = std::chrono::seconds(10);
 
@@ -46,24 +47,68 @@ struct StepFailed {
   fs::path input;
 };
 
+// The errno the test hook gives a step, or 0.
+int InjectedError(std::string_view step) { return StepHook() ? StepHook()(step) : 0; }
+
 void Step(std::string_view name, std::size_t file) {
-  if (!StepHook()) return;
-  if (const int error = StepHook()(name); error != 0) throw StepFailed{file, Reason::System, error};
+  if (const int error = InjectedError(name); error != 0) throw StepFailed{file, Reason::System, error};
 }
 
-fs::path FolderOf(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : fs::path("."); }
+std::string Numbered(std::string_view step, std::size_t file) { return std::string(step) + std::to_string(file); }
 
-// The file a target names once every symbolic link in its last part is
-// followed, so that saving through a link replaces the file, not the link.
-fs::path FollowLinks(fs::path target, std::size_t file) {
-  for (int followed = 0;; ++followed) {
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(target, error))) return target;
-    if (followed == kMaxLinksFollowed) throw StepFailed{file, Reason::System, ELOOP, true};
-    const fs::path link = fs::read_symlink(target, error);
-    if (error) throw StepFailed{file, Reason::System, error.value(), true};
-    target = link.is_absolute() ? link : target.parent_path() / link;
+// The file a target names, every link on the way followed; a link that
+// another user may have planted is refused, as the kernel refuses one in a
+// sticky folder.
+fs::path Resolve(const fs::path& target, std::size_t file) {
+  const FollowedPath followed = FollowLinks(target, true);
+  if (!followed.foreignLink.empty()) throw StepFailed{file, Reason::ForeignLink, EACCES, true, followed.foreignLink};
+  if (followed.error != 0) throw StepFailed{file, Reason::System, followed.error, true};
+  return followed.path;
+}
+
+// Whether a failed link() means the file system (or the file's owner, under
+// protected_hardlinks) allows no hard link here, so that another way is taken.
+bool LinksRefused(int error) { return error == EPERM || error == EMLINK || error == EOPNOTSUPP || error == ENOSYS; }
+
+// The name part a save uses beside a file: a digest of the file's name, of
+// one length whatever the name's.
+std::string DigestOf(const std::string& name) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int size = 0;
+  if (EVP_Digest(name.data(), name.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1) size = 0;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < std::min(size, 12U); ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 15];
   }
+  return hex;
+}
+
+// The names a save uses beside one file.
+struct NamesBeside {
+  fs::path kept, none, named, copy;
+};
+
+NamesBeside NewNames(const fs::path& folder, const std::string& name) {
+  const std::string stem = "." + DigestOf(name) + ".quiz-";
+  return {folder / (stem + "old"), folder / (stem + "none"), folder / (stem + "new"), folder / (stem + "copy")};
+}
+
+// The names of the earlier naming, where they fit at all.
+std::optional<NamesBeside> EarlierNames(const fs::path& folder, const std::string& name) {
+  if (name.size() + std::string_view(".quiz-none").size() + 1 > NAME_MAX) return std::nullopt;
+  const std::string stem = "." + name + ".quiz-";
+  return NamesBeside{folder / (stem + "old"), folder / (stem + "none"), folder / (stem + "new"), {}};
+}
+
+bool Exists(const fs::path& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// The nearest folder on the way to `folder` that exists: where a missing
+// folder would be made.
+fs::path NearestExisting(fs::path folder) {
+  while (!Exists(folder) && folder.has_parent_path() && folder != folder.parent_path()) folder = folder.parent_path();
+  return folder;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -77,12 +122,11 @@ void SyncFolder(const fs::path& folder, std::size_t file) {
 // names beside it that a save uses.
 class Target {
  public:
-  Target(const FileToWrite& file, std::size_t index)
-      : file_(file), index_(index), path_(FollowLinks(file.target, index)), folder_(FolderOf(path_)) {
+  Target(const FileToWrite& file, std::size_t index, fs::path path)
+      : file_(file), index_(index), path_(std::move(path)), folder_(FolderOf(path_)) {
     const std::string name = path_.filename().string();
-    kept_ = folder_ / ("." + name + ".quiz-old");
-    none_ = folder_ / ("." + name + ".quiz-none");
-    named_ = folder_ / ("." + name + ".quiz-new");
+    names_ = NewNames(folder_, name);
+    earlier_ = EarlierNames(folder_, name);
   }
 
   const fs::path& Path() const { return path_; }
@@ -93,27 +137,38 @@ class Target {
   const struct stat& Old() const { return *old_; }
 
   // Puts back what an interrupted save left kept: the old file, or no file
-  // where there was none. Gives whether there was anything to put back.
-  bool PutBackKept() const {
-    bool found = false;
-    if (::access(kept_.c_str(), F_OK) == 0) {
-      found = true;
-      ::rename(kept_.c_str(), path_.c_str());
-      ::unlink(kept_.c_str());  // when it was a second link to the file in place
+  // where there was none. A kept file is whole: a copy is renamed to that
+  // name only once it is synced.
+  void PutBackKept() const {
+    if (files::Exists(names_.kept)) {
+      ::rename(names_.kept.c_str(), path_.c_str());
+      ::unlink(names_.kept.c_str());  // when it was a second link to the file in place
     }
-    if (::access(none_.c_str(), F_OK) == 0) {
-      found = true;
+    if (files::Exists(names_.none)) {
       ::unlink(path_.c_str());
-      ::unlink(none_.c_str());
+      ::unlink(names_.none.c_str());
     }
-    return found;
   }
-  // A name only a killed save can have left, under this same lock.
-  void RemoveStaleTemporary() const { ::unlink(named_.c_str()); }
-  bool HasKept() const { return ::access(kept_.c_str(), F_OK) == 0 || ::access(none_.c_str(), F_OK) == 0; }
+  // Takes what a save of the earlier naming kept as kept under this one.
+  void AdoptEarlierNames() const {
+    if (!earlier_) return;
+    for (const auto& [before, now] : {std::pair{earlier_->kept, names_.kept}, std::pair{earlier_->none, names_.none}}) {
+      if (files::Exists(before) && !files::Exists(now)) ::rename(before.c_str(), now.c_str());
+    }
+    ::unlink(earlier_->named.c_str());
+  }
+  // Names only a killed save can have left, under this same lock.
+  void RemoveStaleTemporaries() const {
+    ::unlink(names_.named.c_str());
+    ::unlink(names_.copy.c_str());
+  }
+  bool HasKept() const {
+    const auto any = [](const NamesBeside& names) { return files::Exists(names.kept) || files::Exists(names.none); };
+    return any(names_) || (earlier_ && any(*earlier_));
+  }
   void LetGoOfKept() const {
-    ::unlink(kept_.c_str());
-    ::unlink(none_.c_str());
+    ::unlink(names_.kept.c_str());
+    ::unlink(names_.none.c_str());
   }
 
   // Looks at what stands at the target now: nothing, or a regular file the
@@ -132,6 +187,7 @@ class Target {
       old_ = now;
       RefuseReadOnly();
     }
+    RefuseFolderNotWritable();
     for (const fs::path& input : inputs) {
       struct stat read {};
       if (old_ && ::stat(input.c_str(), &read) == 0 && SameFile(read, *old_)) {
@@ -159,41 +215,29 @@ class Target {
   // the old file's owner, group and permission bits.
   void WriteTemporary() {
     CreateTemporary();
-    if (old_) {
-      // Only a process that may give files away sets the owner; the group
-      // follows where the owner may choose it.
-      if (::fchown(temporary_.Get(), old_->st_uid, old_->st_gid) != 0 && ::geteuid() == 0) Fail(Reason::System, errno);
-      if (::fchmod(temporary_.Get(), old_->st_mode & 07777) != 0) Fail(Reason::System, errno);
-    }
-    if (const int error = WriteAll(temporary_.Get(), file_.bytes)) Fail(Reason::System, error);
-    if (::fsync(temporary_.Get()) != 0) Fail(Reason::System, errno);
+    FillTemporary();
   }
 
   // Keeps the old file under a second name, or marks that there was none.
   void Keep() {
     if (!old_) {
-      FileDescriptor marker(::open(none_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      FileDescriptor marker(::open(names_.none.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
       if (!marker.IsOpen()) Fail(Reason::System, errno);
       return;
     }
-    if (::link(path_.c_str(), kept_.c_str()) == 0) return;
-    if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP && errno != ENOSYS) Fail(Reason::System, errno);
-    CopyOldTo(kept_);  // a file system without hard links, or a file of another user
+    const int refused = InjectedError(Numbered("link ", index_));
+    if (refused == 0 && ::link(path_.c_str(), names_.kept.c_str()) == 0) return;
+    const int error = refused != 0 ? refused : errno;
+    if (!LinksRefused(error)) Fail(Reason::System, error);
+    KeepCopy();  // a file system without hard links, or a file of another user
   }
 
   // Gives the temporary its name and puts it in the target's place.
   void Rename() {
-    if (unnamed_) {
-      ::unlink(named_.c_str());
-      const std::string self = "/proc/self/fd/" + std::to_string(temporary_.Get());
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named_.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
-          ::linkat(temporary_.Get(), "", AT_FDCWD, named_.c_str(), AT_EMPTY_PATH) != 0) {
-        Fail(Reason::System, errno);
-      }
-    }
-    if (::rename(named_.c_str(), path_.c_str()) != 0) {
+    if (unnamed_) NameTemporary();
+    if (::rename(names_.named.c_str(), path_.c_str()) != 0) {
       const int error = errno;
-      ::unlink(named_.c_str());
+      ::unlink(names_.named.c_str());
       Fail(Reason::System, error);
     }
     renamed_ = true;
@@ -206,7 +250,7 @@ class Target {
   // Removes a named temporary that never took the target's place.
   void Discard() {
     temporary_.Close();
-    if (!unnamed_ && !renamed_) ::unlink(named_.c_str());
+    if (!unnamed_ && !renamed_) ::unlink(names_.named.c_str());
   }
 
  private:
@@ -230,43 +274,105 @@ class Target {
     if (::stat(folder_.c_str(), &folder) == 0 && !S_ISDIR(folder.st_mode)) Fail(Reason::FolderIsFile, ENOTDIR, true);
   }
 
+  void RefuseFolderNotWritable() const {
+    const fs::path place = NearestExisting(folder_);
+    if (::faccessat(AT_FDCWD, place.c_str(), W_OK, AT_EACCESS) == 0) return;
+    const int error = errno;
+    if (error == EACCES) throw StepFailed{index_, Reason::FolderNotWritable, EACCES, true, place};
+    if (error != ENOENT && error != ENOTDIR) Fail(Reason::System, error, true);
+  }
+
   void CreateTemporary() {
     // Unnamed where the file system allows it, so that nothing is left if
     // the process dies; else under the fixed name, which this lock's holder
     // alone uses and a later save removes.
-    temporary_ = FileDescriptor(::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    const int refused = InjectedError(Numbered("tmpfile ", index_));
+    if (refused == 0) temporary_ = FileDescriptor(::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (temporary_.IsOpen()) {
       unnamed_ = true;
       return;
     }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Fail(Reason::System, errno, true);
-    ::unlink(named_.c_str());
-    temporary_ = FileDescriptor(::open(named_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (!temporary_.IsOpen()) Fail(Reason::System, errno, true);
+    const int error = refused != 0 ? refused : errno;
+    if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL) Fail(Reason::System, error, true);
+    CreateNamedTemporary(true);
   }
 
-  void CopyOldTo(const fs::path& copy) const {
+  void CreateNamedTemporary(bool creating) {
+    ::unlink(names_.named.c_str());
+    temporary_ = FileDescriptor(
+        ::open(names_.named.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (!temporary_.IsOpen()) Fail(Reason::System, errno, creating);
+    unnamed_ = false;
+  }
+
+  // The new bytes in the temporary, synced, with the old file's owner,
+  // group and permission bits.
+  void FillTemporary() {
+    TakeOldOwnerAndMode(temporary_);
+    if (const int error = WriteAll(temporary_.Get(), file_.bytes)) Fail(Reason::System, error);
+    if (::fsync(temporary_.Get()) != 0) Fail(Reason::System, errno);
+  }
+
+  void TakeOldOwnerAndMode(const FileDescriptor& file) const {
+    if (!old_) return;
+    // Only a process that may give files away sets the owner; the group
+    // follows where the owner may choose it.
+    if (::fchown(file.Get(), old_->st_uid, old_->st_gid) != 0 && ::geteuid() == 0) Fail(Reason::System, errno);
+    if (::fchmod(file.Get(), old_->st_mode & 07777) != 0) Fail(Reason::System, errno);
+  }
+
+  // Links the unnamed temporary under its name; where the file system
+  // allows no link, the bytes are written again under that name instead.
+  void NameTemporary() {
+    ::unlink(names_.named.c_str());
+    int error = InjectedError(Numbered("link ", index_));
+    if (error == 0) {
+      const std::string self = "/proc/self/fd/" + std::to_string(temporary_.Get());
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, names_.named.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+          ::linkat(temporary_.Get(), "", AT_FDCWD, names_.named.c_str(), AT_EMPTY_PATH) == 0) {
+        return;
+      }
+      error = errno;
+    }
+    if (!LinksRefused(error) && error != ENOENT) Fail(Reason::System, error);
+    CreateNamedTemporary(false);
+    FillTemporary();
+  }
+
+  // A copy of the old file kept under its name only once whole: written
+  // and synced under a name of its own, then renamed. A kill midway leaves
+  // no kept file, which a later save takes for none, rightly: nothing had
+  // been replaced yet.
+  void KeepCopy() const {
     OpenedForReading opened = OpenRegularFileForReading(path_);
     if (!opened.Ok()) Fail(Reason::System, opened.error);
     std::string bytes;
     if (const int error = ReadUpTo(opened.file, bytes, opened.size, static_cast<std::size_t>(-1)); error != 0) {
       Fail(Reason::System, error);
     }
-    FileDescriptor out(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    opened.file.Close();
+    ::unlink(names_.copy.c_str());
+    FileDescriptor out(::open(names_.copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!out.IsOpen()) Fail(Reason::System, errno);
-    int error = WriteAll(out.Get(), bytes);
-    if (error == 0 && ::fsync(out.Get()) != 0) error = errno;
-    if (error == 0) error = out.Close();
-    if (error != 0) {
-      ::unlink(copy.c_str());
-      Fail(Reason::System, error);
+    try {
+      int error = WriteAll(out.Get(), bytes);
+      if (error == 0) TakeOldOwnerAndMode(out);
+      if (error == 0 && ::fsync(out.Get()) != 0) error = errno;
+      if (error == 0) error = out.Close();
+      if (error != 0) Fail(Reason::System, error);
+      Step(Numbered("copied ", index_), index_);
+      if (::rename(names_.copy.c_str(), names_.kept.c_str()) != 0) Fail(Reason::System, errno);
+    } catch (const StepFailed&) {
+      ::unlink(names_.copy.c_str());
+      throw;
     }
   }
 
   const FileToWrite& file_;
   std::size_t index_;
   fs::path path_, folder_;
-  fs::path kept_, none_, named_;
+  NamesBeside names_;
+  std::optional<NamesBeside> earlier_;  // where the earlier naming fits
   std::optional<struct stat> old_;
   bool folderMissing_ = false, madeFolder_ = false;
   FileDescriptor temporary_;
@@ -291,13 +397,7 @@ FileDescriptor LockFolder(const fs::path& folder, std::size_t file) {
 
 // The folder the lock is taken on: that of the first target, or, when that
 // folder is still to be made, the one it will be made in.
-fs::path LockedFolder(const Target& first) {
-  fs::path folder = first.Folder();
-  while (::access(folder.c_str(), F_OK) != 0 && folder.has_parent_path() && folder != folder.parent_path()) {
-    folder = folder.parent_path();
-  }
-  return folder;
-}
+fs::path LockedFolder(const Target& first) { return NearestExisting(first.Folder()); }
 
 void RefuseTargetsThatAreOneFile(const std::vector<std::unique_ptr<Target>>& targets) {
   for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -321,7 +421,10 @@ void PutBack(const std::vector<std::unique_ptr<Target>>& targets) {
 // means it had not finished, so the old pair goes back; without it, the
 // save had finished and only the others' kept files remain to go.
 void RecoverInterruptedSave(const std::vector<std::unique_ptr<Target>>& targets) {
-  for (const auto& target : targets) target->RemoveStaleTemporary();
+  for (const auto& target : targets) {
+    target->AdoptEarlierNames();
+    target->RemoveStaleTemporaries();
+  }
   if (targets.front()->HasKept()) return PutBack(targets);
   for (const auto& target : targets) target->LetGoOfKept();
 }
@@ -384,7 +487,9 @@ void WriteFilesWhole(std::span<const FileToWrite> files, std::span<const fs::pat
   if (files.empty()) return;
   try {
     std::vector<std::unique_ptr<Target>> targets;
-    for (std::size_t i = 0; i < files.size(); ++i) targets.push_back(std::make_unique<Target>(files[i], i));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      targets.push_back(std::make_unique<Target>(files[i], i, Resolve(files[i].target, i)));
+    }
     const FileDescriptor lock = LockFolder(LockedFolder(*targets.front()), 0);
     WriteUnderLock(targets, inputs);
   } catch (const StepFailed& failure) {
@@ -392,13 +497,20 @@ void WriteFilesWhole(std::span<const FileToWrite> files, std::span<const fs::pat
   }
 }
 
-bool HasInterruptedSave(const fs::path& firstTarget) {
+fs::path RealTarget(const fs::path& target) {
+  const FileToWrite file{.target = target, .bytes = {}, .createErrorName = {}, .createFolder = false};
   try {
-    const FileToWrite file{.target = firstTarget, .bytes = {}, .createErrorName = {}, .createFolder = false};
-    return Target(file, 0).HasKept();
-  } catch (const StepFailed&) {
-    return false;
+    return Resolve(target, 0);
+  } catch (const StepFailed& failure) {
+    Report(failure, {&file, 1});
   }
+}
+
+bool HasInterruptedSave(const fs::path& firstTarget) {
+  const FollowedPath followed = FollowLinks(firstTarget, false);
+  if (followed.error != 0) return false;
+  const FileToWrite file{.target = firstTarget, .bytes = {}, .createErrorName = {}, .createFolder = false};
+  return Target(file, 0, followed.path).HasKept();
 }
 
 void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }

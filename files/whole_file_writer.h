@@ -7,14 +7,22 @@
 // How: under an exclusive lock on the first target's folder, each file is
 // written to an unnamed temporary in its target's folder (O_TMPFILE, which a
 // killed process cannot leave behind) and synced. Each existing target is
-// kept under a hard link ".<name>.quiz-old" (a target that did not exist
-// gets an empty ".<name>.quiz-none"), then every temporary is given a name
+// kept under a hard link ".<hash>.quiz-old" (a target that did not exist
+// gets an empty ".<hash>.quiz-none"), then every temporary is given a name
 // and renamed over its target. A failed rename puts back the targets
 // already replaced; only when every rename has succeeded are the kept old
 // files let go, the first target's first: that removal is the moment the
 // save counts as done. A save killed before it, or a power cut, leaves the
 // kept files, and the next save of the same targets first puts the old pair
 // back.
+//
+// <hash> is a fixed-length digest of the target's name, so that these names
+// fit beside any name the folder takes. Where the file system has no
+// O_TMPFILE the temporary is named from the start; where it refuses hard
+// links (a network share, or another user's file) the kept file is a copy,
+// written under a name of its own, synced and only then renamed into
+// place, so that a kept file is always whole. Kept files of the earlier
+// naming, ".<name>.quiz-old" and ".<name>.quiz-none", are taken as these.
 
 #include <filesystem>
 #include <functional>
@@ -51,6 +59,8 @@ class WriteFailed : public QuizError {
     SameAsInput,    // the target is the same file as one the command reads
     SameTarget,     // two targets are the same file
     Busy,           // another save of the same test holds the lock
+    ForeignLink,    // a link on the way may have been planted by another user
+    FolderNotWritable,  // the target's folder does not let the user make files
   };
 
   WriteFailed(std::string text, std::filesystem::path fileName, Reason reason, int error, std::filesystem::path target,
@@ -65,7 +75,9 @@ class WriteFailed : public QuizError {
   int Errno() const { return error_; }
   // The file whose step failed, as the caller named it.
   const std::filesystem::path& Target() const { return target_; }
-  // For SameAsInput: the input it is the same file as.
+  // The other file the failure is about: for SameAsInput the input, for
+  // SameTarget the other target, for ForeignLink the link, for
+  // FolderNotWritable the folder.
   const std::filesystem::path& Input() const { return input_; }
 
  private:
@@ -76,17 +88,25 @@ class WriteFailed : public QuizError {
 };
 
 // Writes the files as above; the first failure ends the save with
-// WriteFailed. A target that is a symbolic link is written through to the
-// file it names; an existing file keeps its permission bits, and its owner
-// and group where the process may set them. A read-only target, one that is
+// WriteFailed. A target reached through symbolic links is written to the
+// file they name, unless a link on the way may have been planted by another
+// user (see FollowLinks), which is refused; an existing file keeps its
+// permission bits, and its owner and group where the process may set them.
+// A read-only target, one in a folder the user may not write, one that is
 // no regular file, or one that is the same file as any of `inputs` (through
 // any link) is refused before anything is written. A second save of the
 // same targets waits for the first for a few seconds, then is refused.
 void WriteFilesWhole(std::span<const FileToWrite> files, std::span<const std::filesystem::path> inputs = {});
 
-// Whether a save whose first target was this file was interrupted before
-// it was done: its kept old files still stand beside the targets, and the
-// pair may be half new until the next save puts the old one back.
+// The file a save to `target` writes: every link on the way followed, a
+// link another user may have planted refused with WriteFailed, as the save
+// itself would refuse it. For naming what goes beside a target.
+std::filesystem::path RealTarget(const std::filesystem::path& target);
+
+// Whether a save whose first target was this file (links followed) was
+// interrupted before it was done: its kept old files still stand beside the
+// targets, and the pair may be half new until the next save puts the old
+// one back.
 bool HasInterruptedSave(const std::filesystem::path& firstTarget);
 
 // A size limit (ulimit -f) makes a write fail with EFBIG instead of killing
@@ -94,8 +114,13 @@ bool HasInterruptedSave(const std::filesystem::path& firstTarget);
 void IgnoreFileSizeLimitSignal();
 
 // For tests: called at each named step of a save ("written", "kept",
-// "renaming N" and "renamed N" around the rename of file N); a non-zero
-// result fails that step with that errno. Null in the programs.
+// "renaming N" and "renamed N" around the rename of file N, "copied N" once
+// the copy kept of file N is synced and not yet in its place); a non-zero
+// result fails that step with that errno. Called too before the calls a
+// file system may not have: "tmpfile N" before the O_TMPFILE open of file
+// N's temporary and "link N" before each hard link of file N (keeping it,
+// naming its temporary), where a non-zero result stands for that call's
+// failure with that errno. Null in the programs.
 using SaveStepHook = std::function<int(std::string_view step)>;
 void SetSaveStepHookForTesting(SaveStepHook hook);
 

@@ -347,7 +347,7 @@ void TForm1::LoadTest(const std::optional<QString>& chosen) {
       Button5->setFocus(Qt::OtherFocusReason);
       throw;
     }
-    journal_.Loaded(keyPath, keyPath.parent_path() / files::TextFileToLoad(keyPath));
+    journal_.Loaded(keyPath, files::TextFileToRead(keyPath.parent_path(), keyPath));
     // The folder of the chosen key is the base for relative names from now on.
     fileFolder_ = keyPath.parent_path();
     Hint->clear();
