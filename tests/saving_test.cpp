@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -147,17 +148,23 @@ TEST(SaveTestFiles, RefusesATextThatCouldNotBeLoadedAgainBeforeWritingAnything) 
   EXPECT_EQ(test.state.AnswerKey[1].Text(), "в"_cp1251);  // loaded, not yet taken from the grid: unchanged
 }
 
+// A key saved through a link: the key's file is replaced, the link stays,
+// and the text goes beside the real key under the real key's name.
 TEST(SaveTestFiles, WritesThroughALinkAndKeepsPermissionBits) {
   SavedTest test;
-  std::filesystem::rename(test.folder / "t.key", test.folder / "real.key");
-  std::filesystem::create_symlink("real.key", test.folder / "t.key");
-  std::filesystem::permissions(test.folder / "real.key", std::filesystem::perms(0640));
-  std::filesystem::permissions(test.folder / "t.key.otv", std::filesystem::perms(0604));
+  std::filesystem::create_directory(test.folder / "other");
+  std::filesystem::rename(test.folder / "t.key", test.folder / "other/real.key");
+  std::filesystem::rename(test.folder / "t.key.otv", test.folder / "other/real.key.otv");
+  std::filesystem::create_symlink("other/real.key", test.folder / "t.key");
+  std::filesystem::permissions(test.folder / "other/real.key", std::filesystem::perms(0640));
+  std::filesystem::permissions(test.folder / "other/real.key.otv", std::filesystem::perms(0604));
   ASSERT_EQ(test.Save(), "no error");
   EXPECT_TRUE(std::filesystem::is_symlink(test.folder / "t.key"));
-  EXPECT_EQ(test.folder.Read("real.key").size(), 3u * 256);
-  EXPECT_EQ(std::filesystem::status(test.folder / "real.key").permissions(), std::filesystem::perms(0640));
-  EXPECT_EQ(std::filesystem::status(test.folder / "t.key.otv").permissions(), std::filesystem::perms(0604));
+  EXPECT_EQ(test.folder.Read("other/real.key").size(), 3u * 256);
+  EXPECT_EQ(test.folder.Read("other/real.key.otv"), std::string(2000, 'x'));
+  EXPECT_FALSE(std::filesystem::exists(test.folder / "t.key.otv"));
+  EXPECT_EQ(std::filesystem::status(test.folder / "other/real.key").permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(std::filesystem::status(test.folder / "other/real.key.otv").permissions(), std::filesystem::perms(0604));
 }
 
 TEST(SaveTestFiles, ANewFileGetsTheUsualPermissionBits) {
@@ -183,19 +190,20 @@ const StringPair kOldPair{"old key", "old text"};
 
 // A pair written through the pair writer: a key and its text in one folder.
 struct Pair {
-  Pair() {
-    folder.Write("t.key", "old key");
-    folder.Write("obj/t.key.otv", "old text");
+  explicit Pair(std::string keyName = "t.key", std::string key = "old key")
+      : keyName(std::move(keyName)), textName("obj/" + this->keyName + ".otv") {
+    folder.Write(this->keyName, key);
+    folder.Write(textName, "old text");
   }
   // Writes a new pair, failing (errno) or killing the process at a step.
   void Write(std::string_view key, std::string_view text, std::span<const std::filesystem::path> inputs = {}) const {
     const FileToWrite files[] = {
-        {.target = folder / "t.key", .bytes = key, .createErrorName = {}, .createFolder = false},
-        {.target = folder / "obj/t.key.otv", .bytes = text, .createErrorName = {}, .createFolder = true},
+        {.target = folder / keyName, .bytes = key, .createErrorName = {}, .createFolder = false},
+        {.target = folder / textName, .bytes = text, .createErrorName = {}, .createFolder = true},
     };
     WriteFilesWhole(files, inputs);
   }
-  std::pair<std::string, std::string> Read() const { return {folder.Read("t.key"), folder.Read("obj/t.key.otv")}; }
+  std::pair<std::string, std::string> Read() const { return {folder.Read(keyName), folder.Read(textName)}; }
   // Nothing hidden beside either target: no temporary, nothing kept.
   void ExpectNothingLeft(const std::string& why) const {
     for (const auto& inFolder : {folder.Path(), folder / "obj"}) {
@@ -205,6 +213,7 @@ struct Pair {
     }
   }
   TempFolder folder;
+  std::string keyName, textName;
 };
 
 const char* const kSaveSteps[] = {"written", "kept", "renaming 0", "renamed 0", "renaming 1", "renamed 1"};
@@ -344,6 +353,153 @@ TEST(PairWriter, MakesAMissingFolderOnlyWhenItWritesAndKeepsOwners) {
     EXPECT_EQ(key.st_uid, 65534u);
     EXPECT_EQ(key.st_gid, 65534u);
   }
+}
+
+// The file systems a save may meet, as the fault hook makes them: the
+// ordinary one, one that refuses hard links (a share, or a file of another
+// user under protected_hardlinks), one without O_TMPFILE, and a share
+// mounted through FUSE that has neither.
+struct FileSystemKind {
+  const char* name;
+  bool noLinks;
+  bool noTmpfile;
+};
+const FileSystemKind kFileSystems[] = {
+    {"ordinary", false, false},
+    {"no hard links", true, false},
+    {"no O_TMPFILE", false, true},
+    {"share with neither", true, true},
+};
+
+// A hook that makes the calls a kind lacks fail as there, and then asks
+// `then` about the step.
+SaveStepHook As(const FileSystemKind& kind, std::function<int(std::string_view)> then = nullptr) {
+  return [kind, then](std::string_view step) {
+    if (kind.noLinks && step.starts_with("link ")) return EPERM;
+    if (kind.noTmpfile && step.starts_with("tmpfile ")) return EOPNOTSUPP;
+    if (step.starts_with("link ") || step.starts_with("tmpfile ")) return 0;
+    return then ? then(step) : 0;
+  };
+}
+
+const char* const kAllSaveSteps[] = {"written",    "copied 0",   "copied 1",  "kept",
+                                     "renaming 0", "renamed 0", "renaming 1", "renamed 1"};
+
+TEST(PairWriter, EveryFileSystemKindSavesWholeAndMendsAKillAtAnyStep) {
+  for (const FileSystemKind& kind : kFileSystems) {
+    {
+      Pair pair;
+      SetSaveStepHookForTesting(As(kind));
+      pair.Write("new key", "new text");
+      SetSaveStepHookForTesting(nullptr);
+      EXPECT_EQ(pair.Read(), (StringPair{"new key", "new text"})) << kind.name;
+      pair.ExpectNothingLeft(kind.name);
+    }
+    for (const char* step : kAllSaveSteps) {
+      const std::string why = std::string(kind.name) + ", " + step;
+      Pair pair;
+      const testing::ChildOutcome outcome = RunInChild({}, [&pair, &kind, step] {
+        SetSaveStepHookForTesting(As(kind, [step](std::string_view now) {
+          if (now == step) ::kill(::getpid(), SIGKILL);
+          return 0;
+        }));
+        pair.Write("new key", "new text");
+        return std::string("not killed");
+      });
+      // A copy is made only where links are refused.
+      const bool copies = kind.noLinks;
+      if (!copies && std::string_view(step).starts_with("copied")) {
+        EXPECT_FALSE(outcome.killed) << why;
+        continue;
+      }
+      ASSERT_TRUE(outcome.killed) << why << ": " << outcome.said;
+      SetSaveStepHookForTesting(As(kind, [](std::string_view now) { return now == "written" ? EIO : 0; }));
+      EXPECT_THROW(pair.Write("third key", "third text"), WriteFailed) << why;
+      SetSaveStepHookForTesting(nullptr);
+      EXPECT_EQ(pair.Read(), kOldPair) << why;
+      EXPECT_FALSE(HasInterruptedSave(pair.folder / "t.key")) << why;
+      SetSaveStepHookForTesting(As(kind));
+      pair.Write("third key", "third text");
+      SetSaveStepHookForTesting(nullptr);
+      EXPECT_EQ(pair.Read(), (StringPair{"third key", "third text"})) << why;
+      pair.ExpectNothingLeft(why);
+    }
+  }
+}
+
+// Where links are refused, a kill while the old key is being copied must
+// not leave a short copy that a later save would put back over the key.
+TEST(PairWriter, AKillWhileKeepingACopyNeverShortensTheKey) {
+  const std::string oldKey(5000, 'k');
+  for (const rlim_t limit : {rlim_t{1}, rlim_t{2500}, rlim_t{4999}}) {
+    Pair pair("t.key", oldKey);
+    const testing::ChildOutcome outcome =
+        RunInChild({.fileSizeLimit = limit, .ignoreFileSizeSignal = false}, [&pair] {
+          SetSaveStepHookForTesting(As(kFileSystems[1]));
+          pair.Write("k", "t");  // the temporaries fit under the limit; the copy of the key does not
+          return std::string("not killed");
+        });
+    ASSERT_TRUE(outcome.killed) << limit << ": " << outcome.said;
+    EXPECT_FALSE(HasInterruptedSave(pair.folder / "t.key")) << limit;  // nothing kept, nothing replaced
+    SetSaveStepHookForTesting(As(kFileSystems[1], [](std::string_view now) { return now == "written" ? EIO : 0; }));
+    EXPECT_THROW(pair.Write("k2", "t2"), WriteFailed);
+    SetSaveStepHookForTesting(nullptr);
+    EXPECT_EQ(pair.Read(), (StringPair{oldKey, "old text"})) << limit;
+    pair.ExpectNothingLeft(std::to_string(limit));
+  }
+}
+
+// A copy kept in place of a link keeps the old file's permission bits, so
+// that a save put back leaves the key as it was.
+TEST(PairWriter, AKeptCopyPutBackKeepsThePermissionBits) {
+  Pair pair;
+  std::filesystem::permissions(pair.folder / "t.key", std::filesystem::perms(0640));
+  SetSaveStepHookForTesting(As(kFileSystems[1], [](std::string_view now) { return now == "renaming 1" ? EIO : 0; }));
+  EXPECT_THROW(pair.Write("new key", "new text"), WriteFailed);
+  SetSaveStepHookForTesting(nullptr);
+  EXPECT_EQ(pair.Read(), kOldPair);
+  EXPECT_EQ(std::filesystem::status(pair.folder / "t.key").permissions(), std::filesystem::perms(0640));
+  pair.ExpectNothingLeft("put back");
+}
+
+// The longest key name whose text name (name + ".otv") the file system
+// still takes: the writer's own names beside it must fit too.
+TEST(PairWriter, TakesTheLongestKeyNameAFolderHolds) {
+  std::string longest;
+  while (longest.size() < 250) longest += "к";  // two bytes a letter
+  longest += "y";
+  ASSERT_EQ(longest.size(), 251u);
+  for (const char* step : kSaveSteps) {
+    Pair pair(longest);
+    const testing::ChildOutcome outcome = RunInChild({}, [&pair, step] {
+      SetSaveStepHookForTesting([step](std::string_view now) {
+        if (now == step) ::kill(::getpid(), SIGKILL);
+        return 0;
+      });
+      pair.Write("new key", "new text");
+      return std::string("not killed");
+    });
+    ASSERT_TRUE(outcome.killed) << step << ": " << outcome.said;
+    EXPECT_EQ(HasInterruptedSave(pair.folder / longest), std::string_view(step) != "written") << step;
+    pair.Write("third key", "third text");
+    EXPECT_EQ(pair.Read(), (StringPair{"third key", "third text"})) << step;
+    pair.ExpectNothingLeft(step);
+  }
+}
+
+// A save killed by an earlier version left its kept files under the names
+// it used then; they are recognised and mended as this version's.
+TEST(PairWriter, MendsASaveInterruptedUnderTheEarlierNames) {
+  Pair pair;
+  pair.folder.Write(".t.key.quiz-old", "old key");
+  pair.folder.Write("t.key", "new key");  // renamed, the text not yet
+  pair.folder.Write("obj/.t.key.otv.quiz-old", "old text");
+  EXPECT_TRUE(HasInterruptedSave(pair.folder / "t.key"));
+  SetSaveStepHookForTesting([](std::string_view now) { return now == "written" ? EIO : 0; });
+  EXPECT_THROW(pair.Write("third key", "third text"), WriteFailed);
+  SetSaveStepHookForTesting(nullptr);
+  EXPECT_EQ(pair.Read(), kOldPair);
+  pair.ExpectNothingLeft("mended");
 }
 
 // Runs a load on a thread and waits at most a second; a load blocked on a
