@@ -5,6 +5,8 @@
 #include "files/test_loading.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -12,6 +14,9 @@
 
 #include "engine/run.h"
 #include "engine/windows1251.h"
+#include "files/question_text_file.h"
+#include "files/whole_file_writer.h"
+#include "tests/child_process.h"
 #include "tests/quiz_fixtures.h"
 #include "tests/recording_view.h"
 #include "tests/temp_folder.h"
@@ -90,6 +95,84 @@ TEST(LoadTest, TakesBothFilesOrNeitherAndLeavesARunAsItWas) {
   EXPECT_EQ(state->AnswerKey[1].Text(), "г"_cp1251);
   EXPECT_EQ(state->AnswerKey[2].Text(), "б"_cp1251);  // above the new count: kept, as the grid's cells are
   EXPECT_EQ(view.Text(TextBox::Memo1), "");
+}
+
+// However the key is named through links, its text is the one beside the
+// real key; a text beside the link would belong to another test.
+TEST(LoadTest, AKeyThroughALinkTakesTheTextBesideTheRealKey) {
+  TempFolder folder;
+  folder.Write("other/real.key", KeyRecord("в"_cp1251));
+  folder.Write("other/obj/real.key.otv", "real text");
+  struct LinkCase {
+    const char* link;
+    std::filesystem::path to;
+  };
+  const LinkCase cases[] = {
+      {"relative.key", "other/real.key"},
+      {"absolute.key", folder / "other/real.key"},
+      {"chain.key", "relative.key"},
+      {"up.key", "other/../other/./real.key"},
+  };
+  for (const LinkCase& c : cases) {
+    std::filesystem::create_symlink(c.to, folder / c.link);
+    folder.Write(std::string("obj/") + c.link + ".otv", "the link's own text");
+  }
+  std::filesystem::create_directory_symlink("other", folder / "through");
+  for (const std::filesystem::path key : {"relative.key", "absolute.key", "chain.key", "up.key", "through/real.key"}) {
+    const auto state = std::make_unique<QuizState>();
+    RecordingView view;
+    ASSERT_EQ(LoadTest(*state, view, (folder / key).parent_path(), folder / key), 1) << key;
+    EXPECT_EQ(state->QuestionText.str(), "real text") << key;
+    EXPECT_EQ(TextFileToRead((folder / key).parent_path(), folder / key),
+              key == "through/real.key" ? folder / "through/obj/real.key.otv" : folder / "other/obj/real.key.otv")
+        << key;
+  }
+}
+
+// A save killed between its steps leaves a pair that may be half new: the
+// new key with the old text at worst. The programs refuse it, naming the
+// tool that tells more, and change nothing, as for any failed load.
+TEST(LoadTest, ATestWhoseSaveWasInterruptedIsRefusedAndChangesNothing) {
+  for (const char* step : {"kept", "renamed 0"}) {
+    TempFolder folder;
+    folder.Write("t.key", KeyRecord("а"_cp1251) + KeyRecord("б"_cp1251));
+    folder.Write("obj/t.key.otv", testing::AscendingQuestions(1, 2));
+    const auto state = std::make_unique<QuizState>();
+    RecordingView view;
+    ASSERT_EQ(LoadTest(*state, view, folder.Path(), folder / "t.key"), 2);
+    view.SetText(TextBox::Edit2, "1-2");
+    StartRun(*state, view, Variant::Exam);
+    view.log.clear();
+    const Seen before = SeenOf(*state, view);
+
+    const std::string newKey = KeyRecord("г"_cp1251) + KeyRecord("г"_cp1251);
+    const std::string newText = testing::AscendingQuestions(1, 2) + "changed";
+    const FileToWrite files[] = {{.target = folder / "t.key", .bytes = newKey, .createErrorName = {}},
+                                 {.target = folder / "obj/t.key.otv", .bytes = newText, .createErrorName = {}}};
+    const testing::ChildOutcome outcome = testing::RunInChild({}, [&] {
+      SetSaveStepHookForTesting([step](std::string_view now) {
+        if (now == step) ::kill(::getpid(), SIGKILL);
+        return 0;
+      });
+      WriteFilesWhole(files);
+      return std::string("not killed");
+    });
+    ASSERT_TRUE(outcome.killed) << step;
+    std::string said;
+    try {
+      LoadTest(*state, view, folder.Path(), folder / "t.key");
+    } catch (const QuizError& error) {
+      said = error.Text();
+    }
+    EXPECT_EQ(said, kInterruptedSaveText) << step;
+    EXPECT_NE(said.find("quiztool check"), std::string::npos);
+    EXPECT_EQ(SeenOf(*state, view), before) << step;
+
+    // The next save puts the old pair back and writes the new one whole.
+    WriteFilesWhole(files);
+    EXPECT_EQ(LoadTest(*state, view, folder.Path(), folder / "t.key"), 2) << step;
+    EXPECT_EQ(state->QuestionText.str(), newText) << step;
+  }
 }
 
 }  // namespace
