@@ -91,7 +91,6 @@ fs::path RealKeyPath(const fs::path& key) {
   return followed.error == 0 ? followed.path : key;
 }
 
-
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
   if (this != &other) {
     Close();

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "engine/quiz_state.h"
-#include "engine/windows1251.h"
 #include "engine/quiz_view.h"
+#include "engine/windows1251.h"
 
 namespace quiz::files {
 

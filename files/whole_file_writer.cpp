@@ -299,8 +299,8 @@ class Target {
 
   void CreateNamedTemporary(bool creating) {
     ::unlink(names_.named.c_str());
-    temporary_ = FileDescriptor(
-        ::open(names_.named.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    temporary_ =
+        FileDescriptor(::open(names_.named.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (!temporary_.IsOpen()) Fail(Reason::System, errno, creating);
     unnamed_ = false;
   }

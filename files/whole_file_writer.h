@@ -50,16 +50,16 @@ struct FileToWrite {
 class WriteFailed : public QuizError {
  public:
   enum class Reason {
-    System,         // a call failed: error holds its errno
-    ReadOnly,       // the target is read-only
-    NoWriteAccess,  // the target belongs to someone who lets nobody else write it
-    NotRegular,     // the target is a pipe, device or socket
-    Folder,         // the target is a folder
-    FolderIsFile,   // the target's folder is a file
-    SameAsInput,    // the target is the same file as one the command reads
-    SameTarget,     // two targets are the same file
-    Busy,           // another save of the same test holds the lock
-    ForeignLink,    // a link on the way may have been planted by another user
+    System,             // a call failed: error holds its errno
+    ReadOnly,           // the target is read-only
+    NoWriteAccess,      // the target belongs to someone who lets nobody else write it
+    NotRegular,         // the target is a pipe, device or socket
+    Folder,             // the target is a folder
+    FolderIsFile,       // the target's folder is a file
+    SameAsInput,        // the target is the same file as one the command reads
+    SameTarget,         // two targets are the same file
+    Busy,               // another save of the same test holds the lock
+    ForeignLink,        // a link on the way may have been planted by another user
     FolderNotWritable,  // the target's folder does not let the user make files
   };
 

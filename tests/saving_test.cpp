@@ -382,7 +382,7 @@ SaveStepHook As(const FileSystemKind& kind, std::function<int(std::string_view)>
   };
 }
 
-const char* const kAllSaveSteps[] = {"written",    "copied 0",   "copied 1",  "kept",
+const char* const kAllSaveSteps[] = {"written",    "copied 0",  "copied 1",   "kept",
                                      "renaming 0", "renamed 0", "renaming 1", "renamed 1"};
 
 TEST(PairWriter, EveryFileSystemKindSavesWholeAndMendsAKillAtAnyStep) {
@@ -433,12 +433,11 @@ TEST(PairWriter, AKillWhileKeepingACopyNeverShortensTheKey) {
   const std::string oldKey(5000, 'k');
   for (const rlim_t limit : {rlim_t{1}, rlim_t{2500}, rlim_t{4999}}) {
     Pair pair("t.key", oldKey);
-    const testing::ChildOutcome outcome =
-        RunInChild({.fileSizeLimit = limit, .ignoreFileSizeSignal = false}, [&pair] {
-          SetSaveStepHookForTesting(As(kFileSystems[1]));
-          pair.Write("k", "t");  // the temporaries fit under the limit; the copy of the key does not
-          return std::string("not killed");
-        });
+    const testing::ChildOutcome outcome = RunInChild({.fileSizeLimit = limit, .ignoreFileSizeSignal = false}, [&pair] {
+      SetSaveStepHookForTesting(As(kFileSystems[1]));
+      pair.Write("k", "t");  // the temporaries fit under the limit; the copy of the key does not
+      return std::string("not killed");
+    });
     ASSERT_TRUE(outcome.killed) << limit << ": " << outcome.said;
     EXPECT_FALSE(HasInterruptedSave(pair.folder / "t.key")) << limit;  // nothing kept, nothing replaced
     SetSaveStepHookForTesting(As(kFileSystems[1], [](std::string_view now) { return now == "written" ? EIO : 0; }));
