@@ -22,8 +22,10 @@
 #include <fstream>
 #include <memory>
 
+#include "files/whole_file_writer.h"
 #include "journal/identity.h"
 #include "journal/journal_reader.h"
+#include "tests/child_process.h"
 #include "tests/window_driver.h"
 #include "window/program_window.h"
 #include "window/settings_files.h"
@@ -404,6 +406,52 @@ class WindowTest : public QObject {
 
     // The run goes on against the key it started with.
     window.Answer(kSampleAnswers[1]);
+    window.Answer(kSampleAnswers[2]);
+    QCOMPARE(form.Label2->text(), QStringLiteral("Из  3 вопросов правильно   3"));
+  }
+
+  // A test whose last save was killed between its renames may pair a new
+  // key with an old text: the load is refused, naming the tool that tells
+  // more, and leaves the test and the run as any failed load does.
+  void aTestWhoseSaveWasInterruptedIsNotLoaded() {
+    Window window(QStringLiteral("exam"));
+    TForm1& form = window.form;
+    window.Load(kSampleKey);
+    window.Start(QStringLiteral("1-3"));
+    window.Answer(kSampleAnswers[0]);
+    const std::string text = form.State().QuestionText;
+    QTemporaryDir folder;
+    const std::filesystem::path key = folder.filePath(QStringLiteral("t.key")).toStdString();
+    std::filesystem::create_directory(key.parent_path() / "obj");
+    std::filesystem::copy_file(QUIZ_EXAMPLES_DIR "/geography.key", key);
+    std::filesystem::copy_file(QUIZ_EXAMPLES_DIR "/obj/geography.key.otv", key.parent_path() / "obj/t.key.otv");
+    const std::string newKey(256, '\1');
+    const quiz::files::FileToWrite files[] = {
+        {.target = key, .bytes = newKey, .createErrorName = {}},
+        {.target = key.parent_path() / "obj/t.key.otv", .bytes = "new text", .createErrorName = {}}};
+    const quiz::testing::ChildOutcome killed = quiz::testing::RunInChild({}, [&files] {
+      quiz::files::SetSaveStepHookForTesting([](std::string_view step) {
+        if (step == "renaming 1") ::kill(::getpid(), SIGKILL);
+        return 0;
+      });
+      quiz::files::WriteFilesWhole(files);
+      return std::string("not killed");
+    });
+    QVERIFY(killed.killed);
+
+    window.Load(QString::fromStdString(key.string()));
+    QCOMPARE(window.dialogs.errors.size(), std::size_t{1});
+    QCOMPARE(window.dialogs.errors[0].second,
+             QStringLiteral("Тест не загружен: его запись была прервана, и ключ может не подходить к тексту "
+                            "вопросов. Проверьте тест командой quiztool check."));
+    QCOMPARE(form.State().QuestionText.str(), text);
+    QCOMPARE(form.State().tab.ColumnCount(), 13);
+    QCOMPARE(form.State().EntryLimit, 4);
+    QCOMPARE(form.State().Position, 1);
+    QCOMPARE(form.Label1->text(), QStringLiteral("Вопрос№2"));
+    QVERIFY(form.Button2->isVisible());
+    QCOMPARE(QApplication::focusWidget(), form.Button5);
+    window.Answer(kSampleAnswers[1]);  // the run goes on against the key it started with
     window.Answer(kSampleAnswers[2]);
     QCOMPARE(form.Label2->text(), QStringLiteral("Из  3 вопросов правильно   3"));
   }
