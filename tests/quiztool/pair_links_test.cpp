@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Links on the way of what quiztool writes: the user's own are followed and
+// Where quiztool writes. Links on the way: the user's own are followed and
 // the pair stays a pair beside the real key; a link of another user in a
-// folder others may write is refused, with nothing written at all.
+// folder others may write is refused, with nothing written at all. A folder
+// the user may not write is named as such.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/windows1251.h"
+#include "tests/child_process.h"
 #include "tests/quiztool/run_quiztool.h"
 #include "tests/temp_folder.h"
 
@@ -188,6 +190,27 @@ TEST(QuiztoolLinks, AnotherUsersLinkInAFolderOnlyTheUserWritesIsFollowed) {
   const Outcome outcome = Quiztool(arguments);
   EXPECT_EQ(outcome.code, 0) << outcome.err;
   kPlaces[0].followed(scene, "the key in the user's own folder");
+}
+
+// A make into a folder the user may not write blames that folder, for the
+// key, the first file it would have made, not the text in obj/; a control
+// character in the folder's name is shown, not printed.
+TEST(QuiztoolSays, WhichFolderItMayNotWrite) {
+  TempFolder root;
+  const fs::path source = root.Write("s.gift", "Первый? {=да ~нет}\n");
+  const fs::path folder = root / "locked\nfolder";
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms(0555));
+  fs::permissions(root.Path(), fs::perms(0755));
+  const ChildOutcome outcome = RunInChild({.asOrdinaryUser = true}, [&] {
+    const Outcome made = Quiztool({"make", source.string(), (folder / "t.key").string()});
+    return std::to_string(made.code) + made.err;
+  });
+  EXPECT_EQ(outcome.said.front(), '1') << outcome.said;
+  const std::string shown = (root / "locked\\x0Afolder").string();
+  EXPECT_NE(outcome.said.find("t.key: нет прав на запись в папку «" + shown + "»"), std::string::npos) << outcome.said;
+  EXPECT_EQ(outcome.said.find("obj"), std::string::npos) << outcome.said;
+  EXPECT_TRUE(fs::is_empty(folder));
 }
 
 }  // namespace
