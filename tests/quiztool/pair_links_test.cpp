@@ -118,6 +118,15 @@ const PlaceCase kPlaces[] = {
      [](const Scene& s, const std::string& why) {
        EXPECT_NE(TempFolder::ReadFile(s.real / "victim").find("Первый?"), std::string::npos) << why;
      }},
+    {"a results report",
+     [](Scene& s) {
+       fs::create_symlink(s.real / "victim", s.shared / "runs.html");
+       return std::pair{s.shared / "runs.html", std::vector<std::string>{"results", QUIZ_EXAMPLES_DIR "/journal",
+                                                                         "--html", (s.shared / "runs.html").string()}};
+     },
+     [](const Scene& s, const std::string& why) {
+       EXPECT_NE(TempFolder::ReadFile(s.real / "victim").find("<html"), std::string::npos) << why;
+     }},
 };
 
 // The folders a link may stand in where others may plant one: sticky and
