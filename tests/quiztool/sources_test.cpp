@@ -11,6 +11,7 @@
 
 #include "authoring/aiken.h"
 #include "authoring/encoding.h"
+#include "engine/utf8.h"
 #include "quiztool/command_line.h"
 #include "tests/quiztool/run_quiztool.h"
 #include "tests/temp_folder.h"
@@ -24,17 +25,10 @@ const fs::path kExamples = QUIZ_EXAMPLES_DIR;
 using testing::Outcome;
 using testing::Quiztool;
 
-// Decodes UTF-8 one character at a time; the tests' texts are well formed.
-std::vector<char32_t> CodePoints(std::string_view utf8) {
+// The characters of a UTF-8 text; the tests' texts are well formed.
+std::vector<char32_t> CodePoints(std::string_view text) {
   std::vector<char32_t> codes;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    codes.push_back(code);
-    i += extra + 1;
-  }
+  for (std::size_t i = 0; i < text.size();) codes.push_back(utf8::Decode(text, i).value());
   return codes;
 }
 
