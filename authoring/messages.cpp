@@ -22,7 +22,7 @@ std::string IoFailureText(const files::IoError& failure) {
 
 // A file name as a terminal may show it: control characters and bytes that
 // are no part of UTF-8 as \xNN, so that a name cannot split or forge a line.
-std::string PrintableName(const std::filesystem::path& path) {
+std::string QuotedFileName(const std::filesystem::path& path) {
   const std::string name = path.string();
   std::string out;
   for (std::size_t at = 0; at < name.size();) {
@@ -60,16 +60,16 @@ std::string WriteFailureText(const files::WriteFailed& failure) {
     case Reason::Folder:
       return "это папка, а не файл теста";
     case Reason::FolderIsFile:
-      return PrintableName(failure.Target().parent_path().filename()) + " — это файл, а не папка";
+      return QuotedFileName(failure.Target().parent_path().filename()) + " — это файл, а не папка";
     case Reason::SameAsInput:
-      return "это тот же файл, что и " + PrintableName(failure.Input()) + ": команда не пишет поверх того, что читает";
+      return "это тот же файл, что и " + QuotedFileName(failure.Input()) + ": команда не пишет поверх того, что читает";
     case Reason::SameTarget:
-      return "это тот же файл, что и " + PrintableName(failure.Input());
+      return "это тот же файл, что и " + QuotedFileName(failure.Input());
     case Reason::ForeignLink:
-      return "ссылка принадлежит другому пользователю: " + PrintableName(failure.Input()) +
+      return "ссылка принадлежит другому пользователю: " + QuotedFileName(failure.Input()) +
              " стоит в папке, куда пишут и другие, и запись по ней могла бы попасть в чужой файл";
     case Reason::FolderNotWritable:
-      return "нет прав на запись в папку " + PrintableName(failure.Input());
+      return "нет прав на запись в папку " + QuotedFileName(failure.Input());
     case Reason::Busy:
       return "этот тест сейчас записывает другая программа; попробуйте ещё раз";
   }

@@ -235,6 +235,11 @@ class Target {
   // Gives the temporary its name and puts it in the target's place.
   void Rename() {
     if (unnamed_) NameTemporary();
+    // A named temporary is closed first, whole and synced: a Samba share
+    // refuses to rename a file that is still open ("busy").
+    if (!unnamed_) {
+      if (const int error = temporary_.Close(); error != 0) Fail(Reason::System, error);
+    }
     if (::rename(names_.named.c_str(), path_.c_str()) != 0) {
       const int error = errno;
       ::unlink(names_.named.c_str());
