@@ -25,9 +25,11 @@ for target in "${targets[@]}"; do
   # The findings of an earlier run stay apart from the corpus, which the
   # fuzzer reads back: a crashing input among them would stop every job.
   mkdir -p "$found" "$findings"
+  dictionary=()
+  [ -f "$root/tests/fuzz/$target.dict" ] && dictionary=(-dict="$root/tests/fuzz/$target.dict")
   (cd "$found" && "$bin/$target" -fork="$forks" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
       -artifact_prefix="$findings/" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-      . "$root/tests/fuzz/corpus/$target" > "$bin/found/$target.log" 2>&1) &
+      "${dictionary[@]}" . "$root/tests/fuzz/corpus/$target" > "$bin/found/$target.log" 2>&1) &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid" || true; done
