@@ -10,6 +10,7 @@
 
 #include "engine/utf8.h"
 #include "engine/windows1251.h"
+#include "files/printable_text.h"
 
 namespace quiz::authoring {
 namespace {
@@ -114,28 +115,9 @@ bool IsUtf8WithLetters(std::string_view bytes) {
 }
 
 std::string PrintableUtf8(std::string_view bytes, std::size_t most) {
-  std::string out;
-  std::size_t shown = 0;
-  for (const char byte : bytes) {
-    if (shown == most) return out + "...";
-    const auto code = static_cast<unsigned char>(byte);
-    if (code < 0x20 || code == 0x7F || code == 0x98) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
-      out += escaped;
-    } else {
-      utf8::Append(out, windows1251::ToUnicode(code));
-    }
-    ++shown;
-  }
-  return out;
+  return files::PrintableText(Windows1251ToUtf8(bytes), most);
 }
 
-std::string Windows1251ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const char byte : bytes) utf8::Append(out, windows1251::ToUnicode(static_cast<unsigned char>(byte)));
-  return out;
-}
+std::string Windows1251ToUtf8(std::string_view bytes) { return files::Utf8OfWindows1251(bytes); }
 
 }  // namespace quiz::authoring

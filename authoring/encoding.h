@@ -32,9 +32,9 @@ std::vector<EncodingProblem> Utf8ToWindows1251InPlace(std::string& text);
 // Every byte has a character, 0x98 included, so this never fails.
 std::string Windows1251ToUtf8(std::string_view bytes);
 
-// Windows-1251 bytes from a file as a terminal may show them: control
-// characters and the undefined 0x98 as \xNN, and at most `most` characters,
-// then "...".
+// Windows-1251 bytes from a file as a terminal may show them: the one
+// printable quoting (files::PrintableText) of their characters, at most
+// `most` of them.
 std::string PrintableUtf8(std::string_view bytes, std::size_t most = 40);
 
 // The UTF-8 of one character.

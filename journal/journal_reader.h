@@ -2,32 +2,68 @@
 #pragma once
 
 // Reading the journals of a class: every journal file in the paths given
-// (files, or folders searched for *.jsonl), each line a record. A damaged
-// line is reported with its file and line and the rest still counts; a
-// record read twice (a pending record brought over again, the same file
-// given twice) counts once.
+// (files, or folders searched downwards for *.jsonl), each line a record.
+// Nothing is left out silently: a line that is no record, or a record that
+// cannot be true, is named with its file and line and the rest still
+// counts; a file or folder that cannot be read is named with the reason.
+// A record read twice (a pending record brought over again, the same file
+// given twice) counts once; a second record under the id of another is a
+// conflict, and the first stands.
 
+#include <compare>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "journal/run_record.h"
 
 namespace quiz::journal {
 
+// A line not counted: damaged, impossible, in conflict with another, or in
+// the file of another computer or user.
 struct DamagedLine {
   std::filesystem::path file;
   int line = 0;
   std::string reason;
 };
 
+// A file or folder that could not be read, or not to its end.
+struct Unreadable {
+  std::filesystem::path path;
+  std::string reason;
+};
+
+// A file or folder as the system knows it, whatever path leads to it.
+struct FileIdentity {
+  std::uint64_t device = 0, inode = 0;
+  friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+};
+
 struct JournalsRead {
-  std::vector<RunRecord> records;  // in the order read, files in name order
+  std::vector<RunRecord> records;  // each once, in the order read: a folder's files in name order, then its folders
   std::vector<DamagedLine> damaged;
-  std::vector<std::string> unreadable;  // "PATH: reason" for a path that could not be read
+  std::vector<Unreadable> unreadable;
+  // Every journal file and folder read, so that no report is written over
+  // one or into one.
+  std::set<FileIdentity> filesRead, foldersRead;
 };
 
 JournalsRead ReadJournals(std::span<const std::filesystem::path> paths);
+
+// Why a report may not be written at target, in Russian; nothing when it
+// may. Never onto a journal file read nor into a folder read (however the
+// path leads there, links included), and never under a name that a
+// reader takes for a journal (*.jsonl).
+std::optional<std::string> ReportTargetProblem(const std::filesystem::path& target, const JournalsRead& read);
+
+// Whether a record may stand in the journal file of that name: the name
+// begins with what <host>-<user> gives for the record's own host and user,
+// followed by ".jsonl" or by "-" and a part of the writer's own.
+bool IsFileOfRecord(std::string_view fileName, const RunRecord& record);
 
 }  // namespace quiz::journal

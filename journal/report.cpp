@@ -2,30 +2,18 @@
 #include "journal/report.h"
 
 #include <algorithm>
-#include <array>
+#include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <map>
 #include <set>
+
+#include "files/printable_text.h"
+#include "journal/report_columns.h"
 
 namespace quiz::journal {
 namespace {
 
-// A text from a file as a terminal may show it: C0 controls and DEL as \xNN.
-std::string Printable(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+// The widest a cell of the terminal's table is shown; the files keep it whole.
+constexpr std::size_t kTableCellWidth = 40;
 
 // Characters, not bytes, so that Cyrillic columns line up.
 std::size_t Width(std::string_view utf8) {
@@ -36,51 +24,112 @@ std::string Padded(const std::string& text, std::size_t width) {
   return text + std::string(width - std::min(width, Width(text)), ' ');
 }
 
-std::string Decimal(double value, int places, char point) {
+std::string Decimal(double value, int places) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", places, value);
   std::string out(text);
-  std::ranges::replace(out, '.', point);
+  std::ranges::replace(out, '.', ',');
   return out;
 }
 
-std::string GradeText(const RunRecord& record) { return record.grade ? std::to_string(*record.grade) : "-"; }
-
-std::string CsvField(const std::string& text) {
+// A cell a spreadsheet would run as a formula gets a ' before it, as
+// advice on CSV injection has it; the ' shows, the formula does not run.
+std::string CsvField(std::string text) {
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+    text.insert(text.begin(), '\'');
+  }
   if (text.find_first_of(";\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
   for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   return quoted + "\"";
 }
 
-std::string CsvLine(const std::vector<std::string>& fields) {
-  std::string line;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) line += ';';
-    line += CsvField(fields[i]);
-  }
-  return line + "\r\n";
+template <typename Row>
+std::string Csv(std::span<const Column<Row>> all, std::span<const Row> rows) {
+  const std::vector<const Column<Row>*> columns = ColumnsFor(all, kCsv);
+  const auto line = [&columns](const auto& cellOf) {
+    std::string text;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (i > 0) text += ';';
+      text += CsvField(cellOf(*columns[i]));
+    }
+    return text + "\r\n";
+  };
+  std::string csv = "\xEF\xBB\xBF" + line([](const Column<Row>& column) { return std::string(column.heading); });
+  for (const Row& row : rows) csv += line([&row](const Column<Row>& column) { return column.text(row); });
+  return csv;
+}
+
+std::string SummaryText(const Summary& summary) {
+  std::string out =
+      "Прогонов: " + std::to_string(summary.runs) + " (не закончено: " + std::to_string(summary.unfinished) + ")\n";
+  out += "Учеников: " + std::to_string(summary.students) + "\n";
+  out += "Средний балл законченных экзаменов: " +
+         (summary.meanScore ? Decimal(*summary.meanScore, 1) + " %" : std::string("нет законченных экзаменов")) + "\n";
+  out += "Оценки законченных экзаменов: «5» — " + std::to_string(summary.grades[3]) + ", «4» — " +
+         std::to_string(summary.grades[2]) + ", «3» — " + std::to_string(summary.grades[1]) + ", «2» — " +
+         std::to_string(summary.grades[0]) + "\n";
+  return out;
 }
 
 }  // namespace
 
-bool IsDate(const std::string& text) {
+std::optional<std::string> DateOfFilter(const std::string& text) {
   int year = 0, month = 0, day = 0;
-  char rest = 0;
-  if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &rest) != 3) return false;
-  if (text[4] != '-' || text[7] != '-' || month < 1 || month > 12 || day < 1) return false;
-  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return day <= (month == 2 && !leap ? 28 : kDays[month - 1]);
+  const auto digits = [&text](std::size_t at, std::size_t count, int& value) {
+    value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      value = value * 10 + (text[i] - '0');
+    }
+    return true;
+  };
+  if (text.size() != 10) return std::nullopt;
+  const bool iso = text[4] == '-' && text[7] == '-' && digits(0, 4, year) && digits(5, 2, month) && digits(8, 2, day);
+  const bool russian =
+      !iso && text[2] == '.' && text[5] == '.' && digits(0, 2, day) && digits(3, 2, month) && digits(6, 4, year);
+  if ((!iso && !russian) || !IsRealDay(year, month, day)) return std::nullopt;
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
+  return date;
 }
 
-std::vector<RunRecord> Filtered(std::vector<RunRecord> records, const ReportFilter& filter) {
+std::string RussianDate(std::string_view isoDate) {
+  if (isoDate.size() < 10) return std::string(isoDate);
+  return std::string(isoDate.substr(8, 2)) + "." + std::string(isoDate.substr(5, 2)) + "." +
+         std::string(isoDate.substr(0, 4));
+}
+
+std::vector<RunRecord> RunsOfReport(std::vector<RunRecord> records, const ReportFilter& filter) {
   std::erase_if(records, [&filter](const RunRecord& record) {
     const std::string_view date = std::string_view(record.time).substr(0, 10);
     return (filter.testId && record.testId != *filter.testId) || (filter.since && date < *filter.since) ||
            (filter.until && date > *filter.until);
   });
-  return records;
+  // Read records have real times; the moment is taken once a record.
+  std::vector<std::pair<double, std::size_t>> order;
+  order.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) order.emplace_back(InstantOf(records[i].time).value_or(0), i);
+  std::ranges::stable_sort(order, {}, &std::pair<double, std::size_t>::first);
+  std::vector<RunRecord> sorted;
+  sorted.reserve(records.size());
+  for (const auto& [instant, i] : order) sorted.push_back(std::move(records[i]));
+  return sorted;
+}
+
+std::string ScopeOf(const ReportFilter& filter, const std::optional<std::string>& testTitle) {
+  std::vector<std::string> parts;
+  if (testTitle) parts.push_back("тест " + *testTitle);
+  if (filter.since && filter.until) {
+    parts.push_back("с " + RussianDate(*filter.since) + " по " + RussianDate(*filter.until));
+  } else if (filter.since) {
+    parts.push_back("с " + RussianDate(*filter.since));
+  } else if (filter.until) {
+    parts.push_back("по " + RussianDate(*filter.until));
+  }
+  std::string scope;
+  for (const std::string& part : parts) scope += (scope.empty() ? "" : ", ") + part;
+  return scope;
 }
 
 Summary Summarise(std::span<const RunRecord> records) {
@@ -97,39 +146,11 @@ Summary Summarise(std::span<const RunRecord> records) {
       scores += *record.score;
       ++exams;
     }
-    if (record.grade && *record.grade >= 2 && *record.grade <= 5)
-      ++summary.grades[static_cast<std::size_t>(*record.grade - 2)];
+    if (record.grade) ++summary.grades[static_cast<std::size_t>(*record.grade - 2)];
   }
   summary.students = static_cast<int>(students.size());
   if (exams > 0) summary.meanScore = scores / exams;
   return summary;
-}
-
-std::vector<QuestionStats> StatsOfQuestions(std::span<const RunRecord> records) {
-  std::map<std::int32_t, QuestionStats> stats;
-  std::map<std::int32_t, std::map<std::string, int>> wrong;
-  for (const RunRecord& record : records) {
-    if (record.program != "exam") continue;
-    const std::size_t answered = std::min({record.answers.size(), record.right.size(), record.questions.size()});
-    for (std::size_t i = 0; i < answered; ++i) {
-      QuestionStats& question = stats[record.questions[i]];
-      question.number = record.questions[i];
-      ++question.asked;
-      if (record.right[i]) {
-        ++question.right;
-      } else {
-        ++wrong[record.questions[i]][record.answers[i]];
-      }
-    }
-  }
-  std::vector<QuestionStats> out;
-  for (auto& [number, question] : stats) {
-    const auto& chosen = wrong[number];
-    const auto most = std::ranges::max_element(chosen, {}, [](const auto& entry) { return entry.second; });
-    if (most != chosen.end()) question.commonWrong = most->first;
-    out.push_back(question);
-  }
-  return out;
 }
 
 std::string WhoOf(const RunRecord& record) {
@@ -143,84 +164,51 @@ std::string DateTimeOf(const RunRecord& record) {
 }
 
 std::string DurationOf(double seconds) {
-  const long whole = std::max(0L, static_cast<long>(seconds + 0.5));
+  const long whole = std::lround(std::clamp(seconds, 0.0, 1e9));
   char text[32];
   std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
   return text;
 }
 
-// One row of the runs table, as the terminal shows it.
-std::array<std::string, 9> RowOf(const RunRecord& record) {
-  return {DateTimeOf(record),
-          Printable(WhoOf(record)),
-          Printable(record.host),
-          Printable(std::filesystem::path(record.test).filename().string()),
-          std::to_string(record.asked),
-          std::to_string(record.rightCount),
-          GradeText(record),
-          DurationOf(record.seconds),
-          record.finished ? "да" : "нет"};
+std::string ProgramOf(const RunRecord& record) { return record.program == "exam" ? "экзамен" : "тренировка"; }
+
+std::string TestTitleOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string TextReport(std::span<const RunRecord> records) {
+  const std::vector<const Column<RunRecord>*> columns = ColumnsFor(RunColumns(), kTable);
+  const auto cellOf = [](const Column<RunRecord>& column, const RunRecord& record) {
+    const std::string text = column.text(record);
+    return text.empty() ? std::string("—") : files::PrintableText(text, kTableCellWidth);
+  };
   // Two passes, the widths first, so that no table of every cell is held.
-  const std::array<std::string, 9> header = {"Дата",  "Ученик", "Компьютер", "Тест",    "Задано",
-                                             "Верно", "Оценка", "Время",     "Закончен"};
-  std::array<std::size_t, 9> widths{};
-  const auto widen = [&widths](const std::array<std::string, 9>& row) {
-    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], Width(row[i]));
-  };
-  widen(header);
-  for (const RunRecord& record : records) widen(RowOf(record));
-  std::string out;
-  const auto print = [&out, &widths](const std::array<std::string, 9>& row) {
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      if (i > 0) out += "  ";
-      out += Padded(row[i], i + 1 == row.size() ? 0 : widths[i]);
-    }
-    out += '\n';
-  };
-  print(header);
-  for (const RunRecord& record : records) print(RowOf(record));
-  const Summary summary = Summarise(records);
-  out +=
-      "\nПрогонов: " + std::to_string(summary.runs) + " (не закончено: " + std::to_string(summary.unfinished) + ")\n";
-  out += "Учеников: " + std::to_string(summary.students) + "\n";
-  out += "Средний балл законченных экзаменов: " +
-         (summary.meanScore ? Decimal(*summary.meanScore, 1, ',') + " %" : std::string("нет законченных экзаменов")) +
-         "\n";
-  out += "Оценки законченных экзаменов: «5» — " + std::to_string(summary.grades[3]) + ", «4» — " +
-         std::to_string(summary.grades[2]) + ", «3» — " + std::to_string(summary.grades[1]) + ", «2» — " +
-         std::to_string(summary.grades[0]) + "\n";
-  return out;
-}
-
-std::string RunsCsv(std::span<const RunRecord> records) {
-  std::string csv = "\xEF\xBB\xBF" + CsvLine({"Дата", "Ученик", "Логин", "Компьютер", "Тест", "Программа", "Задано",
-                                              "Верно", "Балл", "Оценка", "Секунд", "Закончен", "Вопросы", "Ответы"});
+  std::vector<std::size_t> widths(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) widths[i] = Width(columns[i]->heading);
   for (const RunRecord& record : records) {
-    std::string questions, answers;
-    for (const std::int32_t number : record.questions) {
-      if (!questions.empty()) questions += ',';
-      questions += std::to_string(number);
-    }
-    for (const std::string& letter : record.answers) answers += letter;
-    csv +=
-        CsvLine({DateTimeOf(record), WhoOf(record), record.user, record.host, record.test, record.program,
-                 std::to_string(record.asked), std::to_string(record.rightCount),
-                 record.score ? Decimal(*record.score, 2, ',') : "", record.grade ? std::to_string(*record.grade) : "",
-                 Decimal(record.seconds, 0, ','), record.finished ? "да" : "нет", questions, answers});
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      widths[i] = std::max(widths[i], Width(cellOf(*columns[i], record)));
   }
-  return csv;
+  std::string out;
+  const auto print = [&out, &widths](std::size_t i, const std::string& cell) {
+    if (i > 0) out += "  ";
+    out += i + 1 == widths.size() ? cell : Padded(cell, widths[i]);
+  };
+  for (std::size_t i = 0; i < columns.size(); ++i) print(i, std::string(columns[i]->heading));
+  out += '\n';
+  for (const RunRecord& record : records) {
+    for (std::size_t i = 0; i < columns.size(); ++i) print(i, cellOf(*columns[i], record));
+    out += '\n';
+  }
+  return out + "\n" + SummaryText(Summarise(records));
 }
 
-std::string QuestionsCsv(std::span<const QuestionStats> questions) {
-  std::string csv = "\xEF\xBB\xBF" + CsvLine({"Вопрос", "Задан раз", "Верно, %", "Чаще всего неверно"});
-  for (const QuestionStats& question : questions) {
-    csv += CsvLine({std::to_string(question.number), std::to_string(question.asked),
-                    Decimal(question.PercentRight(), 1, ','), question.commonWrong.value_or("")});
-  }
-  return csv;
+std::string RunsCsv(std::span<const RunRecord> records) { return Csv(RunColumns(), records); }
+
+std::string QuestionsCsv(std::span<const TestQuestions> tests) {
+  const std::vector<QuestionRow> rows = QuestionRowsOf(tests);
+  return Csv(QuestionColumns(), std::span<const QuestionRow>(rows));
 }
 
 }  // namespace quiz::journal

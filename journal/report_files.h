@@ -4,26 +4,46 @@
 // The report as files a teacher opens: a workbook for a spreadsheet and a
 // page for a browser or a printer.
 
-#include <filesystem>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "journal/report.h"
 #include "journal/run_record.h"
 
 namespace quiz::journal {
 
-// The bytes of one workbook with the sheets "Результаты" (the runs, with
-// real dates and numbers), "Вопросы" (per question) and "Оценки" (grade
-// counts), made by libxlsxwriter in a private temporary folder, so that the
-// caller writes the teacher's file whole; nothing, with the reason in
-// `failure`, when it could not be made.
-std::optional<std::string> WorkbookBytes(std::span<const RunRecord> records, std::string& failure);
+// What a workbook's sheet holds at most, as spreadsheets have it; smaller
+// in tests.
+struct WorkbookLimits {
+  std::size_t rowsPerSheet = 1'048'576;  // the heading's row included
+  std::size_t cellCharacters = 32'767;
+};
 
-// One self-contained Russian page: the runs, a bar chart of grades and a bar
-// per question of percent right, the hardest first, as inline SVG with text
-// a screen reader reads; no script, no font or picture from outside.
-std::string HtmlReport(std::span<const RunRecord> records);
+struct Workbook {
+  std::string bytes;
+  std::vector<std::string> warnings;  // in Russian: what had to be cut to fit
+};
+
+// One workbook with the sheets "Результаты" (the runs, with real dates and
+// numbers; runs past a sheet's rows go on in "Результаты (2)" and on),
+// "Вопросы" (per test and question) and "Оценки" (grade counts); each sheet
+// prints one page wide, in landscape, its heading's row on every page. A
+// text longer than a cell holds is cut with "…" and a warning. Made by
+// libxlsxwriter in a private temporary folder, so that the caller writes the
+// teacher's file whole; nothing, with the reason in `failure`, when it could
+// not be made.
+std::optional<Workbook> MakeWorkbook(std::span<const RunRecord> records, std::span<const TestQuestions> tests,
+                                     std::string& failure, const WorkbookLimits& limits = {});
+
+// One self-contained Russian page: its heading names what the report covers
+// (`scope`, see ScopeOf), then the summary, a bar chart of grades, per test
+// a bar per question of percent right (exam and training apart), the
+// hardest first, and the runs; inline SVG with text a screen reader reads;
+// no script, no font or picture from outside.
+std::string HtmlReport(std::span<const RunRecord> records, std::span<const TestQuestions> tests,
+                       const std::string& scope);
 
 }  // namespace quiz::journal

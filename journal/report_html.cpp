@@ -3,14 +3,18 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "files/printable_text.h"
+#include "journal/report_columns.h"
 #include "journal/report_files.h"
 
 namespace quiz::journal {
 namespace {
 
-// Text as HTML holds it: the five characters HTML reads escaped, and
-// control characters dropped.
-std::string Html(std::string_view text) {
+// Text as HTML holds it: shown printable as on a terminal (no control
+// character, no turn of the line's direction), and the five characters
+// HTML reads escaped.
+std::string Html(std::string_view raw) {
+  const std::string text = files::PrintableText(raw);
   std::string out;
   for (const char c : text) {
     switch (c) {
@@ -30,7 +34,7 @@ std::string Html(std::string_view text) {
         out += "&#39;";
         break;
       default:
-        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+        out += c;
     }
   }
   return out;
@@ -51,23 +55,26 @@ table { border-collapse: collapse; font-size: 0.9em; }
 th, td { border: 1px solid #888; padding: 0.2em 0.5em; text-align: left; }
 td.n { text-align: right; }
 svg text { font-family: "Liberation Sans", Arial, sans-serif; font-size: 13px; fill: #111; }
+svg text.d { font-size: 11px; fill: #444; }
+h3 { font-size: 1em; }
 @media print { body { margin: 0; } h2 { break-after: avoid; } tr, svg { break-inside: avoid; } }
 @page { size: A4; margin: 15mm; }
 )";
 
 std::string RunsTable(std::span<const RunRecord> records) {
-  std::string html =
-      "<table>\n<caption>Прогоны тестов</caption>\n<tr><th scope=\"col\">Дата</th><th scope=\"col\">Ученик</th>"
-      "<th scope=\"col\">Компьютер</th><th scope=\"col\">Тест</th><th scope=\"col\">Задано</th>"
-      "<th scope=\"col\">Верно</th><th scope=\"col\">Оценка</th><th scope=\"col\">Время</th>"
-      "<th scope=\"col\">Закончен</th></tr>\n";
+  const std::vector<const Column<RunRecord>*> columns = ColumnsFor(RunColumns(), kPage);
+  std::string html = "<table>\n<caption>Прогоны тестов</caption>\n<tr>";
+  for (const Column<RunRecord>* column : columns) html += "<th scope=\"col\">" + Html(column->heading) + "</th>";
+  html += "</tr>\n";
   for (const RunRecord& record : records) {
-    html += "<tr><td>" + Html(DateTimeOf(record)) + "</td><td>" + Html(WhoOf(record)) + "</td><td>" +
-            Html(record.host) + "</td><td>" + Html(std::filesystem::path(record.test).filename().string()) +
-            "</td><td class=\"n\">" + std::to_string(record.asked) + "</td><td class=\"n\">" +
-            std::to_string(record.rightCount) + "</td><td class=\"n\">" +
-            (record.grade ? std::to_string(*record.grade) : "—") + "</td><td class=\"n\">" +
-            DurationOf(record.seconds) + "</td><td>" + (record.finished ? "да" : "нет") + "</td></tr>\n";
+    html += "<tr>";
+    for (const Column<RunRecord>* column : columns) {
+      const std::string text = column->text(record);
+      html +=
+          std::string(column->kind == CellKind::Text || column->kind == CellKind::When ? "<td>" : "<td class=\"n\">") +
+          (text.empty() ? "—" : Html(text)) + "</td>";
+    }
+    html += "</tr>\n";
   }
   return html + "</table>\n";
 }
@@ -77,37 +84,77 @@ std::string RunsTable(std::span<const RunRecord> records) {
 struct Bar {
   std::string label;
   double value;
-  std::string note;  // after the value
+  std::string note;         // after the value
+  std::string description;  // under the bar, smaller: a question's first words
 };
 
 std::string BarChart(const std::string& id, const std::string& title, const std::vector<Bar>& bars, double most,
                      const std::string& unit) {
-  constexpr int kBarHeight = 22, kLabelWidth = 150, kBarWidth = 360;
-  const int height = static_cast<int>(bars.size()) * (kBarHeight + 6) + 10;
+  constexpr int kBarHeight = 20, kLabelWidth = 110, kBarWidth = 330, kGap = 6, kDescription = 15;
+  int height = 10;
+  for (const Bar& bar : bars) height += kBarHeight + kGap + (bar.description.empty() ? 0 : kDescription);
   std::string svg = "<svg role=\"img\" aria-labelledby=\"" + id + "\" width=\"" +
-                    std::to_string(kLabelWidth + kBarWidth + 230) + "\" height=\"" + std::to_string(height) +
+                    std::to_string(kLabelWidth + kBarWidth + 240) + "\" height=\"" + std::to_string(height) +
                     "\" xmlns=\"http://www.w3.org/2000/svg\">\n<title id=\"" + id + "\">" + Html(title) + "</title>\n";
   int y = 5;
-  for (const auto& [label, value, note] : bars) {
-    const int width = most > 0 ? static_cast<int>(kBarWidth * value / most + 0.5) : 0;
-    svg += "<text x=\"0\" y=\"" + std::to_string(y + 16) + "\">" + Html(label) + "</text>";
+  for (const auto& [label, value, note, description] : bars) {
+    const int width = std::max(most > 0 ? static_cast<int>(kBarWidth * value / most + 0.5) : 0, 1);
+    svg += "<text x=\"0\" y=\"" + std::to_string(y + 15) + "\">" + Html(label) + "</text>";
     svg += "<rect x=\"" + std::to_string(kLabelWidth) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-           std::to_string(std::max(width, 1)) + "\" height=\"" + std::to_string(kBarHeight) + "\" fill=\"#1f4e9c\"/>";
-    svg += "<text x=\"" + std::to_string(kLabelWidth + std::max(width, 1) + 6) + "\" y=\"" + std::to_string(y + 16) +
-           "\">" + Html((unit == "%" ? Number(value, 0) + " %" : Number(value, 0)) + note) + "</text>\n";
-    y += kBarHeight + 6;
+           std::to_string(width) + "\" height=\"" + std::to_string(kBarHeight) + "\" fill=\"#1f4e9c\"/>";
+    svg += "<text x=\"" + std::to_string(kLabelWidth + width + 6) + "\" y=\"" + std::to_string(y + 15) + "\">" +
+           Html((unit == "%" ? Number(value, 0) + " %" : Number(value, 0)) + note) + "</text>\n";
+    y += kBarHeight;
+    if (!description.empty()) {
+      svg += "<text class=\"d\" x=\"" + std::to_string(kLabelWidth) + "\" y=\"" + std::to_string(y + 12) + "\">" +
+             Html(description) + "</text>\n";
+      y += kDescription;
+    }
+    y += kGap;
   }
   return svg + "</svg>\n";
 }
 
+// A chart of one part of a test's questions, the hardest first.
+std::string QuestionsChart(const std::string& id, const std::string& title, std::vector<QuestionStats> questions) {
+  std::ranges::stable_sort(questions, {}, &QuestionStats::PercentRight);
+  std::vector<Bar> bars;
+  for (const QuestionStats& question : questions) {
+    bars.push_back({"Вопрос " + std::to_string(question.number), question.PercentRight(),
+                    question.commonWrong ? ", чаще всего неверно «" + *question.commonWrong + "»" : std::string(),
+                    question.text});
+  }
+  return BarChart(id, title, bars, 100, "%");
+}
+
+std::string QuestionsOfTests(std::span<const TestQuestions> tests) {
+  if (tests.empty()) return "<h2>Вопросы</h2>\n<p>Ответов нет.</p>\n";
+  std::string html;
+  int chart = 0;
+  for (const TestQuestions& test : tests) {
+    html += "<h2>Вопросы теста " + Html(test.title) + "</h2>\n";
+    if (!test.exam.empty()) {
+      html += "<h3>Экзамен: доля верных ответов, самые трудные первыми</h3>\n";
+      html += QuestionsChart("questions-" + std::to_string(++chart), "Доля верных ответов на экзамене", test.exam);
+    }
+    if (!test.training.empty()) {
+      html += "<h3>Тренировка: доля верных с первой попытки, самые трудные первыми</h3>\n";
+      html += QuestionsChart("questions-" + std::to_string(++chart), "Доля верных с первой попытки на тренировке",
+                             test.training);
+    }
+  }
+  return html;
+}
+
 }  // namespace
 
-std::string HtmlReport(std::span<const RunRecord> records) {
+std::string HtmlReport(std::span<const RunRecord> records, std::span<const TestQuestions> tests,
+                       const std::string& scope) {
   const Summary summary = Summarise(records);
-  std::string html =
-      "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>Результаты "
-      "тестов</title>\n<style>" +
-      std::string(kStyle) + "</style>\n</head>\n<body>\n<h1>Результаты тестов</h1>\n";
+  const std::string heading = "Результаты тестов" + (scope.empty() ? std::string() : ": " + scope);
+  std::string html = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + Html(heading) +
+                     "</title>\n<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n<h1>" + Html(heading) +
+                     "</h1>\n";
   html += "<p>Прогонов: " + std::to_string(summary.runs) + " (не закончено: " + std::to_string(summary.unfinished) +
           "). Учеников: " + std::to_string(summary.students) + ". Средний балл законченных экзаменов: " +
           (summary.meanScore ? Number(*summary.meanScore, 1) + " %" : std::string("нет законченных экзаменов")) +
@@ -117,20 +164,11 @@ std::string HtmlReport(std::span<const RunRecord> records) {
   int mostGrades = 0;
   for (int grade = 5; grade >= 2; --grade) {
     const int count = summary.grades[static_cast<std::size_t>(grade - 2)];
-    grades.push_back({"Оценка " + std::to_string(grade), static_cast<double>(count), ""});
+    grades.push_back({"Оценка " + std::to_string(grade), static_cast<double>(count), "", ""});
     mostGrades = std::max(mostGrades, count);
   }
   html += BarChart("grades", "Число оценок", grades, mostGrades, "");
-  html += "<h2>Вопросы: доля верных ответов, самые трудные первыми</h2>\n";
-  std::vector<QuestionStats> questions = StatsOfQuestions(records);
-  std::ranges::stable_sort(questions, {}, &QuestionStats::PercentRight);
-  std::vector<Bar> bars;
-  for (const QuestionStats& question : questions) {
-    bars.push_back({"Вопрос " + std::to_string(question.number), question.PercentRight(),
-                    question.commonWrong ? ", чаще всего неверно «" + *question.commonWrong + "»" : std::string()});
-  }
-  html += bars.empty() ? std::string("<p>Ответов на экзаменах нет.</p>\n")
-                       : BarChart("questions", "Доля верных ответов", bars, 100, "%");
+  html += QuestionsOfTests(tests);
   html += "<h2>Прогоны</h2>\n" + RunsTable(records) + "</body>\n</html>\n";
   return html;
 }

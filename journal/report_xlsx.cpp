@@ -2,107 +2,182 @@
 #include <stdlib.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 
+#include "engine/utf8.h"
 #include "files/file_errors.h"
+#include "files/printable_text.h"
 #include "files/regular_file.h"
+#include "journal/report_columns.h"
 #include "journal/report_files.h"
 
 namespace quiz::journal {
 namespace {
 
-// The parts of a record's local ISO time, as a spreadsheet's date.
-lxw_datetime DateOf(const RunRecord& record) {
-  lxw_datetime date{};
-  double seconds = 0;
-  std::sscanf(record.time.c_str(), "%4d-%2d-%2dT%2d:%2d:%lf", &date.year, &date.month, &date.day, &date.hour, &date.min,
-              &seconds);
-  date.sec = seconds;
-  return date;
-}
+constexpr std::uint8_t kPaperA4 = 9;
 
-void Runs(lxw_workbook* workbook, lxw_worksheet* sheet, std::span<const RunRecord> records) {
-  lxw_format* bold = workbook_add_format(workbook);
-  format_set_bold(bold);
-  lxw_format* when = workbook_add_format(workbook);
-  format_set_num_format(when, "dd.mm.yyyy hh:mm");
-  const char* const header[] = {"Дата",   "Ученик", "Логин", "Компьютер", "Тест",   "Программа",
-                                "Задано", "Верно",  "Балл",  "Оценка",    "Секунд", "Закончен"};
-  for (lxw_col_t column = 0; column < 12; ++column) worksheet_write_string(sheet, 0, column, header[column], bold);
-  lxw_row_t row = 1;
-  for (const RunRecord& record : records) {
-    lxw_datetime date = DateOf(record);
-    worksheet_write_datetime(sheet, row, 0, &date, when);
-    worksheet_write_string(sheet, row, 1, WhoOf(record).c_str(), nullptr);
-    worksheet_write_string(sheet, row, 2, record.user.c_str(), nullptr);
-    worksheet_write_string(sheet, row, 3, record.host.c_str(), nullptr);
-    worksheet_write_string(sheet, row, 4, record.test.c_str(), nullptr);
-    worksheet_write_string(sheet, row, 5, record.program.c_str(), nullptr);
-    worksheet_write_number(sheet, row, 6, record.asked, nullptr);
-    worksheet_write_number(sheet, row, 7, record.rightCount, nullptr);
-    if (record.score) worksheet_write_number(sheet, row, 8, *record.score, nullptr);
-    if (record.grade) worksheet_write_number(sheet, row, 9, *record.grade, nullptr);
-    worksheet_write_number(sheet, row, 10, record.seconds, nullptr);
-    worksheet_write_boolean(sheet, row, 11, record.finished, nullptr);
-    ++row;
+// The formats of the kinds of cell, made once a workbook.
+struct Formats {
+  explicit Formats(lxw_workbook* workbook)
+      : heading(workbook_add_format(workbook)),
+        when(workbook_add_format(workbook)),
+        score(workbook_add_format(workbook)),
+        duration(workbook_add_format(workbook)),
+        text(workbook_add_format(workbook)) {
+    format_set_bold(heading);
+    format_set_text_wrap(heading);
+    format_set_num_format(when, "dd.mm.yyyy hh:mm");
+    format_set_num_format(score, "0.0");
+    format_set_num_format(duration, "[m]:ss");
+    format_set_num_format(text, "@");
   }
-  worksheet_set_column(sheet, 0, 0, 17, nullptr);
-  worksheet_set_column(sheet, 1, 4, 20, nullptr);
+  lxw_format *heading, *when, *score, *duration, *text;
+};
+
+// A text as a cell holds it: at most `most` characters as a spreadsheet
+// counts them (UTF-16 units), cut with "…" and a warning past that.
+class CellTexts {
+ public:
+  CellTexts(std::size_t most, std::vector<std::string>& warnings) : most_(most), warnings_(warnings) {}
+
+  std::string Fitted(const std::string& text, const char* sheet, lxw_row_t row) {
+    std::size_t units = 0, fitting = 0;  // fitting: the bytes of the longest beginning of most - 1 units
+    for (std::size_t i = 0; i < text.size();) {
+      const std::optional<char32_t> code = utf8::Decode(text, i);
+      if (!code) ++i;
+      units += code && *code > 0xFFFF ? 2 : 1;
+      if (units < most_) fitting = i;
+    }
+    if (units <= most_) return text;
+    warnings_.push_back(std::string("лист «") + sheet + "», строка " + std::to_string(row + 1) + ": текст длиннее " +
+                        std::to_string(most_) + " знаков обрезан");
+    return text.substr(0, fitting) + "…";
+  }
+
+ private:
+  std::size_t most_;
+  std::vector<std::string>& warnings_;
+};
+
+// One page wide and as many long as it takes, in landscape on A4, with the
+// heading's row again at the top of every page.
+void PrintSettings(lxw_worksheet* sheet) {
+  worksheet_set_landscape(sheet);
+  worksheet_set_paper(sheet, kPaperA4);
+  worksheet_fit_to_pages(sheet, 1, 0);
+  worksheet_repeat_rows(sheet, 0, 0);
+  worksheet_set_margins(sheet, 0.4, 0.4, 0.6, 0.6);
+  worksheet_freeze_panes(sheet, 1, 0);
 }
 
-void Questions(lxw_worksheet* sheet, std::span<const RunRecord> records) {
-  const char* const header[] = {"Вопрос", "Задан раз", "Верно, %", "Чаще всего неверно"};
-  for (lxw_col_t column = 0; column < 4; ++column) worksheet_write_string(sheet, 0, column, header[column], nullptr);
-  lxw_row_t row = 1;
-  for (const QuestionStats& question : StatsOfQuestions(records)) {
-    worksheet_write_number(sheet, row, 0, question.number, nullptr);
-    worksheet_write_number(sheet, row, 1, question.asked, nullptr);
-    worksheet_write_number(sheet, row, 2, question.PercentRight(), nullptr);
-    if (question.commonWrong) worksheet_write_string(sheet, row, 3, question.commonWrong->c_str(), nullptr);
-    ++row;
+template <typename Row>
+void Headings(lxw_worksheet* sheet, const std::vector<const Column<Row>*>& columns, const Formats& formats) {
+  for (lxw_col_t c = 0; c < columns.size(); ++c) {
+    const std::string heading(columns[c]->heading);
+    worksheet_write_string(sheet, 0, c, heading.c_str(), formats.heading);
+    worksheet_set_column(sheet, c, c, columns[c]->width, nullptr);
+  }
+  PrintSettings(sheet);
+}
+
+template <typename Row>
+void WriteRow(lxw_worksheet* sheet, lxw_row_t at, const Row& row, const std::vector<const Column<Row>*>& columns,
+              const Formats& formats, CellTexts& texts, const char* sheetName) {
+  for (lxw_col_t c = 0; c < columns.size(); ++c) {
+    const Column<Row>& column = *columns[c];
+    if (column.kind == CellKind::Text) {
+      const std::string text = texts.Fitted(column.text(row), sheetName, at);
+      if (!text.empty()) worksheet_write_string(sheet, at, c, text.c_str(), formats.text);
+      continue;
+    }
+    const std::optional<double> value = column.number(row);
+    if (!value) continue;
+    switch (column.kind) {
+      case CellKind::When:
+        worksheet_write_number(sheet, at, c, *value, formats.when);
+        break;
+      case CellKind::Score:
+        worksheet_write_number(sheet, at, c, *value, formats.score);
+        break;
+      case CellKind::Duration:
+        worksheet_write_number(sheet, at, c, *value / 86'400, formats.duration);
+        break;
+      default:
+        worksheet_write_number(sheet, at, c, *value, nullptr);
+    }
   }
 }
 
-void Grades(lxw_worksheet* sheet, std::span<const RunRecord> records) {
-  worksheet_write_string(sheet, 0, 0, "Оценка", nullptr);
-  worksheet_write_string(sheet, 0, 1, "Законченных экзаменов", nullptr);
+// Rows on a sheet of that name, and past its last row on "NAME (2)", "NAME (3)"...
+template <typename Row>
+void Sheets(lxw_workbook* workbook, const std::string& name, std::span<const Column<Row>> all,
+            std::span<const Row> rows, const Formats& formats, CellTexts& texts, const WorkbookLimits& limits) {
+  const std::vector<const Column<Row>*> columns = ColumnsFor(all, kWorkbook);
+  const std::size_t perSheet = std::max<std::size_t>(limits.rowsPerSheet, 2) - 1;
+  std::size_t done = 0;
+  for (int number = 1; number == 1 || done < rows.size(); ++number) {
+    const std::string sheetName = number == 1 ? name : name + " (" + std::to_string(number) + ")";
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheetName.c_str());
+    Headings(sheet, columns, formats);
+    const std::size_t end = std::min(rows.size(), done + perSheet);
+    for (lxw_row_t at = 1; done < end; ++done, ++at) {
+      WriteRow(sheet, at, rows[done], columns, formats, texts, sheetName.c_str());
+    }
+  }
+}
+
+void Grades(lxw_workbook* workbook, std::span<const RunRecord> records, const Formats& formats) {
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Оценки");
+  worksheet_write_string(sheet, 0, 0, "Оценка", formats.heading);
+  worksheet_write_string(sheet, 0, 1, "Законченных экзаменов", formats.heading);
+  worksheet_set_column(sheet, 1, 1, 22, nullptr);
   const Summary summary = Summarise(records);
   for (int grade = 5; grade >= 2; --grade) {
     const auto row = static_cast<lxw_row_t>(6 - grade);
     worksheet_write_number(sheet, row, 0, grade, nullptr);
     worksheet_write_number(sheet, row, 1, summary.grades[static_cast<std::size_t>(grade - 2)], nullptr);
   }
+  PrintSettings(sheet);
 }
 
 }  // namespace
 
-std::optional<std::string> WorkbookBytes(std::span<const RunRecord> records, std::string& failure) {
+std::optional<Workbook> MakeWorkbook(std::span<const RunRecord> records, std::span<const TestQuestions> tests,
+                                     std::string& failure, const WorkbookLimits& limits) {
   std::string folder = (std::filesystem::temp_directory_path() / "quiz-workbook-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) {
     failure = files::RussianErrorText(errno);
     return std::nullopt;
   }
   const std::filesystem::path file = std::filesystem::path(folder) / "report.xlsx";
-  std::optional<std::string> bytes;
-  if (lxw_workbook* workbook = workbook_new(file.c_str()); workbook == nullptr) {
+  std::optional<Workbook> made;
+  // Rows go to the disk as they are written, so a large report is never held whole.
+  lxw_workbook_options options{.constant_memory = LXW_TRUE, .tmpdir = folder.data(), .use_zip64 = LXW_TRUE};
+  if (lxw_workbook* workbook = workbook_new_opt(file.c_str(), &options); workbook == nullptr) {
     failure = "рабочую книгу не создать";
   } else {
-    Runs(workbook, workbook_add_worksheet(workbook, "Результаты"), records);
-    Questions(workbook_add_worksheet(workbook, "Вопросы"), records);
-    Grades(workbook_add_worksheet(workbook, "Оценки"), records);
+    Workbook book;
+    const Formats formats(workbook);
+    CellTexts texts(limits.cellCharacters, book.warnings);
+    Sheets(workbook, "Результаты", RunColumns(), records, formats, texts, limits);
+    const std::vector<QuestionRow> questions = QuestionRowsOf(tests);
+    Sheets(workbook, "Вопросы", QuestionColumns(), std::span<const QuestionRow>(questions), formats, texts, limits);
+    Grades(workbook, records, formats);
     if (const lxw_error error = workbook_close(workbook); error != LXW_NO_ERROR) {
       failure = lxw_strerror(error);
-    } else if (std::string made; const int error = files::ReadWholeRegularFile(file, made)) {
+    } else if (const int error = files::ReadWholeRegularFile(file, book.bytes)) {
       failure = files::RussianErrorText(error);
     } else {
-      bytes = std::move(made);
+      made = std::move(book);
     }
   }
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
-  return bytes;
+  return made;
 }
 
 }  // namespace quiz::journal

@@ -3,9 +3,13 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+
+#include "files/printable_text.h"
 
 namespace quiz::journal {
 namespace {
@@ -94,7 +98,118 @@ class RecordReader {
   simdjson::dom::parser parser_;
 };
 
+constexpr double kSecondsOfADay = 86'400;
+
+// Days from 1970-01-01 to the day, by the proleptic Gregorian calendar.
+std::int64_t DaysSinceEpoch(int year, int month, int day) {
+  const int y = year - (month <= 2);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yearOfEra = y - era * 400;
+  const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return std::int64_t{era} * 146'097 + dayOfEra - 719'468;
+}
+
+// Digits at text[at..at+count), as a number; nothing when any is no digit.
+std::optional<int> DigitsAt(std::string_view text, std::size_t at, std::size_t count) {
+  if (at + count > text.size()) return std::nullopt;
+  int value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+bool IsLetter(const std::string& answer) { return answer == "а" || answer == "б" || answer == "в" || answer == "г"; }
+
+std::optional<std::string> CountsProblem(const RunRecord& record) {
+  if (record.asked < 0 || record.rightCount < 0) return "число вопросов или верных ответов меньше нуля";
+  if (record.rightCount > record.asked) return "верных ответов больше, чем отвеченных вопросов";
+  if (static_cast<std::size_t>(record.asked) > record.questions.size()) return "отвечено больше вопросов, чем задано";
+  if (record.answers.size() > static_cast<std::size_t>(record.asked) ||
+      record.right.size() > static_cast<std::size_t>(record.asked)) {
+    return "ответов больше, чем отвеченных вопросов";
+  }
+  const auto marked = static_cast<std::int32_t>(std::ranges::count(record.right, true));
+  const auto unmarked = static_cast<std::int32_t>(record.asked - record.right.size());
+  if (record.rightCount < marked || record.rightCount > marked + unmarked) {
+    return "число верных ответов не то, что отмечено в right";
+  }
+  if (!std::ranges::all_of(record.answers, IsLetter)) return "ответ не из букв а, б, в, г";
+  return std::nullopt;
+}
+
+std::optional<std::string> ResultProblem(const RunRecord& record) {
+  if (record.score) {
+    if (!(*record.score >= 0 && *record.score <= 100)) return "балл не от 0 до 100";
+    if (record.asked == 0) return "балл при ни одном отвеченном вопросе";
+    const double exact = static_cast<double>(record.rightCount * 100LL) / record.asked;
+    if (std::abs(*record.score - exact) > 1e-6) return "балл не равен доле верных ответов";
+  }
+  if (record.grade) {
+    if (*record.grade < 2 || *record.grade > 5) return "оценка не от 2 до 5";
+    if (!record.score) return "оценка без балла";
+    // Between 50 and 51 the window keeps the caption it had: any grade may stand there.
+    const std::optional<int> due = GradeOfScore(*record.score);
+    if (due && *due != *record.grade) return "оценка не та, что даёт балл";
+  }
+  if (!(record.seconds >= 0 && record.seconds <= kSecondsOfADay)) return "время прогона не от 0 до суток";
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool IsRealDay(int year, int month, int day) {
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= (month == 2 && !leap ? 28 : kDays[month - 1]);
+}
+
+std::optional<double> InstantOf(std::string_view time) {
+  // 2026-12-24T10:15:00[.fraction]+03:00
+  const auto year = DigitsAt(time, 0, 4), month = DigitsAt(time, 5, 2), day = DigitsAt(time, 8, 2);
+  const auto hour = DigitsAt(time, 11, 2), minute = DigitsAt(time, 14, 2), second = DigitsAt(time, 17, 2);
+  if (!year || !month || !day || !hour || !minute || !second || time[4] != '-' || time[7] != '-' || time[10] != 'T' ||
+      time[13] != ':' || time[16] != ':') {
+    return std::nullopt;
+  }
+  if (!IsRealDay(*year, *month, *day) || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+  std::size_t at = 19;
+  double fraction = 0;
+  if (at < time.size() && time[at] == '.') {
+    double scale = 0.1;
+    const std::size_t first = ++at;
+    for (; at < time.size() && time[at] >= '0' && time[at] <= '9'; ++at, scale /= 10)
+      fraction += (time[at] - '0') * scale;
+    if (at == first || at - first > 9) return std::nullopt;
+  }
+  if (time.size() != at + 6 || (time[at] != '+' && time[at] != '-') || time[at + 3] != ':') return std::nullopt;
+  const auto offsetHours = DigitsAt(time, at + 1, 2), offsetMinutes = DigitsAt(time, at + 4, 2);
+  if (!offsetHours || !offsetMinutes || *offsetHours > 14 || *offsetMinutes > 59) return std::nullopt;
+  const int offset = (time[at] == '+' ? 1 : -1) * (*offsetHours * 3600 + *offsetMinutes * 60);
+  const std::int64_t local = DaysSinceEpoch(*year, *month, *day) * 86'400 + *hour * 3600 + *minute * 60 + *second;
+  return static_cast<double>(local - offset) + fraction;
+}
+
+std::optional<int> GradeOfScore(double score) {
+  // The engine's four tests, in its order, against its constants.
+  if (score > 85) return 5;
+  if (score >= 70 && score <= 85) return 4;
+  if (score > 51 && score < 70) return 3;
+  if (score <= 50) return 2;
+  return std::nullopt;
+}
+
+std::optional<std::string> ProblemOf(const RunRecord& record) {
+  if (record.id.empty()) return "запись без id";
+  if (!InstantOf(record.time))
+    return "время «" + files::PrintableText(record.time, 40) + "» не местное время ГГГГ-ММ-ДДTЧЧ:ММ:СС±ЧЧ:ММ";
+  if (record.program != "exam" && record.program != "training") return "программа не exam и не training";
+  if (std::optional<std::string> problem = CountsProblem(record)) return problem;
+  return ResultProblem(record);
+}
 
 std::string ToJsonLine(const RunRecord& record) {
   const json line = {
@@ -130,8 +245,8 @@ std::optional<RunRecord> FromJsonLine(std::string_view line, std::string& error)
     error = *failure;
     return std::nullopt;
   }
-  if (record.id.empty()) {
-    error = "запись без поля id";
+  if (std::optional<std::string> problem = ProblemOf(record)) {
+    error = std::move(*problem);
     return std::nullopt;
   }
   return record;

@@ -48,8 +48,29 @@ struct RunRecord {
 // The record as one line of JSON, without the line end.
 std::string ToJsonLine(const RunRecord& record);
 
-// A line read back; nothing, with the reason in `error`, for a line that is
-// no record (damaged, cut short, of another shape).
+// A line read back and checked; nothing, with the reason in `error`, for a
+// line that is no record (damaged, cut short, of another shape) or one whose
+// fields cannot all be true (see ProblemOf).
 std::optional<RunRecord> FromJsonLine(std::string_view line, std::string& error);
+
+// What makes a record one no run could have left, in Russian; nothing for
+// a record that holds together: its time a real local time with its
+// offset, 0 <= right_count <= asked <= the questions, answers and right no
+// longer than asked and right_count as many as they say, letters а..г, a
+// score of 0..100 that is right_count x 100 / asked, a grade of 2..5 that
+// fits the score (or none), and 0..86,400 seconds.
+std::optional<std::string> ProblemOf(const RunRecord& record);
+
+// The moment a record's time names, as seconds since 1970 UTC; nothing for
+// a time that is not "YYYY-MM-DDTHH:MM:SS", an optional fraction, and the
+// offset "+HH:MM" or "-HH:MM", with a real day and a real time of day.
+std::optional<double> InstantOf(std::string_view time);
+
+// Whether year, month and day name a day of the Gregorian calendar.
+bool IsRealDay(int year, int month, int day);
+
+// The grade the exam gives a score, as the engine's table has it; nothing
+// for a score above 50 and at most 51, which none of its tests takes.
+std::optional<int> GradeOfScore(double score);
 
 }  // namespace quiz::journal

@@ -14,6 +14,7 @@
 #include "authoring/encoding.h"
 #include "files/checked_output.h"
 #include "files/file_errors.h"
+#include "files/printable_text.h"
 #include "files/whole_file_writer.h"
 #include "quiztool/commands.h"
 
@@ -33,11 +34,13 @@ constexpr std::string_view kHelp =
     "  quiztool export [--format gift|aiken] КЛЮЧ [ИСХОДНИК]\n"
     "      записать тест в формате GIFT (или Aiken) в UTF-8: в файл ИСХОДНИК\n"
     "      или на стандартный вывод\n"
-    "  quiztool results [--test КЛЮЧ] [--since ДАТА] [--until ДАТА] [--csv ФАЙЛ]\n"
-    "                   [--xlsx ФАЙЛ] [--html ФАЙЛ] ПУТЬ...\n"
+    "  quiztool results [--test КЛЮЧ] [--since ДАТА] [--until ДАТА] [--tests ПАПКА]\n"
+    "                   [--csv ФАЙЛ] [--xlsx ФАЙЛ] [--html ФАЙЛ] ПУТЬ...\n"
     "      результаты из журналов (файлы .jsonl или папки с ними): таблица прогонов\n"
-    "      и итог; ДАТА в виде ГГГГ-ММ-ДД; --csv пишет таблицу и ФАЙЛ-questions\n"
-    "      с разбором вопросов, --xlsx рабочую книгу, --html страницу отчёта\n"
+    "      и итог; ДАТА в виде ДД.ММ.ГГГГ или ГГГГ-ММ-ДД; --tests: где искать\n"
+    "      тесты по имени файла для текста вопросов; --csv пишет таблицу и\n"
+    "      ФАЙЛ-questions.csv с разбором вопросов, --xlsx рабочую книгу,\n"
+    "      --html страницу отчёта\n"
     "  quiztool -h, --help  эта справка\n"
     "  quiztool --version   версия\n"
     "\n"
@@ -56,7 +59,7 @@ const std::vector<CommandShape> kCommands = {
     {"make", {"format", "encoding"}, 2, 2, "ИСХОДНИК и КЛЮЧ"},
     {"check", {}, 1, 1, "КЛЮЧ"},
     {"export", {"format"}, 1, 2, "КЛЮЧ"},
-    {"results", {"test", "since", "until", "csv", "xlsx", "html"}, 1, SIZE_MAX, "ПУТЬ к журналу"},
+    {"results", {"test", "tests", "since", "until", "csv", "xlsx", "html"}, 1, SIZE_MAX, "ПУТЬ к журналу"},
 };
 
 // The value each option takes, as a usage error names it when it is missing.
@@ -64,6 +67,7 @@ const std::map<std::string_view, std::string_view> kValueOf = {
     {"format", "нужен формат: gift или aiken"},
     {"encoding", "нужна кодировка: utf-8, windows-1251 или utf-16"},
     {"test", "нужен ключ теста"},
+    {"tests", "нужна папка с тестами"},
     {"since", "нужна дата"},
     {"until", "нужна дата"},
     {"csv", "нужен файл"},
@@ -81,7 +85,8 @@ struct UsageError {
   std::string message;
 };
 
-std::string Quoted(std::string_view text) { return "«" + authoring::PrintableUtf8(text) + "»"; }
+// What was typed is UTF-8 from the terminal, shown back printable.
+std::string Quoted(std::string_view text) { return "«" + files::PrintableText(text, 80) + "»"; }
 
 // Reads the line as GNU getopt does: options anywhere ("--format aiken" or
 // "--format=aiken"), "--" ending them.

@@ -2,9 +2,11 @@
 // results: how a class did, from the journals of its computers.
 
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "authoring/check.h"
+#include "files/printable_text.h"
 #include "journal/identity.h"
 #include "journal/journal_reader.h"
 #include "journal/report.h"
@@ -16,10 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "results.csv" gives "results-questions.csv"; "results" "results-questions".
+std::string Shown(const fs::path& path) { return files::PrintableText(path.string()); }
+
+// "итоги.csv" gives "итоги-questions.csv": always .csv, so that no reader
+// of journals takes it for one, whatever the runs' file is called.
 fs::path QuestionsFileOf(const fs::path& runs) {
   fs::path questions = runs;
-  questions.replace_filename(runs.stem().string() + "-questions" + runs.extension().string());
+  questions.replace_filename(runs.stem().string() + "-questions.csv");
   return questions;
 }
 
@@ -27,60 +32,109 @@ fs::path QuestionsFileOf(const fs::path& runs) {
 std::optional<std::string> TestIdOfFiles(const fs::path& key, std::ostream& err) {
   const fs::path text = authoring::TextPathOf(key);
   std::optional<std::string> id = journal::TestIdOfFiles(key, text);
-  if (!id) err << "quiztool: тест " << key.string() << " не прочитать: нужны его ключ и " << text.string() << '\n';
+  if (!id) err << "quiztool: тест " << Shown(key) << " не прочитать: нужны его ключ и " << Shown(text) << '\n';
   return id;
+}
+
+// The filter of the options, or the exit code of a usage error.
+std::variant<journal::ReportFilter, int> FilterOf(const std::map<std::string, std::string>& report, std::ostream& err) {
+  journal::ReportFilter filter;
+  for (const char* bound : {"since", "until"}) {
+    if (!report.contains(bound)) continue;
+    const std::optional<std::string> date = journal::DateOfFilter(report.at(bound));
+    if (!date) {
+      err << "quiztool: дата «" << files::PrintableText(report.at(bound), 40)
+          << "» не в виде ДД.ММ.ГГГГ или ГГГГ-ММ-ДД\n";
+      return 2;
+    }
+    (std::string(bound) == "since" ? filter.since : filter.until) = *date;
+  }
+  if (report.contains("test")) {
+    filter.testId = TestIdOfFiles(report.at("test"), err);
+    if (!filter.testId) return 2;
+  }
+  return filter;
+}
+
+void PrintProblems(const journal::JournalsRead& read, std::ostream& err) {
+  for (const journal::Unreadable& unreadable : read.unreadable) {
+    err << Shown(unreadable.path) << ": " << files::PrintableText(unreadable.reason) << '\n';
+  }
+  for (const journal::DamagedLine& damaged : read.damaged) {
+    err << Shown(damaged.file) << ':' << damaged.line << ": " << files::PrintableText(damaged.reason) << '\n';
+  }
+}
+
+// The files asked for, each named as the option gave it.
+std::vector<fs::path> TargetsOf(const std::map<std::string, std::string>& report) {
+  std::vector<fs::path> targets;
+  if (report.contains("csv")) {
+    targets.emplace_back(report.at("csv"));
+    targets.push_back(QuestionsFileOf(report.at("csv")));
+  }
+  for (const char* option : {"xlsx", "html"}) {
+    if (report.contains(option)) targets.emplace_back(report.at(option));
+  }
+  return targets;
 }
 
 }  // namespace
 
 int Results(const std::map<std::string, std::string>& report, std::span<const std::string> operands, std::ostream& out,
             std::ostream& err) {
-  journal::ReportFilter filter;
-  for (const char* bound : {"since", "until"}) {
-    if (!report.contains(bound)) continue;
-    if (!journal::IsDate(report.at(bound))) {
-      err << "quiztool: дата «" << report.at(bound) << "» не в виде ГГГГ-ММ-ДД\n";
-      return 2;
-    }
-    (std::string(bound) == "since" ? filter.since : filter.until) = report.at(bound);
-  }
+  const auto filtered = FilterOf(report, err);
+  if (const int* code = std::get_if<int>(&filtered)) return *code;
+  const journal::ReportFilter& filter = std::get<journal::ReportFilter>(filtered);
+  std::optional<std::string> testTitle;
+  std::vector<fs::path> testFolders;
+  if (report.contains("tests")) testFolders.emplace_back(report.at("tests"));
   if (report.contains("test")) {
-    filter.testId = TestIdOfFiles(report.at("test"), err);
-    if (!filter.testId) return 2;
+    testTitle = fs::path(report.at("test")).filename().string();
+    testFolders.push_back(fs::absolute(report.at("test")).parent_path());
   }
+
   const std::vector<fs::path> paths(operands.begin(), operands.end());
   journal::JournalsRead read = journal::ReadJournals(paths);
-  for (const std::string& unreadable : read.unreadable) err << unreadable << '\n';
-  for (const journal::DamagedLine& damaged : read.damaged) {
-    err << damaged.file.string() << ':' << damaged.line << ": " << damaged.reason << '\n';
+  // No report goes over a journal or into a folder of them: refused before anything is written.
+  for (const fs::path& target : TargetsOf(report)) {
+    if (const std::optional<std::string> problem = journal::ReportTargetProblem(target, read)) {
+      err << Shown(target) << ": " << *problem << ": отчёт не записан\n";
+      return 1;
+    }
   }
-  const std::vector<journal::RunRecord> runs = journal::Filtered(std::move(read.records), filter);
+  PrintProblems(read, err);
+  const std::vector<journal::RunRecord> runs = journal::RunsOfReport(std::move(read.records), filter);
   out << journal::TextReport(runs);
+
+  const std::vector<fs::path> targets = TargetsOf(report);
+  if (targets.empty()) return read.damaged.empty() && read.unreadable.empty() ? 0 : 1;
+  const std::vector<journal::TestQuestions> tests = journal::QuestionsByTest(runs, testFolders);
   // Every file asked for is written whole, or none is.
   std::vector<std::pair<fs::path, std::string>> files;
   if (report.contains("csv")) {
     files.emplace_back(report.at("csv"), journal::RunsCsv(runs));
-    files.emplace_back(QuestionsFileOf(report.at("csv")), journal::QuestionsCsv(journal::StatsOfQuestions(runs)));
+    files.emplace_back(QuestionsFileOf(report.at("csv")), journal::QuestionsCsv(tests));
   }
   if (report.contains("xlsx")) {
     std::string failure;
-    std::optional<std::string> workbook = journal::WorkbookBytes(runs, failure);
+    std::optional<journal::Workbook> workbook = journal::MakeWorkbook(runs, tests, failure);
     if (!workbook) {
-      err << report.at("xlsx") << ": " << failure << '\n';
+      err << Shown(report.at("xlsx")) << ": " << failure << '\n';
       return 1;
     }
-    files.emplace_back(report.at("xlsx"), std::move(*workbook));
+    for (const std::string& warning : workbook->warnings) err << Shown(report.at("xlsx")) << ": " << warning << '\n';
+    files.emplace_back(report.at("xlsx"), std::move(workbook->bytes));
   }
-  if (report.contains("html")) files.emplace_back(report.at("html"), journal::HtmlReport(runs));
-  std::vector<files::FileToWrite> targets;
+  if (report.contains("html")) {
+    files.emplace_back(report.at("html"), journal::HtmlReport(runs, tests, journal::ScopeOf(filter, testTitle)));
+  }
+  std::vector<files::FileToWrite> writes;
   for (const auto& [path, bytes] : files) {
-    targets.push_back({.target = path, .bytes = bytes, .createErrorName = {}, .createFolder = false});
+    writes.push_back({.target = path, .bytes = bytes, .createErrorName = {}, .createFolder = false});
   }
-  if (!targets.empty()) {
-    if (const auto failure = authoring::WriteWhole(targets, paths)) {
-      Print({&*failure, 1}, err);
-      return 1;
-    }
+  if (const auto failure = authoring::WriteWhole(writes, paths)) {
+    err << files::PrintableText(authoring::Format(*failure)) << '\n';
+    return 1;
   }
   return read.damaged.empty() && read.unreadable.empty() ? 0 : 1;
 }

@@ -8,13 +8,15 @@ set -euo pipefail
 quiztool=$1 examples=$2
 mkdir -p "$3"
 out=$(cd "$3" && pwd)  # absolute, for the file:// address
-"$quiztool" results --html "$out/report.html" "$examples/journal" > "$out/report.txt"
+"$quiztool" results --tests "$examples" --html "$out/report.html" "$examples/journal" > "$out/report.txt"
 browser=(chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-dev-shm-usage --hide-scrollbars
          --user-data-dir="$out/profile" --window-size=900,1300)
 timeout 120 "${browser[@]}" --dump-dom "file://$out/report.html" > "$out/dom.html" 2> /dev/null
 timeout 120 "${browser[@]}" --screenshot="$out/report.png" "file://$out/report.html" > /dev/null 2>&1
 for text in 'lang="ru"' '<h1>Результаты тестов</h1>' '<title id="grades">Число оценок</title>' \
-            '<title id="questions">Доля верных ответов</title>' '>Оценка 5</text>' '>Вопрос 1</text>' \
+            '<title id="questions-1">Доля верных ответов на экзамене</title>' '>Оценка 5</text>' '>Вопрос 1</text>' \
+            '<h2>Вопросы теста geography.key</h2>' '<h3>Тренировка: доля верных с первой попытки' \
+            '>Какая река самая длинная в Европе?</text>' '<td>тренировка</td>' \
             '<caption>Прогоны тестов</caption>' 'Прогонов: '; do
   grep -qF "$text" "$out/dom.html" || { echo "the rendered page lacks: $text" >&2; exit 1; }
 done

@@ -188,22 +188,6 @@ TEST(JournalFile, NothingIsLostWhenTheFolderCannotBeWritten) {
   }
 }
 
-TEST(JournalReader, ReadsFoldersDownwardsCountsEachRecordOnceAndNamesDamage) {
-  TempFolder folder;
-  const RunRecord a = ExamRecord(1), b = ExamRecord(2);
-  folder.Write("class/pc01-u.jsonl", ToJsonLine(a) + "\n\n" + ToJsonLine(b) + "\n");
-  folder.Write("class/room2/pc02-u.jsonl", ToJsonLine(b) + "\n{broken\n");  // b again: once
-  folder.Write("class/notes.txt", ToJsonLine(ExamRecord(3)) + "\n");        // no journal file
-  const fs::path paths[] = {folder / "class", folder / "class/pc01-u.jsonl", folder / "missing"};
-  const JournalsRead read = ReadJournals(paths);
-  EXPECT_EQ(read.records, (std::vector<RunRecord>{a, b}));
-  ASSERT_EQ(read.damaged.size(), 1u);
-  EXPECT_EQ(read.damaged[0].file, folder / "class/room2/pc02-u.jsonl");
-  EXPECT_EQ(read.damaged[0].line, 2);
-  ASSERT_EQ(read.unreadable.size(), 1u);
-  EXPECT_NE(read.unreadable[0].find("missing"), std::string::npos);
-}
-
 pid_t Spawn(const std::function<void()>& work) {
   const pid_t child = ::fork();
   if (child == 0) {
@@ -222,7 +206,11 @@ TEST(JournalFile, ThirtyComputersAtOnceLoseNothing) {
   for (int computer = 0; computer < 34; ++computer) {
     writers.push_back(Spawn([&folder, computer] {
       const std::string host = computer < 30 ? "pc" + std::to_string(computer) : "shared-pc";
-      for (int i = 0; i < 200; ++i) AppendRecord(PlaceIn(folder, host), ExamRecord(i));
+      for (int i = 0; i < 200; ++i) {
+        RunRecord record = ExamRecord(i);
+        record.host = host;  // a record stands only in its own computer's file
+        AppendRecord(PlaceIn(folder, host), record);
+      }
     }));
   }
   for (const pid_t writer : writers) ::waitpid(writer, nullptr, 0);

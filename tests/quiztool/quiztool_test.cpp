@@ -395,7 +395,7 @@ TEST(QuiztoolSays, KeyBytesAsATerminalMayShowThem) {
   EXPECT_NE(outcome.err.find("«\\x1B]2;PWNED\\x07»"), std::string::npos) << outcome.err;
   std::string forty;  // a long record is quoted up to forty characters
   for (int i = 0; i < 40; ++i) forty += "а";
-  EXPECT_NE(outcome.err.find("«" + forty + "...»"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("«" + forty + "…»"), std::string::npos) << outcome.err;
 }
 
 TEST(RussianPlural, FollowsTheNumbersLastDigits) {

@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The per-question part of a report: each test on its own, with the
+// beginnings of its questions where its files can still be read.
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "engine/indexed_text.h"
+#include "engine/question_text.h"
+#include "engine/quiz_state.h"
+#include "files/printable_text.h"
+#include "files/question_text_file.h"
+#include "files/regular_file.h"
+#include "journal/identity.h"
+#include "journal/report.h"
+
+namespace quiz::journal {
+namespace {
+
+namespace fs = std::filesystem;
+
+// How much of a question's text the report shows.
+constexpr std::size_t kBeginningLength = 60;
+
+// A regular file's bytes when it is no larger than `most`; nothing else.
+std::optional<std::string> SmallFile(const fs::path& path, std::size_t most) {
+  files::OpenedForReading opened = files::OpenRegularFileForReading(path);
+  if (!opened.Ok() || opened.size > most) return std::nullopt;
+  std::string bytes;
+  if (files::ReadUpTo(opened.file, bytes, opened.size, most + 1) != 0 || bytes.size() > most) return std::nullopt;
+  return bytes;
+}
+
+// The question text of the test with this id, read from a key at one of
+// the paths; nothing when none of them holds the files the runs took.
+std::optional<IndexedText> TextOfTest(const std::string& testId, const std::vector<fs::path>& keys) {
+  for (const fs::path& key : keys) {
+    const std::optional<std::string> keyBytes = SmallFile(key, kKeyCapacity * 256);
+    if (!keyBytes) continue;
+    const std::optional<std::string> textBytes =
+        SmallFile(key.parent_path() / files::TextFileToLoad(key), files::kQuestionTextCapacity);
+    if (!textBytes || TestIdOf(*keyBytes, *textBytes) != testId) continue;
+    if (files::LoadedTextSize(*textBytes) > files::kQuestionTextCapacity) continue;
+    return IndexedText(files::LoadedText(*textBytes));
+  }
+  return std::nullopt;
+}
+
+// The first words of a question: its text after its marker, the first line
+// that holds any, cut with "…".
+std::string BeginningOf(const IndexedText& text, std::int32_t number) {
+  if (number < 0 || number > MarkerIndex::MostIndexed()) return {};
+  const std::string marker = Marker(number);
+  const long long start = text.FindWhole(marker);
+  if (start == 0) return {};
+  const long long next = text.NextMarkerAfter(start);
+  const long long from = start + static_cast<long long>(marker.size());
+  std::string_view piece = Piece(text, from, next == 0 ? static_cast<long long>(text.size()) : next - from);
+  piece.remove_prefix(std::min(piece.size(), piece.find_first_not_of(" \t\r\n")));
+  piece = piece.substr(0, piece.find_first_of("\r\n"));
+  while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.remove_suffix(1);
+  const std::string utf8 = files::Utf8OfWindows1251(piece.substr(0, kBeginningLength + 1));
+  return files::PrintableText(utf8, kBeginningLength);
+}
+
+struct Tally {
+  QuestionStats stats;
+  std::map<std::string, int> wrong;  // letter: times chosen
+};
+
+std::vector<QuestionStats> StatsOf(std::map<std::int32_t, Tally>& tallies, const std::optional<IndexedText>& text) {
+  std::vector<QuestionStats> out;
+  for (auto& [number, tally] : tallies) {
+    const auto most = std::ranges::max_element(tally.wrong, {}, [](const auto& entry) { return entry.second; });
+    if (most != tally.wrong.end()) tally.stats.commonWrong = most->first;
+    tally.stats.number = number;
+    if (text) tally.stats.text = BeginningOf(*text, number);
+    out.push_back(std::move(tally.stats));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<TestQuestions> QuestionsByTest(std::span<const RunRecord> records, std::span<const fs::path> testFolders) {
+  struct Test {
+    std::string title;
+    std::set<std::string> paths;
+    std::map<std::int32_t, Tally> exam, training;
+  };
+  std::map<std::string, Test> tests;
+  for (const RunRecord& record : records) {
+    Test& test = tests[record.testId];
+    if (test.title.empty()) test.title = TestTitleOf(record.test);
+    test.paths.insert(record.test);
+    const bool exam = record.program == "exam";
+    const std::size_t answered = std::min({record.answers.size(), record.right.size(), record.questions.size()});
+    for (std::size_t i = 0; i < answered; ++i) {
+      Tally& tally = (exam ? test.exam : test.training)[record.questions[i]];
+      ++tally.stats.asked;
+      // Training keeps only the right answer of each question: no wrong letter to count.
+      if (record.right[i]) {
+        ++tally.stats.right;
+      } else if (exam) {
+        ++tally.wrong[record.answers[i]];
+      }
+    }
+  }
+  std::vector<TestQuestions> out;
+  for (auto& [testId, test] : tests) {
+    std::vector<fs::path> keys(test.paths.begin(), test.paths.end());
+    for (const std::string& path : test.paths) {
+      for (const fs::path& folder : testFolders) keys.push_back(folder / TestTitleOf(path));
+    }
+    const std::optional<IndexedText> text = TextOfTest(testId, keys);
+    out.push_back({testId, test.title, StatsOf(test.exam, text), StatsOf(test.training, text)});
+  }
+  std::ranges::stable_sort(out, {}, &TestQuestions::title);
+  return out;
+}
+
+}  // namespace quiz::journal

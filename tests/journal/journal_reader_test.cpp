@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading journals back: every record checked, each counted once, and
+// nothing left out without a word, whatever the folders hold.
+
+#include "journal/journal_reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "files/regular_file.h"
+#include "journal/identity.h"
+#include "journal/run_record.h"
+#include "tests/child_process.h"
+#include "tests/temp_folder.h"
+
+namespace quiz::journal {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+RunRecord Exam(const std::string& host = "pc01", int n = 0) {
+  RunRecord record;
+  record.id = NewRecordId();
+  record.time = "2026-12-24T10:15:00+03:00";
+  record.program = "exam";
+  record.student = "Иванов Пётр " + std::to_string(n);
+  record.user = "u";
+  record.host = host;
+  record.test = "/школа/география.key";
+  record.testId = "ab";
+  record.questions = {1, 2, 3, 4};
+  record.answers = {"а", "в", "в"};
+  record.right = {true, false, true};
+  record.rightCount = 2;
+  record.asked = 3;
+  record.score = 200.0 / 3;
+  record.grade = 3;
+  record.seconds = 41.5;
+  record.version = "1.0.0";
+  record.finished = true;
+  return record;
+}
+
+std::string Line(const RunRecord& record) { return ToJsonLine(record) + "\n"; }
+
+JournalsRead Read(const std::vector<fs::path>& paths) { return ReadJournals(paths); }
+
+// Each row changes one field of a sound record: a record no run could have
+// left is no record, and the reason says which field is wrong.
+TEST(RecordCheck, ARecordThatCannotBeTrueIsRefusedWithItsReason) {
+  struct Case {
+    const char* name;
+    std::function<void(RunRecord&)> change;
+    const char* reason;  // nullptr: the record stands
+  };
+  const Case cases[] = {
+      {"sound exam", [](RunRecord&) {}, nullptr},
+      {"time with a fraction and a west offset", [](RunRecord& r) { r.time = "2026-12-24T23:59:59.25-05:30"; },
+       nullptr},
+      {"time of no shape", [](RunRecord& r) { r.time = "x"; }, "время"},
+      {"time with terminal controls", [](RunRecord& r) { r.time = "2026-12-22T\x1b[2J\x1b[31m:"; }, "время"},
+      {"time without an offset", [](RunRecord& r) { r.time = "2026-12-24T10:15:00"; }, "время"},
+      {"time in UTC's Z", [](RunRecord& r) { r.time = "2026-12-24T10:15:00Z"; }, "время"},
+      {"no such day", [](RunRecord& r) { r.time = "2026-02-29T10:15:00+03:00"; }, "время"},
+      {"hour 24", [](RunRecord& r) { r.time = "2026-12-24T24:00:00+03:00"; }, "время"},
+      {"offset beyond any zone", [](RunRecord& r) { r.time = "2026-12-24T10:15:00+15:00"; }, "время"},
+      {"program of neither kind", [](RunRecord& r) { r.program = "quiz"; }, "программа"},
+      {"negative asked", [](RunRecord& r) { r.asked = -3; }, "меньше нуля"},
+      {"negative right count", [](RunRecord& r) { r.rightCount = -1; }, "меньше нуля"},
+      {"more right than asked", [](RunRecord& r) { r.rightCount = 4; }, "верных ответов больше"},
+      {"asked beyond the questions", [](RunRecord& r) { r.asked = 5; }, "больше вопросов, чем задано"},
+      {"more answers than asked",
+       [](RunRecord& r) {
+         r.answers.push_back("а");
+         r.right.push_back(false);
+       },
+       "ответов больше"},
+      {"right count not what right says", [](RunRecord& r) { r.rightCount = 1, r.score = 100.0 / 3, r.grade = 2; },
+       "отмечено в right"},
+      {"a letter that is none", [](RunRecord& r) { r.answers[1] = "x"; }, "букв а, б, в, г"},
+      {"grade 9", [](RunRecord& r) { r.grade = 9; }, "оценка не от 2 до 5"},
+      {"grade against the score", [](RunRecord& r) { r.grade = 5; }, "оценка не та"},
+      {"score 1e308", [](RunRecord& r) { r.score = 1e308; }, "балл не от 0 до 100"},
+      {"score not the share right", [](RunRecord& r) { r.score = 70; }, "балл не равен"},
+      {"score with nothing answered",
+       [](RunRecord& r) {
+         r.asked = r.rightCount = 0;
+         r.answers.clear();
+         r.right.clear();
+       },
+       "балл при ни одном"},
+      {"seconds 1e300", [](RunRecord& r) { r.seconds = 1e300; }, "время прогона"},
+      {"negative seconds", [](RunRecord& r) { r.seconds = -1; }, "время прогона"},
+      {"between 50 and 51 any grade stands",
+       [](RunRecord& r) {
+         r.questions.assign(101, 1);
+         r.answers.assign(101, "а");
+         r.right.assign(101, false);
+         std::fill_n(r.right.begin(), 51, true);
+         r.asked = 101, r.rightCount = 51, r.score = 5100.0 / 101, r.grade = 4;
+       },
+       nullptr},
+      {"training without score or grade",
+       [](RunRecord& r) {
+         r.program = "training";
+         r.score.reset();
+         r.grade.reset();
+         r.attempts = std::vector<std::int32_t>{1, 2, 1};
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    RunRecord record = Exam();
+    c.change(record);
+    std::string error;
+    const std::optional<RunRecord> read = FromJsonLine(ToJsonLine(record), error);
+    if (c.reason == nullptr) {
+      EXPECT_TRUE(read) << c.name << ": " << error;
+    } else {
+      EXPECT_FALSE(read) << c.name;
+      EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    }
+  }
+}
+
+TEST(RecordCheck, TimesAreMomentsWhateverTheirOffset) {
+  EXPECT_EQ(InstantOf("1970-01-01T03:00:00+03:00"), 0.0);
+  EXPECT_EQ(InstantOf("2026-12-24T10:15:00+03:00"), InstantOf("2026-12-24T07:15:00+00:00"));
+  EXPECT_EQ(InstantOf("2024-02-29T00:00:00-01:00"), 1709164800.0 + 3600);
+  EXPECT_FALSE(InstantOf("2026-12-24T10:15:00+03:00 "));
+  EXPECT_FALSE(InstantOf("2026-12-24T10:15:00.+03:00"));
+}
+
+// One folder of a class with all the ways a record is counted or not: each
+// once, conflicts and strangers' records named and not counted.
+TEST(JournalReader, CountsEachRecordOnceAndNamesWhatItLeavesOut) {
+  TempFolder folder;
+  const RunRecord a = Exam("pc01", 1), b = Exam("pc01", 2), c = Exam("pc-02", 3);
+  RunRecord forged = Exam("pc-02", 4);
+  forged.id = a.id;  // pc02 writing a record under pc01's id
+  const RunRecord stranger = Exam("pc03", 5);
+  folder.Write("class/pc01-u.jsonl", Line(a) + "\n" + Line(b) + Line(b));
+  folder.Write("class/room2/pc-02-u-4f9c2d.jsonl", Line(c) + Line(forged) + "{broken\n" + Line(stranger) + Line(c));
+  folder.Write("class/notes.txt", Line(Exam("pc01", 6)));  // no journal file
+  const JournalsRead read = Read({folder / "class", folder / "class/pc01-u.jsonl", folder / "missing"});
+  EXPECT_EQ(read.records, (std::vector<RunRecord>{a, b, c}));  // b and c twice: once, silently
+  ASSERT_EQ(read.damaged.size(), 3u);
+  const fs::path second = folder / "class/room2/pc-02-u-4f9c2d.jsonl";
+  EXPECT_EQ(read.damaged[0].file, second);
+  EXPECT_EQ(read.damaged[0].line, 3);
+  EXPECT_EQ(read.damaged[1].line, 4);
+  EXPECT_NE(read.damaged[1].reason.find("компьютера «pc03»"), std::string::npos) << read.damaged[1].reason;
+  EXPECT_EQ(read.damaged[2].line, 2);
+  EXPECT_NE(read.damaged[2].reason.find("тем же id, что в " + (folder / "class/pc01-u.jsonl").string() + ":1"),
+            std::string::npos)
+      << read.damaged[2].reason;
+  ASSERT_EQ(read.unreadable.size(), 1u);
+  EXPECT_EQ(read.unreadable[0].path, folder / "missing");
+  EXPECT_EQ(read.unreadable[0].reason, "файл не найден");
+}
+
+TEST(JournalReader, AFileIsAComputersByTheBeginningOfItsName) {
+  struct Case {
+    const char* name;
+    const char* host;
+    const char* user;
+    bool own;
+  };
+  const Case cases[] = {
+      {"pc01-u.jsonl", "pc01", "u", true},
+      {"pc01-u-0f3a.jsonl", "pc01", "u", true},
+      {"kab12-pc01-ученик.jsonl", "kab12-pc01", "ученик", true},
+      {"kab12-pc01-ученик-77.jsonl", "kab12-pc01", "ученик", true},
+      {"pc_01-u.jsonl", "pc/01", "u", true},  // as the writer names it
+      {"pc02-u.jsonl", "pc01", "u", false},
+      {"pc01-uu.jsonl", "pc01", "u", false},
+      {"pc01-u-.jsonl", "pc01", "u", false},
+      {"pc01-u.jsonl.jsonl", "pc01", "u", false},
+      {"x-pc01-u.jsonl", "pc01", "u", false},
+  };
+  for (const Case& c : cases) {
+    RunRecord record = Exam(c.host);
+    record.user = c.user;
+    EXPECT_EQ(IsFileOfRecord(c.name, record), c.own) << c.name;
+  }
+}
+
+// Three thousand folders one in another, under a limit of 1,024 open files
+// and far past the longest path the system takes: read whole.
+TEST(JournalReader, ReadsAChainOfFoldersDeeperThanDescriptorsAndPathsAllow) {
+  TempFolder folder;
+  constexpr int kDepth = 3000;
+  int written = 0;
+  {
+    files::FileDescriptor here(::open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY));
+    for (int level = 1; level <= kDepth; ++level) {
+      ASSERT_EQ(::mkdirat(here.Get(), "d", 0755), 0) << level;
+      here = files::FileDescriptor(::openat(here.Get(), "d", O_RDONLY | O_DIRECTORY));
+      ASSERT_TRUE(here.IsOpen()) << level;
+      if (level % 75 == 0) {
+        const std::string line = Line(Exam("pc01", level));
+        const files::FileDescriptor file(::openat(here.Get(), "pc01-u.jsonl", O_WRONLY | O_CREAT, 0644));
+        ASSERT_EQ(files::WriteAll(file.Get(), line), 0);
+        ++written;
+      }
+    }
+  }
+  const testing::ChildOutcome outcome = testing::RunInChild({}, [&folder] {
+    const rlimit limit{1024, 1024};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("no limit");
+    const fs::path paths[] = {folder.Path()};
+    const JournalsRead read = ReadJournals(paths);
+    std::string said = std::to_string(read.records.size()) + " records, " + std::to_string(read.unreadable.size()) +
+                       " unreadable, " + std::to_string(read.foldersRead.size()) + " folders";
+    for (const Unreadable& unreadable : read.unreadable) said += "; " + unreadable.reason;
+    return said;
+  });
+  EXPECT_EQ(outcome.said,
+            std::to_string(written) + " records, 0 unreadable, " + std::to_string(kDepth + 1) + " folders");
+  // Taken apart a level at a time from the top: no path grows long.
+  const fs::path top = folder / "d", lifted = folder / "lifted";
+  while (fs::exists(top)) {
+    std::error_code ignored;
+    fs::remove(top / "pc01-u.jsonl", ignored);
+    if (fs::exists(top / "d")) {
+      fs::rename(top / "d", lifted);
+      fs::remove(top);
+      fs::rename(lifted, top);
+    } else {
+      fs::remove(top);
+    }
+  }
+}
+
+// What an ordinary user may not read, and what is no journal file, is
+// named with its reason; the rest is read.
+TEST(JournalReader, NamesEveryFileAndFolderItCannotRead) {
+  TempFolder folder;
+  fs::permissions(folder.Path(), fs::perms(0755));
+  folder.Write("class/pc01-u.jsonl", Line(Exam("pc01", 1)));
+  folder.Write("class/closed/pc02-u.jsonl", Line(Exam("pc02", 2)));
+  fs::permissions(folder / "class/closed", fs::perms(0));
+  folder.Write("class/secret-u.jsonl", Line(Exam("secret", 3)));
+  fs::permissions(folder / "class/secret-u.jsonl", fs::perms(0));
+  ASSERT_EQ(::mkfifo((folder / "class/pipe-u.jsonl").c_str(), 0644), 0);
+  fs::create_directories(folder / "elsewhere");
+  fs::create_directory_symlink(folder / "elsewhere", folder / "class/linked");
+  fs::create_symlink(folder / "gone.jsonl", folder / "class/dangling-u.jsonl");
+  const testing::ChildOutcome outcome = testing::RunInChild({.asOrdinaryUser = true}, [&folder] {
+    const fs::path paths[] = {folder / "class"};
+    const JournalsRead read = ReadJournals(paths);
+    std::string said = std::to_string(read.records.size()) + " records\n";
+    for (const Unreadable& unreadable : read.unreadable) {
+      said += unreadable.path.lexically_relative(folder.Path()).string() + ": " + unreadable.reason + "\n";
+    }
+    return said;
+  });
+  EXPECT_EQ(outcome.said,
+            "1 records\n"
+            "class/dangling-u.jsonl: файл не найден\n"
+            "class/linked: ссылка на папку: по ней не читается, укажите саму папку\n"
+            "class/pipe-u.jsonl: это не обычный файл\n"
+            "class/secret-u.jsonl: нет доступа к файлу\n"
+            "class/closed: нет доступа к файлу\n");
+}
+
+}  // namespace
+}  // namespace quiz::journal
