@@ -33,14 +33,16 @@ struct RunRecord {
   std::vector<std::int32_t> questions;  // the numbers the run was to ask, in order
   std::vector<std::string> answers;     // letters "а".."г" (UTF-8), per entry answered so far
   std::vector<bool> right;              // per entry answered: right (exam), right at the first try (training)
-  std::optional<std::vector<std::int32_t>> attempts;  // training: answers given per question
-  std::int32_t rightCount = 0;                        // exam: right answers; training: right at the first try
-  std::int32_t asked = 0;                             // entries answered so far
-  std::optional<double> score;                        // exam: the engine's x, right x 100 / asked
-  std::optional<std::int32_t> grade;                  // exam: 5..2
-  double seconds = 0;                                 // from the start of the run to its end
-  std::string version;                                // the program's version
-  bool finished = false;                              // false for a run abandoned midway
+  // training: answers given per question; a run left on a question ends
+  // with the wrong tries there, one entry more than `answers`
+  std::optional<std::vector<std::int32_t>> attempts;
+  std::int32_t rightCount = 0;        // exam: right answers; training: right at the first try
+  std::int32_t asked = 0;             // entries answered so far
+  std::optional<double> score;        // exam: the engine's x, right x 100 / asked
+  std::optional<std::int32_t> grade;  // exam: 5..2
+  double seconds = 0;                 // from the start of the run to its end
+  std::string version;                // the program's version
+  bool finished = false;              // false for a run abandoned midway
 
   friend bool operator==(const RunRecord&, const RunRecord&) = default;
 };

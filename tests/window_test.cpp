@@ -337,6 +337,9 @@ class WindowTest : public QObject {
     form.OpenDialog1.SetTestsFolder(examples);
     window.Load(std::nullopt);
     QCOMPARE(window.dialogs.asked.back().second, (Start{examples, kSampleKey}));
+    form.OpenDialog1.SetTestsFolder(tests.filePath(QStringLiteral("not-mounted")));
+    window.Load(std::nullopt);
+    QCOMPARE(window.dialogs.asked.back().second, (Start{examples, kSampleKey}));
   }
 
   void errorBoxesNameTheMissingFiles() {

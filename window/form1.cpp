@@ -84,7 +84,8 @@ std::optional<QString> FileDialog::Execute() {
 
 FileDialogStart FileDialog::Start() const {
   const QString lastFolder = lastPath_.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(lastPath_).absolutePath());
-  if (!testsFolder_.isEmpty()) {
+  // A tests folder on a share not mounted today is passed over.
+  if (!testsFolder_.isEmpty() && QFileInfo(testsFolder_).isDir()) {
     const QString folder = QDir::cleanPath(QDir(testsFolder_).absolutePath());
     return {folder, lastFolder == folder ? lastPath_ : QString()};
   }

@@ -11,8 +11,10 @@
 //   operations on this window (SetCaption(Label1, ...), SetText(Memo1, ...),
 //   SetVisible(Button2, false), ...) -> the widgets below; the press's
 //   outcome goes back to Button2Click, which hands it to the RunJournal.
-// The engine reads back only what it wrote: the heading of Label1 and the
-// text of Edit2.
+// What is read back from the widgets: the options chosen, the numbers typed
+// in Edit2, the heading of Label1 (CutQuestion's search key, as designed)
+// and, to save a test, the text of Memo1 and Edit1; never a caption as the
+// outcome of a run, which NextAnswer returns.
 //
 // The components keep the names the window's designer gave them:
 //   Label1   the question's heading, "Вопрос№N"
@@ -65,8 +67,9 @@ class OptionButton : public QRadioButton {
 };
 
 // A file dialog component: it remembers the path chosen last, and opens in
-// its folder, offering it, or in the folder where the lab keeps its tests
-// when one is set; else in the current folder.
+// the folder where the lab keeps its tests when one is set and there, else
+// in the folder of the path chosen last, offering it, else in the current
+// folder.
 class FileDialog {
  public:
   FileDialog(Dialogs& dialogs, FileDialogKind kind) : dialogs_(dialogs), kind_(kind) {}
