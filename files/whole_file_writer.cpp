@@ -199,10 +199,15 @@ class Target {
   // Makes the target's folder when it is missing and may be made.
   void MakeFolder() {
     if (!folderMissing_) return;
+    Step(Numbered("making ", index_), index_);
     if (::mkdir(folder_.c_str(), 0777) != 0) {
       const int error = errno;
       if (error != EEXIST) Fail(Reason::System, error, true);
-      RefuseFolderThatIsAFile();  // made meanwhile: a folder is as good
+      // Made meanwhile: a folder is as good, but not a link another user
+      // put there in the moment between looking and making.
+      const FollowedPath made = FollowLinks(folder_, true);
+      if (!made.foreignLink.empty()) throw StepFailed{index_, Reason::ForeignLink, EACCES, true, made.foreignLink};
+      RefuseFolderThatIsAFile();
       return;
     }
     madeFolder_ = true;

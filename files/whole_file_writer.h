@@ -113,7 +113,8 @@ bool HasInterruptedSave(const std::filesystem::path& firstTarget);
 // the program, so a save past it ends as "Disk full" with nothing lost.
 void IgnoreFileSizeLimitSignal();
 
-// For tests: called at each named step of a save ("written", "kept",
+// For tests: called at each named step of a save ("making N" before the
+// missing folder of file N is made, "written", "kept",
 // "renaming N" and "renamed N" around the rename of file N, "copied N" once
 // the copy kept of file N is synced and not yet in its place); a non-zero
 // result fails that step with that errno. Called too before the calls a

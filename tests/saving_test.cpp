@@ -501,6 +501,32 @@ TEST(PairWriter, MendsASaveInterruptedUnderTheEarlierNames) {
   pair.ExpectNothingLeft("mended");
 }
 
+// In a folder others may write, another user may plant obj/ as a link in
+// the moment between the save's look and its making the folder: the link
+// is refused then too, and nothing is written through it.
+TEST(PairWriter, AFolderLinkPlantedWhileTheSaveLooksIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user is made with lchown, which takes root";
+  Pair pair;
+  std::filesystem::remove_all(pair.folder / "obj");
+  std::filesystem::create_directory(pair.folder / "elsewhere");
+  std::filesystem::permissions(pair.folder.Path(), std::filesystem::perms(01777));
+  SetSaveStepHookForTesting([&pair](std::string_view step) {
+    if (step != "making 1") return 0;
+    std::filesystem::create_directory_symlink(pair.folder / "elsewhere", pair.folder / "obj");
+    return ::lchown((pair.folder / "obj").c_str(), 65534, 65534) == 0 ? 0 : EIO;
+  });
+  std::optional<WriteFailed::Reason> reason;
+  try {
+    pair.Write("new key", "new text");
+  } catch (const WriteFailed& failure) {
+    reason = failure.Why();
+  }
+  SetSaveStepHookForTesting(nullptr);
+  EXPECT_EQ(reason, WriteFailed::Reason::ForeignLink);
+  EXPECT_EQ(pair.folder.Read("t.key"), "old key");
+  EXPECT_TRUE(std::filesystem::is_empty(pair.folder / "elsewhere"));
+}
+
 // Runs a load on a thread and waits at most a second; a load blocked on a
 // pipe is freed by opening the pipe's other end, so that the test ends.
 std::string LoadWithinASecond(const std::filesystem::path& fifo, const std::function<void()>& load) {
