@@ -15,6 +15,7 @@
 #include "authoring/question.h"
 #include "authoring/russian_plural.h"
 #include "authoring/test_pair.h"
+#include "engine/numbers.h"
 #include "engine/question_text.h"
 #include "engine/quiz_state.h"
 #include "engine/short_text.h"
@@ -35,19 +36,14 @@ std::string TokenName(const MarkerToken& token) {
          (token.digits.size() > 20 ? "…" : "") + "»";
 }
 
-// The most digits a question's number has: a test has at most 10,000.
-constexpr std::size_t kLongestNumber = 5;
+// The largest number a question's marker is read as: five digits, as a
+// test has at most 10,000 questions.
+constexpr std::int64_t kLargestNumber = 99'999;
 
 // A marker's number as a program types it: decimal without leading zeros.
 // Nothing for a negative number, one with a leading zero, or one too long
 // for any question.
-std::optional<std::int64_t> NumberOf(const MarkerToken& token) {
-  const std::string_view digits = token.digits;
-  if (digits[0] == '-' || digits.size() > kLongestNumber || (digits.size() > 1 && digits[0] == '0')) {
-    return std::nullopt;
-  }
-  return std::stoll(std::string(digits));
-}
+std::optional<std::int64_t> NumberOf(const MarkerToken& token) { return WrittenNumber(token.digits, kLargestNumber); }
 
 class Checker {
  public:

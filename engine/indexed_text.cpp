@@ -12,23 +12,12 @@
 namespace quiz {
 namespace {
 
-// The whole number a run of digits spells, if the index holds it: no
-// leading zero, not above the most indexed.
-std::optional<std::int64_t> WholeNumber(std::string_view digits) {
-  if (digits.empty() || digits.size() > 6 || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
-  std::int64_t number = 0;
-  for (const char digit : digits) number = number * 10 + (digit - '0');
-  if (number > MarkerIndex::MostIndexed()) return std::nullopt;
-  return number;
-}
-
 // The number of a needle that is a marker as Marker() spells it, if the
 // index holds it.
 std::optional<std::int64_t> IndexedNumber(std::string_view needle) {
   if (!needle.starts_with(MarkerStem())) return std::nullopt;
   const std::string_view digits = needle.substr(MarkerStem().size());
-  if (!std::ranges::all_of(digits, IsDigit)) return std::nullopt;
-  return WholeNumber(digits);
+  return WrittenNumber(digits, MarkerIndex::MostIndexed());
 }
 
 }  // namespace
@@ -40,7 +29,8 @@ MarkerIndex::MarkerIndex(std::string_view text) : first_(static_cast<std::size_t
     const auto position = static_cast<long long>(marker->offset) + 1;
     markers_.push_back(position);
     if (text[marker->number] == '-') continue;  // a negative number, never indexed
-    if (const auto number = WholeNumber(text.substr(marker->number, marker->end - marker->number))) {
+    const std::string_view digits = text.substr(marker->number, marker->end - marker->number);
+    if (const auto number = WrittenNumber(digits, MostIndexed())) {
       long long& first = first_[static_cast<std::size_t>(*number)];
       if (first == 0) first = position;
     }

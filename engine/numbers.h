@@ -5,6 +5,7 @@
 // the question-count box read them.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // the end of the text take the sign, and values of 2^31 and more wrap to
 // negative 32-bit values.
 std::int32_t LeadingNumber(std::string_view text);
+
+// The number that decimal digits spell as a program writes a number: no
+// leading zero, and no more than `most`; nothing otherwise. A marker's
+// number is found only so spelled ("Вопрос№1" is not "Вопрос№01").
+std::optional<std::int64_t> WrittenNumber(std::string_view digits, std::int64_t most);
 
 // A text that StrictNumber refuses, with the platform's words for it.
 class NotANumber : public QuizError {

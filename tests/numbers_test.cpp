@@ -81,5 +81,27 @@ TEST_P(NumberReading, LeadingNumberAndStrictConversion) {
 
 INSTANTIATE_TEST_SUITE_P(Table, NumberReading, ::testing::ValuesIn(kNumberCases));
 
+TEST(WrittenNumber, IsDecimalWithoutLeadingZerosUpToTheMost) {
+  const struct {
+    const char* digits;
+    std::int64_t most;
+    std::optional<std::int64_t> number;
+  } cases[] = {
+      {"0", 10, 0},
+      {"7", 10, 7},
+      {"10", 10, 10},
+      {"11", 10, std::nullopt},
+      {"01", 10, std::nullopt},
+      {"00", 10, std::nullopt},
+      {"", 10, std::nullopt},
+      {"-1", 10, std::nullopt},
+      {"1a", 99, std::nullopt},
+      {"99999", 99'999, 99'999},
+      {"100000", 99'999, std::nullopt},
+      {"99999999999999999999999", 99'999, std::nullopt},  // too long to read, not wrapped round
+  };
+  for (const auto& c : cases) EXPECT_EQ(WrittenNumber(c.digits, c.most), c.number) << c.digits;
+}
+
 }  // namespace
 }  // namespace quiz
