@@ -253,7 +253,7 @@ bool LooksLikeAiken(std::string_view utf8) {
   for (std::size_t start = 0; start < utf8.size();) {
     const std::size_t end = std::min(utf8.find_first_of("\r\n", start), utf8.size());
     const std::string_view line = utf8.substr(start, end - start);
-    const std::string_view trimmed = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
+    const std::string_view trimmed = TrimLeft(line, " \t");
     if (StartsWithAnyCase(trimmed, "answer:") || trimmed.starts_with("ОТВЕТ:") || trimmed.starts_with("Ответ:") ||
         trimmed.starts_with("ответ:")) {
       return true;

@@ -196,7 +196,7 @@ void Checker::CheckOptions(std::string_view text, const MarkerTokens& markers) {
     for (std::size_t start = own->end; start < end;) {
       const std::size_t lineEnd = std::min(text.find('\n', start), end);
       std::string_view line = text.substr(start, lineEnd - start);
-      line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+      line = TrimLeft(line, " \t");
       for (int i = 0; i < kMostOptions; ++i)
         present[i] |= line.size() >= 2 && line[0] == OptionLetter(i) && line[1] == ')';
       start = lineEnd + 1;

@@ -6,6 +6,7 @@
 
 #include "authoring/encoding.h"
 #include "authoring/gift_reader.h"
+#include "authoring/lines.h"
 
 namespace quiz::authoring {
 namespace {
@@ -46,8 +47,8 @@ std::string OptionText(std::string_view option, bool right) {
 // feeds and no-break spaces before it are trimmed: "[plain] " in front
 // keeps it the text.
 bool NeedsPlainInFront(std::string_view line) {
-  const std::size_t first = line.find_first_not_of(" \t\v\f\xA0");
-  return first == std::string_view::npos || std::string_view("/$[").find(line[first]) != std::string_view::npos;
+  const std::string_view trimmed = TrimLeft(line);
+  return trimmed.empty() || std::string_view("/$[").find(trimmed.front()) != std::string_view::npos;
 }
 
 // Lines joined by line breaks, or by the escape \n on one line where a
