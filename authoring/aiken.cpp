@@ -215,6 +215,11 @@ void AikenReader::AddOption(const OptionLine& option, std::string_view line, int
 
 void AikenReader::Finish(const AnswerLine& answer, int number) {
   const int options = static_cast<int>(current_.options.size());
+  if (options == 0) {
+    return Refuse(number,
+                  "варианты ответа не найдены: ожидаются строки «А) …» — «Г) …» (или «A) …» — «D) …», с точкой "
+                  "вместо скобки, буквы в любом регистре)");
+  }
   if (options < kFewestOptions) {
     return Refuse(number, "вариантов ответа " + std::to_string(options) + ", а нужно от двух до четырёх");
   }

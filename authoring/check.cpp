@@ -216,17 +216,19 @@ void Checker::CheckOptions(std::string_view text, const MarkerTokens& markers) {
 // one line that says so, and how to mend it, serves better than an error
 // for each marker.
 bool Checker::IsInAnotherEncoding(std::string_view bytes) {
-  const std::string_view mend =
-      ": программы читают текст в Windows-1251; сохраните файл в этой кодировке (в Блокноте: "
-      "«Сохранить как», кодировка ANSI; или iconv -t WINDOWS-1251)";
+  const auto mend = [](std::string_view from) {
+    return ": программы читают текст в Windows-1251; сохраните файл в этой кодировке (в Блокноте: «Сохранить как», "
+           "кодировка ANSI; или командой iconv -f " +
+           std::string(from) + " -t WINDOWS-1251 ФАЙЛ > НОВЫЙ-ФАЙЛ)";
+  };
   const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
                      (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0'));
   if (utf16) {
-    TextError(0, "текст вопросов в кодировке UTF-16" + std::string(mend) + " из UTF-16");
+    TextError(0, "текст вопросов в кодировке UTF-16" + mend("UTF-16"));
     return true;
   }
   if (bytes.starts_with("\xEF\xBB\xBF") || IsUtf8WithLetters(bytes)) {
-    TextError(0, "текст вопросов в кодировке UTF-8" + std::string(mend) + " -f UTF-8");
+    TextError(0, "текст вопросов в кодировке UTF-8" + mend("UTF-8"));
     return true;
   }
   return false;

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 
+#include "files/printable_text.h"
+
 namespace quiz::authoring {
 
 std::string Format(const Diagnostic& diagnostic) {
-  std::string text = diagnostic.file;
+  std::string text = files::PrintableText(diagnostic.file);
   if (diagnostic.line > 0) {
     text += ':';
     text += std::to_string(diagnostic.line);

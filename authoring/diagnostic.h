@@ -21,7 +21,9 @@
 
 namespace quiz::authoring {
 
-enum class Severity { Error, Warning };
+// A note says how something was read, where nothing is wrong with it
+// (the encoding a source was told to be in); it is shown only when asked.
+enum class Severity { Error, Warning, Note };
 
 struct Diagnostic {
   Severity severity = Severity::Error;
@@ -31,7 +33,8 @@ struct Diagnostic {
 };
 
 // "FILE:LINE: message", "FILE: message", or with "предупреждение: " before
-// the message of a warning.
+// the message of a warning; the file's name as files::PrintableText gives it, so
+// that no name can split the line or turn it around.
 std::string Format(const Diagnostic& diagnostic);
 
 bool HasErrors(std::span<const Diagnostic> diagnostics);

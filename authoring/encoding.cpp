@@ -67,7 +67,8 @@ std::vector<EncodingProblem> Utf8ToWindows1251InPlace(std::string& text) {
     if (!code) {
       char byte[8];
       std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(text[at]));
-      report(std::string("байт ") + byte + " не из текста в UTF-8: сохраните файл в кодировке UTF-8");
+      report(std::string("байт ") + byte +
+             " не из текста в UTF-8: сохраните файл в кодировке UTF-8 или укажите его кодировку (--encoding)");
       ++i;
       continue;
     }

@@ -2,11 +2,14 @@
 #pragma once
 
 // The encoding of a teacher's source file. Teachers save their questions
-// from Notepad (Windows-1251), from Word as "Unicode text" (UTF-16 with a
-// byte-order mark) or from any editor (UTF-8); each is read from its bytes.
-// KOI8-R is never guessed: its letters are Windows-1251 bytes too, so
-// Windows-1251 is taken only where the text then reads as Russian prose
-// does, with far more small letters than capitals.
+// from Notepad (Windows-1251), from Word as "Unicode text" (UTF-16, with a
+// byte-order mark or without), from any editor (UTF-8), and now and then
+// from an old program in KOI8-R, IBM866 (DOS), ISO-8859-5 or MacCyrillic.
+// Every one of these single-byte code pages turns any byte into some
+// letter, so a wrong guess reads as gibberish without an error: a code page
+// is taken only where a charset detector (uchardet) and the frequencies of
+// Russian letters in the decoded text agree on it, and the file is refused,
+// naming --encoding, where they do not.
 
 #include <optional>
 #include <string>
@@ -14,21 +17,31 @@
 
 namespace quiz::authoring {
 
-enum class SourceEncoding { Utf8, Windows1251, Utf16 };
+enum class SourceEncoding { Utf8, Windows1251, Utf16, Koi8r, Ibm866, Iso8859_5, MacCyrillic };
 
-// "utf-8", "windows-1251" (or "cp1251"), "utf-16", in any case; nothing
-// for any other name.
+// "utf-8", "windows-1251" (or "cp1251"), "utf-16", "koi8-r", "ibm866" (or
+// "cp866"), "iso-8859-5", "maccyrillic", in any case; nothing for any
+// other name.
 std::optional<SourceEncoding> EncodingNamed(std::string_view name);
+
+// The name --encoding takes for it: "windows-1251".
+std::string_view OptionNameOf(SourceEncoding encoding);
+
+// The names --encoding takes, for a usage message: "utf-8, windows-1251, …".
+std::string_view EncodingNames();
 
 struct DecodedSource {
   std::string utf8;     // the source as UTF-8, when it could be read
   int refusedLine = 0;  // where a refusal points, 0 for the whole file
   std::string refusal;  // why the file is not read; empty when it is
-  std::string warning;  // a note on how it was read; empty for plain UTF-8
+  int warningLine = 0;  // where the warning points, 0 for the whole file
+  std::string warning;  // a doubt on how it was read; empty when there is none
+  std::string note;     // how an encoding that was not named was told, for whoever asks
 };
 
-// The source's bytes as UTF-8: as they are, or converted from UTF-16 or
-// Windows-1251, by its bytes or as `forced` says.
+// The source's bytes as UTF-8: as they are, or converted from the encoding
+// `forced` names or its bytes tell. A few passes over the bytes, and the
+// result held besides them.
 DecodedSource DecodeSource(std::string bytes, std::optional<SourceEncoding> forced);
 
 }  // namespace quiz::authoring

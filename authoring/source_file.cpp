@@ -54,7 +54,10 @@ GiftRead ReadSourceFile(const fs::path& source, const SourceOptions& options) {
     return failed;
   }
   std::vector<Diagnostic> notes;
-  if (!decoded.warning.empty()) notes.push_back({Severity::Warning, source.string(), 0, decoded.warning});
+  if (!decoded.warning.empty()) {
+    notes.push_back({Severity::Warning, source.string(), decoded.warningLine, decoded.warning});
+  }
+  if (!decoded.note.empty()) notes.push_back({Severity::Note, source.string(), 0, decoded.note});
   const SourceFormat format =
       options.format.value_or(LooksLikeAiken(decoded.utf8) ? SourceFormat::Aiken : SourceFormat::Gift);
   GiftRead read = format == SourceFormat::Aiken ? ReadAiken(std::move(decoded.utf8), source.string())

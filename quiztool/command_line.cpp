@@ -25,10 +25,12 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kHelp =
     "Использование:\n"
-    "  quiztool make [--format gift|aiken] [--encoding utf-8|windows-1251|utf-16] ИСХОДНИК КЛЮЧ\n"
+    "  quiztool make [-v] [--format gift|aiken] [--encoding КОДИРОВКА] ИСХОДНИК КЛЮЧ\n"
     "      сделать тест из вопросов в формате GIFT или Aiken: файл ответов КЛЮЧ\n"
     "      и текст вопросов obj/КЛЮЧ.otv рядом с ним; формат и кодировка\n"
-    "      исходника узнаются по нему самому, если не указаны\n"
+    "      исходника узнаются по нему самому, если не указаны; КОДИРОВКА -\n"
+    "      utf-8, windows-1251, utf-16, koi8-r, ibm866, iso-8859-5 или maccyrillic;\n"
+    "      -v, --verbose: сказать и то, в какой кодировке прочитан исходник\n"
     "  quiztool check КЛЮЧ\n"
     "      проверить тест так, как его прочитают программы training и exam\n"
     "  quiztool export [--format gift|aiken] КЛЮЧ [ИСХОДНИК]\n"
@@ -56,7 +58,7 @@ struct CommandShape {
 };
 
 const std::vector<CommandShape> kCommands = {
-    {"make", {"format", "encoding"}, 2, 2, "ИСХОДНИК и КЛЮЧ"},
+    {"make", {"format", "encoding", "verbose"}, 2, 2, "ИСХОДНИК и КЛЮЧ"},
     {"check", {}, 1, 1, "КЛЮЧ"},
     {"export", {"format"}, 1, 2, "КЛЮЧ"},
     {"results", {"test", "tests", "since", "until", "csv", "xlsx", "html"}, 1, SIZE_MAX, "ПУТЬ к журналу"},
@@ -65,7 +67,7 @@ const std::vector<CommandShape> kCommands = {
 // The value each option takes, as a usage error names it when it is missing.
 const std::map<std::string_view, std::string_view> kValueOf = {
     {"format", "нужен формат: gift или aiken"},
-    {"encoding", "нужна кодировка: utf-8, windows-1251 или utf-16"},
+    {"encoding", "нужна кодировка: utf-8, windows-1251, utf-16, koi8-r, ibm866, iso-8859-5 или maccyrillic"},
     {"test", "нужен ключ теста"},
     {"tests", "нужна папка с тестами"},
     {"since", "нужна дата"},
@@ -77,7 +79,7 @@ const std::map<std::string_view, std::string_view> kValueOf = {
 
 struct CommandLine {
   bool help = false, version = false;
-  std::map<std::string, std::string> options;  // by name without "--", the last value given
+  std::map<std::string, std::string> options;  // by name without "--", the last value given; "" for a flag
   std::vector<std::string> words;              // the command and its operands
 };
 
@@ -95,6 +97,7 @@ std::variant<CommandLine, UsageError> Parse(std::span<const std::string> argumen
   std::vector<std::string> names;
   for (const auto& [name, value] : kValueOf) names.emplace_back(name);
   for (const std::string& name : names) longOptions.push_back({name.c_str(), required_argument, nullptr, 0});
+  longOptions.push_back({"verbose", no_argument, nullptr, 'v'});
   longOptions.push_back({"help", no_argument, nullptr, 'h'});
   longOptions.push_back({"version", no_argument, nullptr, 'V'});
   longOptions.push_back({nullptr, 0, nullptr, 0});
@@ -109,7 +112,7 @@ std::variant<CommandLine, UsageError> Parse(std::span<const std::string> argumen
   optind = 0;  // glibc: start afresh, as each call of this function must
   opterr = 0;
   int index = -1;
-  for (int c; (c = getopt_long(static_cast<int>(copies.size()), argv.data(), ":h", longOptions.data(), &index)) != -1;
+  for (int c; (c = getopt_long(static_cast<int>(copies.size()), argv.data(), ":hv", longOptions.data(), &index)) != -1;
        index = -1) {
     const std::string_view given = argv[optind - 1];
     switch (c) {
@@ -118,6 +121,9 @@ std::variant<CommandLine, UsageError> Parse(std::span<const std::string> argumen
         break;
       case 'V':
         line.version = true;
+        break;
+      case 'v':
+        line.options["verbose"] = "";
         break;
       case 0:
         line.options[names[static_cast<std::size_t>(index)]] = optarg;
@@ -159,8 +165,8 @@ std::optional<UsageError> ShapeError(const CommandLine& line) {
     return UsageError{"неизвестный формат " + Quoted(line.options.at("format")) + ": нужен gift или aiken"};
   }
   if (line.options.contains("encoding") && !authoring::EncodingNamed(line.options.at("encoding"))) {
-    return UsageError{"неизвестная кодировка " + Quoted(line.options.at("encoding")) +
-                      ": нужна utf-8, windows-1251 или utf-16"};
+    return UsageError{"неизвестная кодировка " + Quoted(line.options.at("encoding")) + ": нужна " +
+                      std::string(authoring::EncodingNames())};
   }
   return std::nullopt;
 }
@@ -194,7 +200,7 @@ int RunQuiztool(std::span<const std::string> arguments, std::ostream& out, std::
   const std::string& command = line.words.front();
   const std::span<const std::string> operands = std::span(line.words).subspan(1);
   const authoring::SourceOptions options = SourceOptionsOf(line);
-  if (command == "make") return Make(operands[0], operands[1], options, out, err);
+  if (command == "make") return Make(operands[0], operands[1], options, line.options.contains("verbose"), out, err);
   if (command == "check") return Check(operands[0], out, err);
   if (command == "export") {
     return Export(operands[0], operands.size() == 2 ? std::optional<fs::path>(operands[1]) : std::nullopt,

@@ -16,8 +16,9 @@
 
 namespace quiz::tool {
 
+// `verbose`: also the notes on how the source was read.
 int Make(const std::filesystem::path& source, const std::filesystem::path& key, const authoring::SourceOptions& options,
-         std::ostream& out, std::ostream& err);
+         bool verbose, std::ostream& out, std::ostream& err);
 int Check(const std::filesystem::path& key, std::ostream& out, std::ostream& err);
 int Export(const std::filesystem::path& key, const std::optional<std::filesystem::path>& target,
            std::optional<authoring::SourceFormat> format, std::ostream& out, std::ostream& err);

@@ -8,6 +8,7 @@
 #include "authoring/gift_writer.h"
 #include "authoring/russian_plural.h"
 #include "engine/short_text.h"
+#include "files/printable_text.h"
 #include "quiztool/commands.h"
 
 namespace quiz::tool {
@@ -18,8 +19,10 @@ using authoring::Counted;
 using authoring::Diagnostic;
 using authoring::kQuestionWords;
 
+std::string Named(const fs::path& file) { return files::PrintableText(file.string()); }
+
 int Refuse(std::ostream& err, const fs::path& file, std::string_view message) {
-  err << file.string() << ": " << message << '\n';
+  err << Named(file) << ": " << message << '\n';
   return 1;
 }
 
@@ -47,21 +50,22 @@ void Print(std::span<const Diagnostic> problems, std::ostream& err) {
   for (const Diagnostic& problem : problems) err << authoring::Format(problem) << '\n';
 }
 
-int Make(const fs::path& source, const fs::path& key, const authoring::SourceOptions& options, std::ostream& out,
-         std::ostream& err) {
+int Make(const fs::path& source, const fs::path& key, const authoring::SourceOptions& options, bool verbose,
+         std::ostream& out, std::ostream& err) {
   authoring::MadeTest made = authoring::MakeTest(authoring::ReadSourceFile(source, options), key, source);
+  if (!verbose)
+    std::erase_if(made.problems, [](const Diagnostic& d) { return d.severity == authoring::Severity::Note; });
   Print(made.problems, err);
   if (!made.pair) return 1;
   if (const auto failure = authoring::SavePair(*made.pair, key, source)) return Failed(failure, err);
-  out << key.string() << ": " << Counted(made.questionCount, kQuestionWords) << "\n";
+  out << Named(key) << ": " << Counted(made.questionCount, kQuestionWords) << "\n";
   return 0;
 }
 
 int Check(const fs::path& key, std::ostream& out, std::ostream& err) {
   const std::optional<authoring::LoadedTest> test = ReadCheckedTest(key, err);
   if (!test) return 1;
-  out << key.string() << ": " << Counted(test->records.size() / ShortText::kSlotSize, kQuestionWords)
-      << ", ошибок нет\n";
+  out << Named(key) << ": " << Counted(test->records.size() / ShortText::kSlotSize, kQuestionWords) << ", ошибок нет\n";
   return 0;
 }
 
@@ -93,7 +97,7 @@ int Export(const fs::path& key, const std::optional<fs::path>& target, std::opti
   const files::FileToWrite file{.target = *target, .bytes = written, .createErrorName = {}, .createFolder = false};
   const fs::path inputs[] = {key, authoring::TextPathOf(key)};
   if (const auto failure = authoring::WriteWhole({&file, 1}, inputs)) return Failed(failure, err);
-  out << target->string() << ": " << Counted(static_cast<std::uint64_t>(count), kQuestionWords) << "\n";
+  out << Named(*target) << ": " << Counted(static_cast<std::uint64_t>(count), kQuestionWords) << "\n";
   return 0;
 }
 

@@ -9,11 +9,14 @@ cd "$(dirname "$0")/.."
 runs=${1:-20}
 tools/install-packages.sh test
 cmake --preset benchmark >/dev/null
-cmake --build --preset benchmark --target quiz_benchmarks window_benchmarks startup_probe quiztool
+cmake --build --preset benchmark --target quiz_benchmarks source_benchmarks window_benchmarks startup_probe quiztool
 bin=build/benchmark/tests/benchmarks
 
 echo "== engine and files"
 "$bin/quiz_benchmarks" --benchmark_min_time=0.5
+
+echo "== sources' encodings"
+"$bin/source_benchmarks"
 
 echo "== the window's share, offscreen"
 "$bin/window_benchmarks"

@@ -9,7 +9,7 @@ set -euo pipefail
 
 run_packages=(
   cmake make g++ pkg-config
-  nlohmann-json3-dev libsimdjson-dev libssl-dev uuid-dev libxlsxwriter-dev
+  nlohmann-json3-dev libsimdjson-dev libssl-dev uuid-dev libxlsxwriter-dev libuchardet-dev
   qt6-base-dev qt6-translations-l10n
   fonts-liberation2 fontconfig
 )

@@ -175,8 +175,9 @@ TEST(Quiztool, WrongUsageNamesTheMistakeAndExitsWithTwo) {
       {{"results", "--csv"}, "для --csv нужен файл"},
       {{"make", "a", "b", "--format"}, "для --format нужен формат: gift или aiken"},
       {{"make", "--format=docx", "a", "b"}, "неизвестный формат «docx»: нужен gift или aiken"},
-      {{"make", "--encoding", "koi8-r", "a", "b"},
-       "неизвестная кодировка «koi8-r»: нужна utf-8, windows-1251 или utf-16"},
+      {{"make", "--encoding", "кои8", "a", "b"},
+       "неизвестная кодировка «кои8»: нужна utf-8, windows-1251, utf-16, koi8-r, ibm866, iso-8859-5 или maccyrillic"},
+      {{"check", "-v", "a.key"}, "параметр --verbose не для команды check"},
       {{"make", "a.gift"}, "для make нужен ИСХОДНИК и КЛЮЧ"},
       {{"check"}, "для check нужен КЛЮЧ"},
       {{"check", "a", "b"}, "лишний операнд «b»"},
@@ -369,9 +370,11 @@ TEST(QuiztoolSays, WhichEncodingATextIsIn) {
     std::string text;
     std::string says;
   } cases[] = {
-      {"UTF-8", "Вопрос№1\r\nа) да\r\nб) нет\r\nВопрос№0\r\nВопрос№2\r\n", "в кодировке UTF-8"},
+      {"UTF-8", "Вопрос№1\r\nа) да\r\nб) нет\r\nВопрос№0\r\nВопрос№2\r\n",
+       "в кодировке UTF-8: программы читают текст в Windows-1251; сохраните файл в этой кодировке (в Блокноте: "
+       "«Сохранить как», кодировка ANSI; или командой iconv -f UTF-8 -t WINDOWS-1251 ФАЙЛ > НОВЫЙ-ФАЙЛ)\n"},
       {"UTF-8 with a mark", "\xEF\xBB\xBFQ\r\n", "в кодировке UTF-8"},
-      {"UTF-16", std::string("\xFF\xFE\x12\x04", 4), "в кодировке UTF-16"},
+      {"UTF-16", std::string("\xFF\xFE\x12\x04", 4), "командой iconv -f UTF-16 -t WINDOWS-1251 ФАЙЛ > НОВЫЙ-ФАЙЛ)\n"},
   };
   for (const auto& c : cases) {
     testing::TempFolder folder;

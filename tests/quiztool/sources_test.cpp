@@ -58,6 +58,14 @@ std::string Koi8r(std::string_view utf8) {
   return out;
 }
 
+std::string Capitals(std::string_view utf8) {
+  std::string out;
+  for (const char32_t code : CodePoints(utf8)) {
+    out += Utf8Of(code >= U'а' && code <= U'я' ? code - 0x20 : code);
+  }
+  return out;
+}
+
 const std::string kThreeQuestions =
     "Какая река самая длинная в Европе? {~Дунай =Волга ~Днепр}\r\n\r\n"
     "Столица Австралии - это {~Сидней =Канберра}\r\n\r\n"
@@ -85,7 +93,10 @@ TEST(SourceEncodings, MakeTheSamePairFromEachEncoding) {
       {"UTF-8 with a mark", "\xEF\xBB\xBF" + kThreeQuestions, ""},
       {"UTF-16 little-endian", Utf16(kThreeQuestions, false), ""},
       {"UTF-16 big-endian", Utf16(kThreeQuestions, true), ""},
-      {"Windows-1251", Utf8ToWindows1251(kThreeQuestions).bytes, "предупреждение: файл прочитан как Windows-1251"},
+      // Notepad's "ANSI", the ordinary case, without a word.
+      {"Windows-1251", Utf8ToWindows1251(kThreeQuestions).bytes, ""},
+      {"KOI8-R", Koi8r(kThreeQuestions), "s.txt: предупреждение: файл прочитан как KOI8-R\n"},
+      {"UTF-16 little-endian without a mark", Utf16(kThreeQuestions, false).substr(2), ""},
   };
   for (const auto& c : cases) {
     const auto [pair, err] = PairOf(c.bytes);
@@ -96,6 +107,12 @@ TEST(SourceEncodings, MakeTheSamePairFromEachEncoding) {
       EXPECT_NE(err.find(c.warning), std::string::npos) << c.name << ": " << err;
     }
   }
+  // Said when asked, and only then.
+  EXPECT_NE(
+      PairOf(Utf8ToWindows1251(kThreeQuestions).bytes, {"-v"}).second.find("s.txt: файл прочитан как Windows-1251\n"),
+      std::string::npos);
+  EXPECT_NE(PairOf(Utf16(kThreeQuestions, true).substr(2), {"--verbose"}).second.find("UTF-16 big-endian без метки"),
+            std::string::npos);
   // Named on the command line, anywhere on it.
   EXPECT_EQ(PairOf(Utf8ToWindows1251(kThreeQuestions).bytes, {"--encoding", "windows-1251"}).first, expected);
   EXPECT_EQ(PairOf(Utf16(kThreeQuestions, false), {"--encoding=utf-16"}).first, expected);
@@ -107,7 +124,10 @@ TEST(SourceEncodings, RefuseWhatCannotBeReadInOneLine) {
     std::string bytes;
     std::string says;
   } cases[] = {
-      {"KOI8-R", Koi8r(kThreeQuestions), "s.txt:1: байт 0x"},
+      {"KOI8-R in capitals", Koi8r(Capitals(kThreeQuestions)),
+       "s.txt: файл не в UTF-8, и его кодировку не определить уверенно"},
+      {"a UTF-8 line in Windows-1251", Utf8ToWindows1251(kThreeQuestions).bytes + "Ещё? {=да ~нет}\r\n",
+       "s.txt:6: строка в UTF-8, а строка 1 в однобайтовой кодировке"},
       {"a .docx", std::string("PK\x03\x04\x14\x00\x06\x00", 8) + "word/document.xml", "архив ZIP"},
       {"binary",
        std::string("\x7F"
@@ -124,7 +144,17 @@ TEST(SourceEncodings, RefuseWhatCannotBeReadInOneLine) {
     EXPECT_NE(err.find(c.says), std::string::npos) << c.name << ": " << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
   }
-  EXPECT_NE(PairOf(Koi8r(kThreeQuestions)).second.find("KOI8-R"), std::string::npos);
+  EXPECT_NE(PairOf(Koi8r(Capitals(kThreeQuestions))).second.find("--encoding koi8-r"), std::string::npos);
+}
+
+TEST(SourceEncodings, AFileNameIsPrintedInOneLine) {
+  testing::TempFolder folder;
+  const fs::path source = folder.Write("a\nb\x1B[2J.txt", "Вопрос без ответов\n");
+  const Outcome made = Quiztool({"make", source.string(), (folder / "t.key").string()});
+  EXPECT_EQ(made.code, 1);
+  EXPECT_EQ(made.err.find('\x1B'), std::string::npos) << made.err;
+  EXPECT_NE(made.err.find("/a\\x0Ab\\x1B[2J.txt:1: "), std::string::npos) << made.err;
+  EXPECT_EQ(std::count(made.err.begin(), made.err.end(), '\n'), 1) << made.err;
 }
 
 TEST(Aiken, MakesTheSameTestAsTheGiftSample) {
@@ -184,6 +214,8 @@ TEST(Aiken, RefusesEachDeviationWithItsLine) {
       {"no answer line", "Q?\nA) a\nB) b\n\nQ2?\nA) a\nB) b\nANSWER: A\n", 1, "нет строки ответа"},
       {"no answer line at the end", "Q?\nA) a\nB) b\n", 1, "нет строки ответа"},
       {"one option", "Q?\nA) a\nANSWER: A\n", 3, "вариантов ответа 1"},
+      {"options numbered", "Q?\n1) a\n2) b\nANSWER: A\n", 4,
+       "варианты ответа не найдены: ожидаются строки «А) …» — «Г) …» (или «A) …» — «D) …»"},
       {"a line after the options", "Q?\nA) a\nB) b\nи ещё\nANSWER: A\n", 4, "не вариант ответа"},
       {"a marker", "Что такое Вопрос№5?\nA) a\nB) b\nANSWER: A\n", 1, "«Вопрос№»"},
   };
