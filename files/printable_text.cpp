@@ -14,10 +14,42 @@ bool IsHiddenControl(char32_t code) {
   return (code >= 0x80 && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
-void AppendEscaped(std::string& out, const char* format, unsigned value) {
-  char escaped[12];
-  std::snprintf(escaped, sizeof escaped, format, value);
-  out += escaped;
+bool IsPlainAscii(char c) { return c >= 0x20 && c < 0x7F; }
+
+// The one walk over a text: each piece as it is shown, plain or escaped,
+// with the characters it shows, to `show`; at most `most` characters, then
+// the ellipsis. Runs of plain ASCII go as one piece.
+template <typename Show>
+void EachShown(std::string_view text, std::size_t most, Show&& show) {
+  std::size_t shown = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (shown == most) {
+      show("…", 1);
+      return;
+    }
+    if (IsPlainAscii(text[i])) {
+      std::size_t end = i;
+      while (end < text.size() && end - i < most - shown && IsPlainAscii(text[end])) ++end;
+      show(text.substr(i, end - i), end - i);
+      shown += end - i;
+      i = end;
+      continue;
+    }
+    const std::size_t at = i;
+    const std::optional<char32_t> code = utf8::Decode(text, i);
+    char escaped[12];
+    if (!code || *code < 0x20 || *code == 0x7F) {
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(text[at]));
+      if (!code) ++i;
+      show(escaped, 4);
+    } else if (IsHiddenControl(*code)) {
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(*code));
+      show(escaped, 6);
+    } else {
+      show(text.substr(at, i - at), 1);
+    }
+    ++shown;
+  }
 }
 
 }  // namespace
@@ -29,24 +61,21 @@ std::string Utf8OfWindows1251(std::string_view bytes) {
   return out;
 }
 
+void AppendPrintable(std::string& out, std::string_view text, std::size_t most) {
+  EachShown(text, most, [&out](std::string_view piece, std::size_t) { out += piece; });
+}
+
 std::string PrintableText(std::string_view text, std::size_t most) {
   std::string out;
   out.reserve(std::min(text.size(), most) + 8);
-  std::size_t shown = 0;
-  for (std::size_t i = 0; i < text.size(); ++shown) {
-    if (shown == most) return out + "…";
-    const std::size_t at = i;
-    const std::optional<char32_t> code = utf8::Decode(text, i);
-    if (!code || *code < 0x20 || *code == 0x7F) {
-      AppendEscaped(out, "\\x%02X", static_cast<unsigned char>(text[at]));
-      if (!code) ++i;
-    } else if (IsHiddenControl(*code)) {
-      AppendEscaped(out, "\\u%04X", static_cast<unsigned>(*code));
-    } else {
-      out.append(text.substr(at, i - at));
-    }
-  }
+  AppendPrintable(out, text, most);
   return out;
+}
+
+std::size_t PrintableWidth(std::string_view text, std::size_t most) {
+  std::size_t width = 0;
+  EachShown(text, most, [&width](std::string_view, std::size_t characters) { width += characters; });
+  return width;
 }
 
 }  // namespace quiz::files

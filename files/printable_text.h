@@ -21,6 +21,12 @@ inline constexpr std::size_t kWholeText = std::string_view::npos;
 // most `most` characters of the text, then "…".
 std::string PrintableText(std::string_view utf8, std::size_t most = kWholeText);
 
+// The same, appended to `out`, for a table of many cells.
+void AppendPrintable(std::string& out, std::string_view utf8, std::size_t most = kWholeText);
+
+// How many characters PrintableText shows of the text, without making it.
+std::size_t PrintableWidth(std::string_view utf8, std::size_t most = kWholeText);
+
 // Windows-1251 bytes (a test file's) as UTF-8; every byte has a character,
 // 0x98 the C1 control of its value.
 std::string Utf8OfWindows1251(std::string_view bytes);

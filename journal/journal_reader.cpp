@@ -269,15 +269,20 @@ void TakeRecords(std::deque<FileRead>& reads, JournalsRead& read) {
     const fs::path* file;
     int line;
   };
-  std::unordered_map<std::string, First> seen;
+  std::size_t total = 0;
+  for (const FileRead& file : reads) total += file.records.size();
+  // Room for every record at once, so that the ids the map views stay where they are.
+  read.records.reserve(total);
+  std::unordered_map<std::string_view, First> seen(total);
   for (FileRead& file : reads) {
     if (file.unreadable) read.unreadable.push_back({file.path, std::move(*file.unreadable)});
     std::ranges::move(file.damaged, std::back_inserter(read.damaged));
     for (std::size_t i = 0; i < file.records.size(); ++i) {
       RunRecord& record = file.records[i];
-      const auto [known, isNew] = seen.try_emplace(record.id, First{read.records.size(), &file.path, file.lines[i]});
-      if (isNew) {
+      const auto known = seen.find(record.id);
+      if (known == seen.end()) {
         read.records.push_back(std::move(record));
+        seen.emplace(read.records.back().id, First{read.records.size() - 1, &file.path, file.lines[i]});
       } else if (read.records[known->second.record] != record) {
         read.damaged.push_back({file.path, file.lines[i],
                                 "запись с тем же id, что в " + known->second.file->string() + ":" +

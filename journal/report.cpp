@@ -20,10 +20,6 @@ std::size_t Width(std::string_view utf8) {
   return static_cast<std::size_t>(std::ranges::count_if(utf8, [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-std::string Padded(const std::string& text, std::size_t width) {
-  return text + std::string(width - std::min(width, Width(text)), ' ');
-}
-
 std::string Decimal(double value, int places) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", places, value);
@@ -106,15 +102,26 @@ std::vector<RunRecord> RunsOfReport(std::vector<RunRecord> records, const Report
     return (filter.testId && record.testId != *filter.testId) || (filter.since && date < *filter.since) ||
            (filter.until && date > *filter.until);
   });
-  // Read records have real times; the moment is taken once a record.
+  // Read records have real times; the moment is taken once a record, and
+  // the records are put in order where they stand, never copied.
   std::vector<std::pair<double, std::size_t>> order;
   order.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) order.emplace_back(InstantOf(records[i].time).value_or(0), i);
   std::ranges::stable_sort(order, {}, &std::pair<double, std::size_t>::first);
-  std::vector<RunRecord> sorted;
-  sorted.reserve(records.size());
-  for (const auto& [instant, i] : order) sorted.push_back(std::move(records[i]));
-  return sorted;
+  std::vector<bool> placed(records.size());
+  for (std::size_t start = 0; start < records.size(); ++start) {
+    // Along each cycle of the order: the place `at` takes the record of order[at].
+    if (placed[start]) continue;
+    RunRecord held = std::move(records[start]);
+    std::size_t at = start;
+    for (std::size_t from = order[at].second; from != start; at = from, from = order[at].second) {
+      records[at] = std::move(records[from]);
+      placed[at] = true;
+    }
+    records[at] = std::move(held);
+    placed[at] = true;
+  }
+  return records;
 }
 
 std::string ScopeOf(const ReportFilter& filter, const std::optional<std::string>& testTitle) {
@@ -165,9 +172,8 @@ std::string DateTimeOf(const RunRecord& record) {
 
 std::string DurationOf(double seconds) {
   const long whole = std::lround(std::clamp(seconds, 0.0, 1e9));
-  char text[32];
-  std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
-  return text;
+  const long rest = whole % 60;
+  return std::to_string(whole / 60) + (rest < 10 ? ":0" : ":") + std::to_string(rest);
 }
 
 std::string ProgramOf(const RunRecord& record) { return record.program == "exam" ? "экзамен" : "тренировка"; }
@@ -179,26 +185,33 @@ std::string TestTitleOf(const std::string& path) {
 
 std::string TextReport(std::span<const RunRecord> records) {
   const std::vector<const Column<RunRecord>*> columns = ColumnsFor(RunColumns(), kTable);
-  const auto cellOf = [](const Column<RunRecord>& column, const RunRecord& record) {
-    const std::string text = column.text(record);
-    return text.empty() ? std::string("—") : files::PrintableText(text, kTableCellWidth);
-  };
   // Two passes, the widths first, so that no table of every cell is held.
   std::vector<std::size_t> widths(columns.size());
   for (std::size_t i = 0; i < columns.size(); ++i) widths[i] = Width(columns[i]->heading);
   for (const RunRecord& record : records) {
-    for (std::size_t i = 0; i < columns.size(); ++i)
-      widths[i] = std::max(widths[i], Width(cellOf(*columns[i], record)));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const std::string text = columns[i]->text(record);
+      widths[i] = std::max(widths[i], text.empty() ? 1 : files::PrintableWidth(text, kTableCellWidth));
+    }
   }
   std::string out;
-  const auto print = [&out, &widths](std::size_t i, const std::string& cell) {
+  const auto print = [&out, &widths](std::size_t i, std::string_view cell, bool shown) {
     if (i > 0) out += "  ";
-    out += i + 1 == widths.size() ? cell : Padded(cell, widths[i]);
+    const std::size_t start = out.size();
+    if (cell.empty()) {
+      out += "—";
+    } else if (shown) {
+      out += cell;
+    } else {
+      files::AppendPrintable(out, cell, kTableCellWidth);
+    }
+    if (i + 1 < widths.size())
+      out.append(widths[i] - std::min(widths[i], Width(std::string_view(out).substr(start))), ' ');
   };
-  for (std::size_t i = 0; i < columns.size(); ++i) print(i, std::string(columns[i]->heading));
+  for (std::size_t i = 0; i < columns.size(); ++i) print(i, columns[i]->heading, true);
   out += '\n';
   for (const RunRecord& record : records) {
-    for (std::size_t i = 0; i < columns.size(); ++i) print(i, cellOf(*columns[i], record));
+    for (std::size_t i = 0; i < columns.size(); ++i) print(i, columns[i]->text(record), false);
     out += '\n';
   }
   return out + "\n" + SummaryText(Summarise(records));

@@ -2,18 +2,20 @@
 #include "journal/report_columns.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace quiz::journal {
 namespace {
 
 std::string Whole(double value) { return std::to_string(static_cast<long long>(std::llround(value))); }
 
+// "66,7": a decimal comma, as a Russian spreadsheet reads it; to_chars, as
+// a hundred thousand of them are made for one report.
 std::string OneDecimal(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  std::string out(text);
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
+  std::string out(text, error == std::errc() ? end : text);
   std::ranges::replace(out, '.', ',');
   return out;
 }
