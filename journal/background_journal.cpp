@@ -1,26 +1,197 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "journal/background_journal.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
+
+#include "files/file_errors.h"
+#include "files/regular_file.h"
+#include "journal/identity.h"
+#include "journal/pending_store.h"
+
+extern char** environ;
 
 namespace quiz::journal {
 
-// What the writing thread and its owner share; the thread holds it too, so
-// that a thread left behind never reads freed memory.
+// What the writing thread, the threads that wait for deliveries and the
+// owner share; those threads hold it too, so that one left behind never
+// reads freed memory.
 struct BackgroundJournal::Shared {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<std::pair<JournalPlace, RunRecord>> queue;
-  bool writing = false;
+  bool keeping = false;  // a record taken from the queue is being kept
+  int delivering = 0;    // deliveries whose outcome is not yet reported
   bool stopping = false;
   Report report;
 };
 
 namespace {
+
+using files::FileDescriptor;
+
+// The hidden mode: the program started with this as argv[0] and this
+// variable set delivers and reports on its standard output, then ends
+// before main(), before any window or toolkit is made.
+constexpr char kDeliveryName[] = "training-exam-journal-delivery";
+constexpr char kDeliveryVariable[] = "TRAINING_EXAM_JOURNAL_DELIVERY";
+constexpr int kDeliveryArguments = 8;  // the name, then those of Deliver()
+
+// The outcome as the delivery process says it: "J" (in the journal), "K"
+// (kept, not delivered) or "L" (lost), then the reason.
+std::string SaidOutcome(const Appended& appended) {
+  return (appended.toJournal ? "J" : appended.kept ? "K" : "L") + appended.reason;
+}
+
+Appended HeardOutcome(const std::string& said, bool kept) {
+  if (said.empty()) return {false, kept, "доставка прервана"};
+  return {said[0] == 'J', said[0] == 'K', said.substr(1)};
+}
+
+std::optional<std::string> ReadStandardInput() {
+  std::string line;
+  for (char buffer[65536];;) {
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    line.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (line.empty()) return std::nullopt;
+  return line;
+}
+
+// Runs before main() in every program that links this file; it does
+// nothing unless this program was started as a delivery.
+[[gnu::constructor]] void DeliverIfStartedToDeliver(int argc, char** argv, char**) {
+  const char* mode = std::getenv(kDeliveryVariable);
+  if (mode == nullptr || std::strcmp(mode, "1") != 0 || argc != kDeliveryArguments ||
+      std::strcmp(argv[0], kDeliveryName) != 0) {
+    return;
+  }
+  // A reader gone or a file-size limit fails a call instead of ending the delivery.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  const JournalPlace place{argv[1], argv[2], argv[3], argv[4], std::strcmp(argv[5], "1") == 0};
+  const std::string watched = argv[7];
+  const std::optional<std::string> unkept = watched.empty() ? ReadStandardInput() : std::nullopt;
+  const Appended appended = Deliver(place, argv[6], watched, unkept);
+  files::WriteAll(STDOUT_FILENO, SaidOutcome(appended));
+  ::_exit(0);
+}
+
+// A started delivery: its process and the end of the pipe it reports on.
+struct Started {
+  pid_t process = -1;
+  FileDescriptor outcome;
+  int error = 0;
+};
+
+// The line that could not be kept, in an unnamed file for the delivery's
+// standard input (a pipe could fill and a record has no size limit).
+FileDescriptor UnkeptInput(const std::optional<std::string>& unkept) {
+  if (!unkept) return FileDescriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  FileDescriptor input(::memfd_create("unkept-record", MFD_CLOEXEC));
+  if (!input.IsOpen() || files::WriteAll(input.Get(), *unkept) != 0 || ::lseek(input.Get(), 0, SEEK_SET) != 0) {
+    return FileDescriptor();
+  }
+  return input;
+}
+
+std::vector<std::string> DeliveryEnvironment() {
+  std::vector<std::string> environment;
+  const std::string ours = std::string(kDeliveryVariable) + "=";
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, ours.c_str(), ours.size()) != 0) environment.emplace_back(*entry);
+  }
+  environment.push_back(ours + "1");
+  return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Starts this program again as a delivery, in a session of its own, so
+// that it goes on when the window and its terminal are gone.
+Started StartDelivery(const JournalPlace& place, const std::string& watched,
+                      const std::optional<std::string>& unkept) {
+  Started started;
+  const FileDescriptor input = UnkeptInput(unkept);
+  int ends[2];
+  if (!input.IsOpen() || ::pipe2(ends, O_CLOEXEC) != 0) {
+    started.error = errno != 0 ? errno : EIO;
+    return started;
+  }
+  started.outcome = FileDescriptor(ends[0]);
+  const FileDescriptor output(ends[1]);
+  std::vector<std::string> arguments{kDeliveryName,
+                                     place.folder.native(),
+                                     place.localFolder.native(),
+                                     place.host,
+                                     place.user,
+                                     place.makeFolder ? "1" : "0",
+                                     ProcessWriterId(),
+                                     watched};
+  std::vector<std::string> environment = DeliveryEnvironment();
+  std::vector<char*> argv = Pointers(arguments), envp = Pointers(environment);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_adddup2(&actions, input.Get(), STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output.Get(), STDOUT_FILENO);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+  started.error = ::posix_spawn(&started.process, "/proc/self/exe", &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started.error != 0) started.outcome = FileDescriptor();
+  return started;
+}
+
+void Report(const std::shared_ptr<BackgroundJournal::Shared>& shared, const RunRecord& record,
+            const Appended& appended) {
+  if (shared->report) shared->report(record, appended);
+  shared->changed.notify_all();
+}
+
+// Waits for one delivery's outcome, however long it takes.
+void HearDelivery(std::shared_ptr<BackgroundJournal::Shared> shared, Started started, RunRecord record, bool kept) {
+  std::string said;
+  for (char buffer[4096];;) {
+    const ssize_t got = ::read(started.outcome.Get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    said.append(buffer, static_cast<std::size_t>(got));
+  }
+  int status = 0;
+  while (::waitpid(started.process, &status, 0) < 0 && errno == EINTR) {
+  }
+  const Appended appended = HeardOutcome(said, kept);
+  const std::lock_guard lock(shared->mutex);
+  --shared->delivering;
+  Report(shared, record, appended);
+}
 
 void WriteQueued(const std::shared_ptr<BackgroundJournal::Shared>& shared) {
   std::unique_lock lock(shared->mutex);
@@ -29,12 +200,20 @@ void WriteQueued(const std::shared_ptr<BackgroundJournal::Shared>& shared) {
     if (shared->queue.empty()) return;  // stopping, and nothing left
     auto [place, record] = std::move(shared->queue.front());
     shared->queue.pop_front();
-    shared->writing = true;
+    shared->keeping = true;
     lock.unlock();
-    const Appended appended = AppendRecord(place, record);
+    const std::string line = ToJsonLine(record) + "\n";
+    const PendingStore::Kept kept = PendingStore(place.localFolder, place.folder).Keep(line);
+    Started started = StartDelivery(place, kept.name, kept.name.empty() ? std::optional(line) : std::nullopt);
     lock.lock();
-    shared->writing = false;
-    if (shared->report) shared->report(record, appended);
+    shared->keeping = false;
+    if (started.process < 0) {
+      const std::string reason = "доставка не запущена: " + files::RussianErrorText(started.error);
+      Report(shared, record, {false, !kept.name.empty(), kept.name.empty() ? kept.reason + "; " + reason : reason});
+      continue;
+    }
+    ++shared->delivering;
+    std::thread(HearDelivery, shared, std::move(started), std::move(record), !kept.name.empty()).detach();
     shared->changed.notify_all();
   }
 }
@@ -47,7 +226,7 @@ BackgroundJournal::BackgroundJournal(Report report) : shared_(std::make_shared<S
 }
 
 BackgroundJournal::~BackgroundJournal() {
-  WaitUntilWritten(std::chrono::seconds(5));
+  WaitUntilKept(std::chrono::seconds(5));
   std::lock_guard lock(shared_->mutex);
   shared_->report = nullptr;
   shared_->stopping = true;
@@ -62,7 +241,13 @@ void BackgroundJournal::Append(JournalPlace place, RunRecord record) {
 
 bool BackgroundJournal::WaitUntilWritten(std::chrono::milliseconds most) {
   std::unique_lock lock(shared_->mutex);
-  return shared_->changed.wait_for(lock, most, [&] { return shared_->queue.empty() && !shared_->writing; });
+  return shared_->changed.wait_for(
+      lock, most, [&] { return shared_->queue.empty() && !shared_->keeping && shared_->delivering == 0; });
+}
+
+bool BackgroundJournal::WaitUntilKept(std::chrono::milliseconds most) {
+  std::unique_lock lock(shared_->mutex);
+  return shared_->changed.wait_for(lock, most, [&] { return shared_->queue.empty() && !shared_->keeping; });
 }
 
 }  // namespace quiz::journal

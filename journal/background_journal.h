@@ -2,8 +2,13 @@
 #pragma once
 
 // Writing records off the window's thread: a write to a slow or lost share
-// must never freeze the window a student works in. Records are written in
-// the order given; each outcome is reported from the writing thread.
+// must never freeze the window a student works in, nor keep it from closing.
+// Each record is kept in this computer's pending store first, on a thread of
+// its own, in the order given; then it is delivered by a process of its own
+// (this program started again in a hidden mode), which the window never
+// waits for at its close: a call into a hung share may outlive even SIGKILL,
+// and the record waits in pending for a later delivery meanwhile. Each
+// outcome is reported from a thread of the journal's.
 
 #include <chrono>
 #include <functional>
@@ -21,14 +26,18 @@ class BackgroundJournal {
   explicit BackgroundJournal(Report report);
   BackgroundJournal(const BackgroundJournal&) = delete;
   BackgroundJournal& operator=(const BackgroundJournal&) = delete;
-  // Waits a few seconds at most for what is still queued; a write that
-  // hangs beyond that is left to finish on its own, reporting to no one.
+  // Waits a few seconds at most until what is queued is kept on this
+  // computer, never for a delivery: those go on by themselves, reporting to
+  // no one.
   ~BackgroundJournal();
 
   void Append(JournalPlace place, RunRecord record);
-  // Waits until everything given so far is written, at most `most`; true
-  // when it is.
+  // Waits until everything given so far is delivered or its delivery has
+  // failed (every outcome reported), at most `most`; true when it is.
   bool WaitUntilWritten(std::chrono::milliseconds most);
+  // Waits until everything given so far is kept on this computer (or could
+  // not be), at most `most`: what a closing window waits for.
+  bool WaitUntilKept(std::chrono::milliseconds most);
 
   // What the writing thread and its owner share.
   struct Shared;

@@ -7,9 +7,9 @@
 #include <uuid/uuid.h>
 
 #include <array>
-#include <cstdio>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "files/regular_file.h"
@@ -24,6 +24,23 @@ std::string NewRecordId() {
   return text.data();
 }
 
+namespace {
+
+std::string Hex(const unsigned char* bytes, std::size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    hex += kDigits[bytes[i] >> 4];
+    hex += kDigits[bytes[i] & 0xf];
+  }
+  return hex;
+}
+
+}  // namespace
+
+std::string Sha256Hex(std::string_view bytes) { return TestIdOf(bytes, {}); }
+
 std::string TestIdOf(std::string_view keyBytes, std::string_view textBytes) {
   const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
@@ -34,13 +51,7 @@ std::string TestIdOf(std::string_view keyBytes, std::string_view textBytes) {
       EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) {
     throw std::runtime_error("SHA-256 failed");
   }
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-    hex += pair;
-  }
-  return hex;
+  return Hex(digest.data(), length);
 }
 
 std::optional<std::string> TestIdOfFiles(const std::filesystem::path& key, const std::filesystem::path& text) {
@@ -73,6 +84,24 @@ std::string LoginName() {
   passwd* found = nullptr;
   if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->pw_name;
   return std::to_string(uid);
+}
+
+std::string NewWriterId() {
+  uuid_t uuid;
+  uuid_generate_random(uuid);
+  return Hex(uuid, 8);
+}
+
+std::string ProcessWriterId() {
+  static std::mutex mutex;
+  static pid_t madeBy = 0;
+  static std::string id;
+  const std::lock_guard lock(mutex);
+  if (madeBy != ::getpid()) {
+    madeBy = ::getpid();
+    id = NewWriterId();
+  }
+  return id;
 }
 
 std::string HostName() {

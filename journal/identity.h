@@ -15,6 +15,9 @@ namespace quiz::journal {
 // A random UUID in lower-case hex with dashes.
 std::string NewRecordId();
 
+// SHA-256 of the bytes, lower-case hex.
+std::string Sha256Hex(std::string_view bytes);
+
 // SHA-256 of the key's bytes followed by the text's bytes, lower-case hex:
 // the same pair of files gives the same id on every computer.
 std::string TestIdOf(std::string_view keyBytes, std::string_view textBytes);
@@ -32,5 +35,13 @@ std::string LoginName();
 
 // This computer's name.
 std::string HostName();
+
+// Sixteen random lower-case hex digits: the part of a journal file's name
+// that no other computer or program run has.
+std::string NewWriterId();
+
+// This process's writer id, made at its first use; a child made by fork()
+// makes its own, so that two processes never start out with one id.
+std::string ProcessWriterId();
 
 }  // namespace quiz::journal

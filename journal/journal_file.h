@@ -1,19 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Appending records to a computer's journal file. The computers of a class
-// may share one folder on a school's file server: each writes only its own
-// file, <host>-<user>.jsonl, so nothing needs a lock across machines. A
-// record is one line written with one write() on a file opened O_APPEND,
-// then synced. When the folder cannot be written (missing, read-only, full,
-// the share gone), the record is kept in pending/<host>-<user>.jsonl under
-// this computer's own journal folder, and the next record that reaches the
-// shared file brings the pending ones with it, first, each once. A torn
-// last line (a program killed mid-write, a power cut) is never joined to the
-// next record: a writer that finds its file not ending in a line end starts
-// with one.
+// Appending records to the journal. The computers of a class may share one
+// folder on a school's file server, where locks and appends of two clients
+// to one file cannot be trusted (and two computers cloned from one image have
+// one host name and login). So each journal file has one writer:
+// <host>-<user>-<writer>.jsonl, where <writer> is a random id no other
+// computer or program has, and only the delivery that holds the writer's
+// lock on this computer's own disk writes that file.
+//
+// A record reaches this computer's own disk first, in the pending store of
+// the folder it is meant for (journal/pending_store.h); a delivery then
+// takes the waiting records, writes those not yet whole in its journal file
+// at its end, syncs the file, and only then lets them go. A delivery cut
+// short (the server gone mid-write, a failed sync, a kill) leaves its
+// records taken by that writer; whichever delivery holds the writer's lock
+// next reads that writer's file, cuts back a torn last line, lets go of the
+// records found whole there, and gives the rest back to be sent again, so
+// nothing is torn, lost or written twice.
+//
+// Every reason is in Russian, for the window's error box.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "journal/run_record.h"
@@ -34,16 +43,31 @@ struct JournalPlace {
 // or ~/.local/share/training-exam/journal.
 std::filesystem::path LocalJournalFolder();
 
-// "<host>-<user>.jsonl", with anything a file name cannot hold made "_".
-std::string JournalFileName(const std::string& host, const std::string& user);
+// "<host>-<user>-": how the name of every journal file of this host and user
+// begins, with anything a file name cannot hold made "_".
+std::string JournalFilePrefix(const std::string& host, const std::string& user);
+
+// "<host>-<user>-<writer>.jsonl".
+std::string JournalFileName(const std::string& host, const std::string& user, const std::string& writer);
 
 struct Appended {
-  bool toJournal = false;  // it, and any pending records, are in the journal file
-  bool kept = false;       // it is kept in pending/ to be brought over later
+  bool toJournal = false;  // it is synced in the journal file
+  bool kept = false;       // it waits on this computer to be brought over later
   std::string reason;      // why the journal could not be written, when it could not
 };
 
-// Appends the record as above; never throws.
+// Keeps the record in the pending store, then delivers everything waiting
+// for this folder, in this process, as writer ProcessWriterId(); never
+// throws. For the window, BackgroundJournal does the delivery in a process
+// of its own.
 Appended AppendRecord(const JournalPlace& place, const RunRecord& record);
+
+// Delivers what waits in the pending store of place.folder, as `writer` (or
+// as a new writer when another delivery holds that one). `watched`, the name
+// of a record kept in the store, is waited for when another delivery has it,
+// so that the outcome says where that record is; `unkept` is a line that
+// could not be kept on this computer, written with the rest. Never throws.
+Appended Deliver(const JournalPlace& place, const std::string& writer, const std::string& watched,
+                 const std::optional<std::string>& unkept);
 
 }  // namespace quiz::journal

@@ -296,11 +296,11 @@ void TakeRecords(std::deque<FileRead>& reads, JournalsRead& read) {
 }  // namespace
 
 bool IsFileOfRecord(std::string_view fileName, const RunRecord& record) {
-  std::string own = JournalFileName(record.host, record.user);
-  own.resize(own.size() - std::string_view(".jsonl").size());
-  if (!fileName.starts_with(own) || !fileName.ends_with(".jsonl")) return false;
-  const std::string_view rest = fileName.substr(own.size());
-  return rest == ".jsonl" || (rest.size() > 7 && rest.front() == '-');
+  // "<host>-<user>-<writer>.jsonl", or "<host>-<user>.jsonl" as earlier versions named it.
+  const std::string prefix = JournalFilePrefix(record.host, record.user);
+  if (!fileName.ends_with(".jsonl")) return false;
+  if (fileName.starts_with(prefix)) return fileName.size() > prefix.size() + std::string_view(".jsonl").size();
+  return fileName == prefix.substr(0, prefix.size() - 1) + ".jsonl";
 }
 
 JournalsRead ReadJournals(std::span<const fs::path> paths) {

@@ -5,6 +5,8 @@
 // appends it to the student's computer's file.
 // Usage: sample_journal EXAMPLES_DIR OUT_DIR
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -99,7 +101,10 @@ int main(int argc, char** argv) {
       record.test = "/srv/школа/тесты/geography.key";
       record.testId = testId;
       record.version = "1.0.0";
-      const journal::JournalPlace place{out, out, host, "ученик", true};
+      // Records wait in a store of their own, not inside the sample class.
+      const journal::JournalPlace place{out, std::filesystem::temp_directory_path() /
+                                                 ("sample-journal-" + std::to_string(::getpid())),
+                                        host, "ученик", true};
       if (!journal::AppendRecord(place, record).toJournal) return 1;
     }
   }

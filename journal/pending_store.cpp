@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "journal/pending_store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <algorithm>
+#include <system_error>
+
+#include "files/file_errors.h"
+#include "files/regular_file.h"
+#include "journal/identity.h"
+
+namespace quiz::journal {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder as typed, made absolute and without "." or ".." or a trailing
+// "/", so that one folder named two ways has one store. Nothing is looked
+// up: the folder may be a share that hangs.
+std::string DestinationKey(const fs::path& destination) {
+  std::error_code error;
+  fs::path absolute = fs::absolute(destination, error);
+  if (error) absolute = destination;
+  absolute = absolute.lexically_normal();
+  if (!absolute.has_filename() && absolute.has_parent_path() && absolute != absolute.root_path()) {
+    absolute = absolute.parent_path();
+  }
+  return Sha256Hex(absolute.native()).substr(0, 32);
+}
+
+// Writes a new file whole and syncs it; the errno of a failure, or 0.
+int WriteNewFile(const fs::path& file, std::string_view bytes) {
+  files::FileDescriptor out(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!out.IsOpen()) return errno;
+  if (const int error = files::WriteAll(out.Get(), bytes)) return error;
+  if (::fsync(out.Get()) != 0) return errno;
+  return out.Close();
+}
+
+// Writes `bytes` under `name` in `into`, whole or not at all: in tmp/
+// first, synced, then renamed.
+int PlaceWhole(const fs::path& tmp, const fs::path& into, std::string_view bytes) {
+  if (const int error = WriteNewFile(tmp, bytes)) {
+    ::unlink(tmp.c_str());
+    return error;
+  }
+  if (::rename(tmp.c_str(), into.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(tmp.c_str());
+    return error;
+  }
+  SyncFolder(into.parent_path());
+  return 0;
+}
+
+}  // namespace
+
+void SyncFolder(const fs::path& folder) {
+  const files::FileDescriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (handle.IsOpen()) ::fsync(handle.Get());
+}
+
+PendingStore::PendingStore(const fs::path& localFolder, const fs::path& destination)
+    : root_(localFolder / "pending" / DestinationKey(destination)), destination_(destination) {}
+
+std::optional<std::string> PendingStore::Make() const {
+  for (const fs::path& folder : {root_ / "tmp", New(), Delivering()}) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return files::RussianErrorText(error.value());
+  }
+  return std::nullopt;
+}
+
+PendingStore::Kept PendingStore::Keep(std::string_view line) const {
+  if (std::optional<std::string> failed = Make()) return {{}, *failed};
+  // Named by the time it was kept, so that records are delivered in order.
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  char stamp[24];
+  std::snprintf(stamp, sizeof stamp, "%020lld.",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+  const std::string name = stamp + NewRecordId();
+  if (const int error = PlaceWhole(root_ / "tmp" / name, New() / name, line)) {
+    return {{}, files::RussianErrorText(error)};
+  }
+  // The folder the store is for, once, for a person who opens it.
+  std::error_code error;
+  if (!fs::exists(root_ / "folder", error)) {
+    PlaceWhole(root_ / "tmp" / (name + ".folder"), root_ / "folder", destination_.native() + "\n");
+  }
+  return {name, {}};
+}
+
+std::vector<std::string> PendingStore::Names(const fs::path& folder) const {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    names.push_back(entry->path().filename().native());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<fs::path> PendingStore::Locate(const std::string& name) const {
+  std::error_code error;
+  if (fs::exists(New() / name, error)) return New() / name;
+  if (fs::exists(Damaged() / name, error)) return Damaged() / name;
+  for (const std::string& writer : Names(Delivering())) {
+    if (fs::exists(Delivering() / writer / name, error)) return Delivering() / writer / name;
+  }
+  return std::nullopt;
+}
+
+std::size_t PendingStore::CountWaiting() const {
+  std::size_t count = Names(New()).size();
+  std::error_code error;
+  for (const std::string& writer : Names(Delivering())) {
+    if (fs::is_directory(Delivering() / writer, error)) count += Names(Delivering() / writer).size();
+  }
+  return count;
+}
+
+}  // namespace quiz::journal

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The records of this computer not yet synced in a journal file, kept on
+// its own disk first, one store for each journal folder they are meant for,
+// so that a record held for the school's share never lands in another
+// folder. A store is kept the way mail folders keep messages, so that any
+// number of programs of one user use it at once without a lock: a record is
+// written whole under a name of its own in tmp/, synced, and renamed into
+// new/; a delivery takes records by renaming them out of new/ into a folder
+// of its own (delivering/<journal file>/), so each is taken by one delivery
+// only, and removes them only once they are synced in its journal file.
+//
+//   pending/<digest of the folder's path>/
+//     folder                       the journal folder, for whoever looks
+//     tmp/  new/                   records being kept, records waiting
+//     delivering/<file>.lock       held (flock) by the one delivery that
+//                                  writes <file>.jsonl in the journal folder
+//     delivering/<file>/           the records that delivery has taken
+//     damaged/                     a record that could not be read back,
+//                                  kept aside, never delivered or removed
+//
+// The journal folder itself is never touched here: keeping a record must
+// not wait for a share that hangs.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quiz::journal {
+
+class PendingStore {
+ public:
+  // The store under `localFolder`/pending for records meant for `destination`.
+  PendingStore(const std::filesystem::path& localFolder, const std::filesystem::path& destination);
+
+  struct Kept {
+    std::string name;    // the record's name in the store, when kept
+    std::string reason;  // why it was not, in Russian
+  };
+  // Keeps one line (a record and its line end), synced before it is named.
+  Kept Keep(std::string_view line) const;
+
+  // The entries of a folder of the store, by name: records in the order kept.
+  std::vector<std::string> Names(const std::filesystem::path& folder) const;
+  // Where a record of this store is now: new/, a delivering/ folder,
+  // damaged/, or nowhere (delivered).
+  std::optional<std::filesystem::path> Locate(const std::string& name) const;
+  // How many records wait in new/ or in a delivery; for tests and reports.
+  std::size_t CountWaiting() const;
+
+  const std::filesystem::path& Root() const { return root_; }
+  std::filesystem::path New() const { return root_ / "new"; }
+  std::filesystem::path Delivering() const { return root_ / "delivering"; }
+  std::filesystem::path Damaged() const { return root_ / "damaged"; }
+
+  // Makes the store's folders; the reason in Russian when they cannot be.
+  std::optional<std::string> Make() const;
+
+ private:
+  std::filesystem::path root_;
+  std::filesystem::path destination_;
+};
+
+// Syncs a folder, so that a rename or removal in it lasts a power cut.
+void SyncFolder(const std::filesystem::path& folder);
+
+}  // namespace quiz::journal

@@ -1,0 +1,446 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Writing the results journal: every record kept on this computer first and
+// delivered once, by one writer per journal file, whatever breaks meanwhile:
+// a folder that cannot be written, many programs at once, a kill at any
+// step, a link in the file's place, a delivery that hangs while the window
+// closes.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "files/regular_file.h"
+#include "journal/background_journal.h"
+#include "journal/identity.h"
+#include "journal/journal_file.h"
+#include "journal/pending_store.h"
+#include "journal/run_record.h"
+#include "tests/child_process.h"
+#include "tests/temp_folder.h"
+
+namespace quiz::journal {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+RunRecord Record(const std::string& student, const std::string& host = "pc01") {
+  RunRecord record;
+  record.id = NewRecordId();
+  record.time = "2026-12-24T10:15:00+03:00";
+  record.program = "exam";
+  record.student = student;
+  record.user = "student";
+  record.host = host;
+  record.test = "/школа/география.key";
+  record.testId = TestIdOf("key", "text");
+  record.questions = {1, 2};
+  record.answers = {"а", "в"};
+  record.right = {true, false};
+  record.rightCount = 1;
+  record.asked = 2;
+  record.score = 50;
+  record.grade = 2;
+  record.seconds = 12;
+  record.version = "1.0.0";
+  record.finished = true;
+  return record;
+}
+
+JournalPlace PlaceIn(const TempFolder& folder, const std::string& host = "pc01", const char* shared = "shared") {
+  return {folder / shared, folder / "local", host, "student", false};
+}
+
+std::size_t Waiting(const JournalPlace& place) { return PendingStore(place.localFolder, place.folder).CountWaiting(); }
+
+// Every line of the journal files in a folder (not below it), as a reader
+// would count them: the students of the whole records, and the lines that
+// are no record.
+struct Lines {
+  std::map<std::string, int> students;  // how often each record's student is found
+  std::vector<std::string> damaged;
+  std::size_t files = 0;
+  int Total() const {
+    int total = 0;
+    for (const auto& [student, count] : students) total += count;
+    return total;
+  }
+};
+
+Lines LinesIn(const fs::path& folder) {
+  Lines lines;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    if (entry->path().extension() != ".jsonl") continue;
+    ++lines.files;
+    std::ifstream in(entry->path(), std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      std::string why;
+      if (const std::optional<RunRecord> record = FromJsonLine(line, why)) {
+        ++lines.students[record->student.value_or("")];
+      } else {
+        lines.damaged.push_back(entry->path().filename().string() + ": " + line.substr(0, 60));
+      }
+    }
+  }
+  return lines;
+}
+
+// Each of the students once, and nothing else.
+void ExpectEachOnce(const fs::path& folder, const std::vector<std::string>& students, const std::string& what) {
+  const Lines lines = LinesIn(folder);
+  EXPECT_TRUE(lines.damaged.empty()) << what << ": " << lines.damaged.front();
+  EXPECT_EQ(lines.Total(), static_cast<int>(students.size())) << what;
+  for (const std::string& student : students) {
+    const auto found = lines.students.find(student);
+    EXPECT_EQ(found == lines.students.end() ? 0 : found->second, 1) << what << ": " << student;
+  }
+}
+
+TEST(JournalFile, EachProgramWritesAFileOfItsOwnNamedForItsHostAndUser) {
+  TempFolder folder;
+  fs::create_directories(folder / "shared");
+  ASSERT_TRUE(AppendRecord(PlaceIn(folder), Record("a")).toJournal);
+  ASSERT_TRUE(AppendRecord(PlaceIn(folder), Record("b")).toJournal);
+  const std::string name = JournalFileName("pc01", "student", ProcessWriterId());
+  EXPECT_TRUE(fs::is_regular_file(folder / "shared" / name)) << name;
+  ExpectEachOnce(folder / "shared", {"a", "b"}, "two runs");
+  EXPECT_EQ(LinesIn(folder / "shared").files, 1u);
+  EXPECT_EQ(Waiting(PlaceIn(folder)), 0u);
+
+  EXPECT_EQ(JournalFileName("pc/01", "a\nb", "0123"), "pc_01-a_b-0123.jsonl");
+  EXPECT_EQ(JournalFilePrefix(".pc", "u"), "_pc-u-");
+  EXPECT_EQ(ProcessWriterId().size(), 16u);
+  EXPECT_NE(NewWriterId(), NewWriterId());
+  // A child of fork() is another writer.
+  const testing::ChildOutcome child = testing::RunInChild({}, [] { return ProcessWriterId(); });
+  EXPECT_NE(child.said, ProcessWriterId());
+}
+
+// The shared folder missing, read-only, or a write cut short: the record
+// waits on this computer, and the next delivery brings it, once, with no
+// torn line left behind.
+TEST(JournalFile, NothingIsLostOrTornWhenTheFolderCannotBeWritten) {
+  struct Case {
+    const char* name;
+    testing::ChildLimits limits;
+    std::function<void(const TempFolder&)> breakIt, mendIt;
+  };
+  constexpr std::size_t kFiller = 99'990;
+  const Case cases[] = {
+      {"missing",
+       {},
+       [](const TempFolder&) {},
+       [](const TempFolder& folder) { fs::create_directories(folder / "shared"); }},
+      {"read-only",
+       {.asOrdinaryUser = true},
+       [](const TempFolder& folder) {
+         fs::create_directories(folder / "shared");
+         fs::permissions(folder / "shared", fs::perms(0555));
+       },
+       [](const TempFolder& folder) { fs::permissions(folder / "shared", fs::perms(0777)); }},
+      // The write stops at the file-size limit after a few bytes: a torn
+      // line in that writer's file, which the next delivery cuts back.
+      {"cut short",
+       {.fileSizeLimit = kFiller + 10},
+       [](const TempFolder& folder) { fs::create_directories(folder / "shared"); },
+       [](const TempFolder& folder) {
+         for (const fs::directory_entry& file : fs::directory_iterator(folder / "shared")) {
+           const std::string bytes = TempFolder::ReadFile(file.path());
+           ASSERT_EQ(bytes.size(), kFiller + 10) << "the write was cut short";
+           std::ofstream(file.path(), std::ios::binary) << bytes.substr(kFiller);
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    fs::create_directories(folder / "local");
+    fs::permissions(folder.Path(), fs::perms(0777));
+    fs::permissions(folder / "local", fs::perms(0777));
+    c.breakIt(folder);
+    const bool cutShort = c.limits.fileSizeLimit != 0;
+    const testing::ChildOutcome outcome = testing::RunInChild(c.limits, [&folder, cutShort] {
+      if (cutShort) {
+        folder.Write("shared/" + JournalFileName("pc01", "student", ProcessWriterId()),
+                     std::string(kFiller - 1, 'x') + "\n");
+      }
+      const Appended appended = AppendRecord(PlaceIn(folder), Record("kept"));
+      return std::string(appended.toJournal ? "journal" : appended.kept ? "kept" : "lost") + ":" + appended.reason;
+    });
+    EXPECT_EQ(outcome.said.rfind("kept:", 0), 0u) << c.name << ": " << outcome.said;
+    EXPECT_GT(outcome.said.size(), 5u) << c.name << ": the reason is given";
+    EXPECT_EQ(Waiting(PlaceIn(folder)), 1u) << c.name;
+    c.mendIt(folder);
+    ASSERT_TRUE(AppendRecord(PlaceIn(folder), Record("next")).toJournal) << c.name;
+    ExpectEachOnce(folder / "shared", {"kept", "next"}, c.name);
+    EXPECT_EQ(Waiting(PlaceIn(folder)), 0u) << c.name;
+    ASSERT_TRUE(AppendRecord(PlaceIn(folder), Record("third")).toJournal) << c.name;
+    ExpectEachOnce(folder / "shared", {"kept", "next", "third"}, c.name);
+  }
+}
+
+pid_t Spawn(const std::function<void()>& work) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    work();
+    ::_exit(0);
+  }
+  return child;
+}
+
+// Thirty-two programs of one user on one computer at once, half of them
+// writing to a folder that is not there: what they keep is never lost or
+// doubled while the others deliver, and all of it arrives once the folder
+// is back.
+TEST(PendingStore, ThirtyTwoWritersOfOneUserAtOnceHalfToAFolderNotThere) {
+  TempFolder folder;
+  fs::create_directories(folder / "shared");
+  constexpr int kWriters = 32, kRecords = 60;
+  std::vector<pid_t> writers;
+  std::vector<std::string> delivered, held;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    const bool toMissing = writer % 2 == 1;
+    for (int i = 0; i < kRecords; ++i) {
+      (toMissing ? held : delivered).push_back("w" + std::to_string(writer) + "-" + std::to_string(i));
+    }
+    writers.push_back(Spawn([&folder, writer, toMissing] {
+      for (int i = 0; i < kRecords; ++i) {
+        AppendRecord(PlaceIn(folder, "pc01", toMissing ? "missing" : "shared"),
+                     Record("w" + std::to_string(writer) + "-" + std::to_string(i)));
+      }
+    }));
+  }
+  for (const pid_t writer : writers) ::waitpid(writer, nullptr, 0);
+  ExpectEachOnce(folder / "shared", delivered, "the folder that is there");
+  EXPECT_EQ(Waiting(PlaceIn(folder)), 0u);
+  EXPECT_EQ(Waiting(PlaceIn(folder, "pc01", "missing")), held.size());
+
+  fs::create_directories(folder / "missing");
+  ASSERT_TRUE(AppendRecord(PlaceIn(folder, "pc01", "missing"), Record("last")).toJournal);
+  held.push_back("last");
+  ExpectEachOnce(folder / "missing", held, "the folder come back");
+  EXPECT_EQ(Waiting(PlaceIn(folder, "pc01", "missing")), 0u);
+}
+
+// A record held for the share never lands in another folder: a run with
+// this computer's own journal meanwhile leaves it waiting for the share.
+TEST(PendingStore, ARecordHeldForOneFolderNeverGoesToAnother) {
+  TempFolder folder;
+  const JournalPlace share = PlaceIn(folder);
+  const JournalPlace own{folder / "local", folder / "local", "pc01", "student", true};
+  EXPECT_TRUE(AppendRecord(share, Record("for the share")).kept);
+  ASSERT_TRUE(AppendRecord(own, Record("own")).toJournal);
+  ExpectEachOnce(folder / "local", {"own"}, "this computer's journal");
+  EXPECT_EQ(Waiting(share), 1u);
+  EXPECT_EQ(Waiting(own), 0u);
+  // The same folder named another way is the same store.
+  const JournalPlace sameShare{folder / "x/../shared/", folder / "local", "pc01", "student", false};
+  EXPECT_EQ(Waiting(sameShare), 1u);
+
+  fs::create_directories(folder / "shared");
+  ASSERT_TRUE(AppendRecord(share, Record("next")).toJournal);
+  ExpectEachOnce(folder / "shared", {"for the share", "next"}, "the share");
+  ExpectEachOnce(folder / "local", {"own"}, "this computer's journal");
+}
+
+// A writer killed again and again, at whatever step it is: each record it
+// had kept arrives once, and no torn line is left in any file.
+TEST(JournalFile, AWriterKilledAtAnyStepLosesNothingAndLeavesNothingTorn) {
+  TempFolder folder;
+  fs::create_directories(folder / "shared");
+  constexpr int kKills = 20;
+  std::vector<std::string> kept;
+  for (int kill = 0; kill < kKills; ++kill) {
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    const pid_t writer = Spawn([&folder, &said, kill] {
+      ::close(said[0]);
+      for (int i = 0;; ++i) {
+        const std::string student = "k" + std::to_string(kill) + "-" + std::to_string(i) + "\n";
+        AppendRecord(PlaceIn(folder), Record(student.substr(0, student.size() - 1)));
+        if (::write(said[1], student.data(), student.size()) < 0) return;
+      }
+    });
+    ::close(said[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + kill % 7));
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    std::string heard;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(said[0], buffer, sizeof buffer)) > 0;) heard.append(buffer, got);
+    ::close(said[0]);
+    for (std::size_t start = 0, end; (end = heard.find('\n', start)) != std::string::npos; start = end + 1) {
+      kept.push_back(heard.substr(start, end - start));
+    }
+  }
+  ASSERT_TRUE(AppendRecord(PlaceIn(folder), Record("after")).toJournal);
+  EXPECT_EQ(Waiting(PlaceIn(folder)), 0u);
+  const Lines lines = LinesIn(folder / "shared");
+  EXPECT_TRUE(lines.damaged.empty()) << lines.damaged.front();
+  EXPECT_GT(kept.size(), 0u);
+  for (const auto& [student, count] : lines.students) EXPECT_EQ(count, 1) << student;
+  for (const std::string& student : kept) EXPECT_EQ(lines.students.count(student), 1u) << student;
+}
+
+// Thirty computers with a file each, and four programs on one more, all at once.
+TEST(JournalFile, ThirtyComputersAtOnceLoseNothing) {
+  TempFolder folder;
+  fs::create_directories(folder / "shared");
+  std::vector<pid_t> writers;
+  std::vector<std::string> all;
+  for (int computer = 0; computer < 34; ++computer) {
+    const std::string host = computer < 30 ? "pc" + std::to_string(computer) : "shared-pc";
+    for (int i = 0; i < 100; ++i) all.push_back(std::to_string(computer) + "-" + std::to_string(i));
+    writers.push_back(Spawn([&folder, computer, host] {
+      // Each computer has a disk of its own.
+      const JournalPlace place{folder / "shared", folder / ("local" + std::to_string(computer)), host, "student",
+                               false};
+      for (int i = 0; i < 100; ++i) {
+        AppendRecord(place, Record(std::to_string(computer) + "-" + std::to_string(i), host));
+      }
+    }));
+  }
+  for (const pid_t writer : writers) ::waitpid(writer, nullptr, 0);
+  ExpectEachOnce(folder / "shared", all, "34 programs");
+  EXPECT_EQ(LinesIn(folder / "shared").files, 34u);
+}
+
+// A link, a second name or no plain file where the journal file goes: the
+// file is never written through it, the record waits, and it arrives once
+// the file's place is clear.
+TEST(JournalFile, NeverWritesThroughALinkOrIntoAnythingButItsOwnPlainFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& place, const fs::path& victim)> plant;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a link to another file", [](const fs::path& place, const fs::path& victim) { fs::create_symlink(victim, place); },
+       "символьная ссылка"},
+      {"a link to no file yet",
+       [](const fs::path& place, const fs::path& victim) { fs::create_symlink(victim.string() + ".new", place); },
+       "символьная ссылка"},
+      {"a hard link to another file",
+       [](const fs::path& place, const fs::path& victim) { fs::create_hard_link(victim, place); }, "жёсткие ссылки"},
+      {"a pipe", [](const fs::path& place, const fs::path&) { ASSERT_EQ(::mkfifo(place.c_str(), 0666), 0); },
+       "не обычный файл"},
+      {"a folder", [](const fs::path& place, const fs::path&) { fs::create_directory(place); }, "папка"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const fs::path victim = folder.Write("victim.txt", "root's own\n");
+    fs::create_directories(folder / "shared");
+    const fs::path place = folder / "shared" / JournalFileName("pc01", "student", ProcessWriterId());
+    c.plant(place, victim);
+    const Appended appended = AppendRecord(PlaceIn(folder), Record("held"));
+    EXPECT_FALSE(appended.toJournal) << c.name;
+    EXPECT_TRUE(appended.kept) << c.name;
+    EXPECT_NE(appended.reason.find(c.said), std::string::npos) << c.name << ": " << appended.reason;
+    EXPECT_EQ(folder.Read("victim.txt"), "root's own\n") << c.name;
+    EXPECT_FALSE(fs::exists(victim.string() + ".new")) << c.name;
+    fs::remove(place);
+    ASSERT_TRUE(AppendRecord(PlaceIn(folder), Record("next")).toJournal) << c.name;
+    ExpectEachOnce(folder / "shared", {"held", "next"}, c.name);
+  }
+}
+
+// Outcomes as the window hears them, from deliveries in processes of their own.
+struct Heard {
+  std::mutex mutex;
+  std::vector<Appended> outcomes;
+  BackgroundJournal::Report Report() {
+    return [this](const RunRecord&, const Appended& appended) {
+      const std::lock_guard lock(mutex);
+      outcomes.push_back(appended);
+    };
+  }
+};
+
+TEST(BackgroundJournal, DeliversInAProcessOfItsOwnAndSaysWhatFailedInRussian) {
+  TempFolder folder;
+  fs::create_directories(folder / "shared");
+  Heard heard;
+  {
+    BackgroundJournal journal(heard.Report());
+    journal.Append(PlaceIn(folder), Record("a"));
+    journal.Append(PlaceIn(folder), Record("b"));
+    journal.Append(PlaceIn(folder, "pc01", "missing"), Record("held"));
+    ASSERT_TRUE(journal.WaitUntilWritten(std::chrono::seconds(60)));
+  }
+  ExpectEachOnce(folder / "shared", {"a", "b"}, "delivered");
+  ASSERT_EQ(heard.outcomes.size(), 3u);
+  EXPECT_TRUE(heard.outcomes[0].toJournal);
+  EXPECT_TRUE(heard.outcomes[1].toJournal);
+  EXPECT_TRUE(heard.outcomes[2].kept);
+  EXPECT_EQ(heard.outcomes[2].reason, "файл не найден");
+  EXPECT_EQ(Waiting(PlaceIn(folder, "pc01", "missing")), 1u);
+}
+
+// Polls, for what happens in another process; fails after a minute.
+bool Eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 6000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+// A delivery that hangs in the kernel: a lease on its journal file holds
+// its open() until the lease is given up, as a hung share holds a call. The
+// window closes meanwhile at once, the record waits in pending, a later run
+// brings it with its own, and nothing is written twice when the hung
+// delivery goes on.
+TEST(BackgroundJournal, AHungDeliveryHoldsNeitherTheCloseNorTheRecord) {
+  TempFolder folder;
+  fs::create_directories(folder / "shared");
+  const fs::path hung = folder.Write("shared/" + JournalFileName("pc01", "student", ProcessWriterId()), "");
+  ::signal(SIGIO, SIG_IGN);  // the lease's holder is told by SIGIO of the open that waits
+  files::FileDescriptor lease(::open(hung.c_str(), O_RDONLY | O_CLOEXEC));
+  if (::fcntl(lease.Get(), F_SETLEASE, F_RDLCK) != 0) GTEST_SKIP() << "no leases here: " << std::strerror(errno);
+
+  Heard first;
+  {
+    BackgroundJournal journal(first.Report());
+    journal.Append(PlaceIn(folder), Record("closed while hung"));
+    ASSERT_TRUE(journal.WaitUntilKept(std::chrono::seconds(60)));
+    EXPECT_FALSE(journal.WaitUntilWritten(std::chrono::milliseconds(200))) << "the delivery is held";
+  }  // the window closes: this returns although the delivery still hangs
+  EXPECT_EQ(Waiting(PlaceIn(folder)), 1u);
+  EXPECT_EQ(fs::file_size(hung), 0u);
+  EXPECT_EQ(::fcntl(lease.Get(), F_GETLEASE), F_UNLCK) << "the lease is being broken: the open still waits";
+
+  Heard later;
+  {
+    BackgroundJournal journal(later.Report());
+    journal.Append(PlaceIn(folder), Record("later run"));
+    ASSERT_TRUE(journal.WaitUntilWritten(std::chrono::seconds(60)));
+  }
+  ASSERT_EQ(later.outcomes.size(), 1u);
+  EXPECT_TRUE(later.outcomes[0].toJournal) << later.outcomes[0].reason;
+  // The hung delivery hangs before it has taken the record: the later run takes it along.
+  ExpectEachOnce(folder / "shared", {"closed while hung", "later run"}, "while the first hangs");
+
+  lease.Close();
+  EXPECT_TRUE(Eventually([&] { return Waiting(PlaceIn(folder)) == 0; }));
+  ExpectEachOnce(folder / "shared", {"closed while hung", "later run"}, "after the hang");
+  EXPECT_TRUE(first.outcomes.empty()) << "the closed window hears nothing";
+  ::signal(SIGIO, SIG_DFL);
+}
+
+}  // namespace
+}  // namespace quiz::journal
