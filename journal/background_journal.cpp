@@ -130,8 +130,7 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 // Starts this program again as a delivery, in a session of its own, so
 // that it goes on when the window and its terminal are gone.
-Started StartDelivery(const JournalPlace& place, const std::string& watched,
-                      const std::optional<std::string>& unkept) {
+Started StartDelivery(const JournalPlace& place, const std::string& watched, const std::optional<std::string>& unkept) {
   Started started;
   const FileDescriptor input = UnkeptInput(unkept);
   int ends[2];
@@ -141,14 +140,9 @@ Started StartDelivery(const JournalPlace& place, const std::string& watched,
   }
   started.outcome = FileDescriptor(ends[0]);
   const FileDescriptor output(ends[1]);
-  std::vector<std::string> arguments{kDeliveryName,
-                                     place.folder.native(),
-                                     place.localFolder.native(),
-                                     place.host,
-                                     place.user,
-                                     place.makeFolder ? "1" : "0",
-                                     ProcessWriterId(),
-                                     watched};
+  std::vector<std::string> arguments{
+      kDeliveryName, place.folder.native(),        place.localFolder.native(), place.host,
+      place.user,    place.makeFolder ? "1" : "0", ProcessWriterId(),          watched};
   std::vector<std::string> environment = DeliveryEnvironment();
   std::vector<char*> argv = Pointers(arguments), envp = Pointers(environment);
 

@@ -43,7 +43,8 @@ struct Lock {
 enum class Wait { kNo, kYes };
 
 bool SameFile(int descriptor, const fs::path& path) {
-  struct stat held {}, named {};
+  struct stat held {
+  }, named{};
   return ::fstat(descriptor, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
          held.st_ino == named.st_ino;
 }
@@ -69,8 +70,8 @@ Lock TakeLock(const fs::path& path, bool create, Wait wait) {
 // A writer's journal file opened, or why not.
 struct OpenedJournal {
   FileDescriptor file;
-  int error = 0;               // errno of a failed open or look
-  const char* odd = nullptr;   // in its place is no plain file of ours
+  int error = 0;              // errno of a failed open or look
+  const char* odd = nullptr;  // in its place is no plain file of ours
   std::optional<std::string> Failure() const {
     if (odd != nullptr) return std::string(odd);
     if (error != 0) return Reason(error);

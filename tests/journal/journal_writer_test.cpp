@@ -277,11 +277,15 @@ TEST(JournalFile, AWriterKilledAtAnyStepLosesNothingAndLeavesNothingTorn) {
       }
     });
     ::close(said[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5 + kill % 7));
-    ::kill(writer, SIGKILL);
-    ::waitpid(writer, nullptr, 0);
+    // Killed a moment after its first record, however loaded the machine.
     std::string heard;
     char buffer[4096];
+    for (ssize_t got; heard.find('\n') == std::string::npos && (got = ::read(said[0], buffer, sizeof buffer)) > 0;) {
+      heard.append(buffer, got);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500 * (kill % 9)));
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
     for (ssize_t got; (got = ::read(said[0], buffer, sizeof buffer)) > 0;) heard.append(buffer, got);
     ::close(said[0]);
     for (std::size_t start = 0, end; (end = heard.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -330,8 +334,8 @@ TEST(JournalFile, NeverWritesThroughALinkOrIntoAnythingButItsOwnPlainFile) {
     const char* said;
   };
   const Case cases[] = {
-      {"a link to another file", [](const fs::path& place, const fs::path& victim) { fs::create_symlink(victim, place); },
-       "символьная ссылка"},
+      {"a link to another file",
+       [](const fs::path& place, const fs::path& victim) { fs::create_symlink(victim, place); }, "символьная ссылка"},
       {"a link to no file yet",
        [](const fs::path& place, const fs::path& victim) { fs::create_symlink(victim.string() + ".new", place); },
        "символьная ссылка"},

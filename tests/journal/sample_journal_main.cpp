@@ -102,9 +102,9 @@ int main(int argc, char** argv) {
       record.testId = testId;
       record.version = "1.0.0";
       // Records wait in a store of their own, not inside the sample class.
-      const journal::JournalPlace place{out, std::filesystem::temp_directory_path() /
-                                                 ("sample-journal-" + std::to_string(::getpid())),
-                                        host, "ученик", true};
+      const journal::JournalPlace place{
+          out, std::filesystem::temp_directory_path() / ("sample-journal-" + std::to_string(::getpid())), host,
+          "ученик", true};
       if (!journal::AppendRecord(place, record).toJournal) return 1;
     }
   }
