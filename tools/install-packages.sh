@@ -20,6 +20,7 @@ test_packages=(
   xvfb time
   dpkg-dev desktop-file-utils appstream lintian
   jq chromium
+  samba smbnetfs fuse3
   dbus dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 

@@ -165,6 +165,7 @@ for _ in $(seq 2000); do
   sleep 0.005
 done
 kill_server
+echo "killed with $(($(served_bytes) - before)) bytes of the delivery arrived"
 wait "$computers" || fail "the computers' runs during the kill"
 echo "pending after the kill: $(pending_count)"
 sleep 4
