@@ -957,6 +957,8 @@ class WindowTest : public QObject {
       window.Answer(kSampleAnswers[0]);
       window.Answer(kSampleAnswers[1]);
       window.form.close();
+      // The close waits only until the record is kept; its delivery goes on.
+      QVERIFY(window.form.WaitForJournal(std::chrono::seconds(30)));
     }
     const std::filesystem::path paths[] = {shared};
     const std::vector<quiz::journal::RunRecord> records = quiz::journal::ReadJournals(paths).records;
@@ -1083,6 +1085,8 @@ class WindowTest : public QObject {
       window.Answer(kSampleAnswers[0]);
       window.Answer(kSampleAnswers[1] == QChar(u'г') ? QChar(u'в') : QChar(u'г'));
       window.form.close();  // left on question 2 after a wrong try
+      // The close waits only until the record is kept; its delivery goes on.
+      QVERIFY(window.form.WaitForJournal(std::chrono::seconds(30)));
       QCOMPARE(window.dialogs.namesOffered, (std::vector<QString>{QString(), QStringLiteral("Петров Иван")}));
     }
     const std::filesystem::path paths[] = {shared};

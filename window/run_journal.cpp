@@ -50,7 +50,9 @@ void RunJournal::Answered(const AnswerOutcome& outcome) {
 
 void RunJournal::Closing() {
   LetGoOfRun();
-  WaitUntilWritten(std::chrono::seconds(5));
+  // Kept on this computer is enough: the delivery goes on in a process of
+  // its own, and a share that hangs must not hold the window open.
+  if (writer_) writer_->WaitUntilKept(std::chrono::seconds(5));
 }
 
 void RunJournal::LetGoOfRun() {
