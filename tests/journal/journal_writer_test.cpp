@@ -364,13 +364,14 @@ TEST(JournalFile, NeverWritesThroughALinkOrIntoAnythingButItsOwnPlainFile) {
 }
 
 // Outcomes as the window hears them, from deliveries in processes of their own.
+// Deliveries run side by side, so outcomes come in any order: by student.
 struct Heard {
   std::mutex mutex;
-  std::vector<Appended> outcomes;
+  std::map<std::string, Appended> outcomes;
   BackgroundJournal::Report Report() {
-    return [this](const RunRecord&, const Appended& appended) {
+    return [this](const RunRecord& record, const Appended& appended) {
       const std::lock_guard lock(mutex);
-      outcomes.push_back(appended);
+      outcomes[record.student.value_or("")] = appended;
     };
   }
 };
@@ -388,10 +389,11 @@ TEST(BackgroundJournal, DeliversInAProcessOfItsOwnAndSaysWhatFailedInRussian) {
   }
   ExpectEachOnce(folder / "shared", {"a", "b"}, "delivered");
   ASSERT_EQ(heard.outcomes.size(), 3u);
-  EXPECT_TRUE(heard.outcomes[0].toJournal);
-  EXPECT_TRUE(heard.outcomes[1].toJournal);
-  EXPECT_TRUE(heard.outcomes[2].kept);
-  EXPECT_EQ(heard.outcomes[2].reason, "файл не найден");
+  EXPECT_TRUE(heard.outcomes["a"].toJournal);
+  EXPECT_TRUE(heard.outcomes["b"].toJournal);
+  EXPECT_FALSE(heard.outcomes["held"].toJournal);
+  EXPECT_TRUE(heard.outcomes["held"].kept);
+  EXPECT_EQ(heard.outcomes["held"].reason, "файл не найден");
   EXPECT_EQ(Waiting(PlaceIn(folder, "pc01", "missing")), 1u);
 }
 
@@ -435,7 +437,7 @@ TEST(BackgroundJournal, AHungDeliveryHoldsNeitherTheCloseNorTheRecord) {
     ASSERT_TRUE(journal.WaitUntilWritten(std::chrono::seconds(60)));
   }
   ASSERT_EQ(later.outcomes.size(), 1u);
-  EXPECT_TRUE(later.outcomes[0].toJournal) << later.outcomes[0].reason;
+  EXPECT_TRUE(later.outcomes["later run"].toJournal) << later.outcomes["later run"].reason;
   // The hung delivery hangs before it has taken the record: the later run takes it along.
   ExpectEachOnce(folder / "shared", {"closed while hung", "later run"}, "while the first hangs");
 
