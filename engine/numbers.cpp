@@ -58,20 +58,6 @@ std::int32_t Wrap32(std::int64_t value) { return static_cast<std::int32_t>(stati
 
 }  // namespace
 
-std::optional<std::int64_t> WrittenNumber(std::string_view digits, std::int64_t most) {
-  if (digits.empty() || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
-  std::size_t longest = 1;
-  for (std::int64_t rest = most; rest >= 10; rest /= 10) ++longest;
-  if (digits.size() > longest) return std::nullopt;  // and so no overflow
-  std::int64_t number = 0;
-  for (const char digit : digits) {
-    if (!IsDigit(digit)) return std::nullopt;
-    number = number * 10 + (digit - '0');
-  }
-  if (number > most) return std::nullopt;
-  return number;
-}
-
 std::int32_t LeadingNumber(std::string_view text) {
   const Reading reading = Read(text);
   const auto magnitude = static_cast<std::int64_t>(reading.magnitude);

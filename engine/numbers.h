@@ -26,9 +26,19 @@ constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 std::int32_t LeadingNumber(std::string_view text);
 
 // The number that decimal digits spell as a program writes a number: no
-// leading zero, and no more than `most`; nothing otherwise. A marker's
-// number is found only so spelled ("Вопрос№1" is not "Вопрос№01").
-std::optional<std::int64_t> WrittenNumber(std::string_view digits, std::int64_t most);
+// leading zero, and no more than `most` (below 10^17); nothing otherwise.
+// A marker's number is found only so spelled ("Вопрос№1" is not
+// "Вопрос№01"). Inline, as the index reads every marker's number with it.
+inline std::optional<std::int64_t> WrittenNumber(std::string_view digits, std::int64_t most) {
+  if (digits.empty() || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+  std::int64_t number = 0;
+  for (const char digit : digits) {
+    if (!IsDigit(digit)) return std::nullopt;
+    number = number * 10 + (digit - '0');
+    if (number > most) return std::nullopt;  // before it could overflow
+  }
+  return number;
+}
 
 // A text that StrictNumber refuses, with the platform's words for it.
 class NotANumber : public QuizError {
