@@ -52,31 +52,33 @@ constexpr std::string_view kStyle = R"(
 body { font-family: "Liberation Sans", Arial, sans-serif; margin: 1.5em; color: #111; }
 h1 { font-size: 1.5em; } h2 { font-size: 1.2em; margin-top: 1.5em; }
 table { border-collapse: collapse; font-size: 0.9em; }
-th, td { border: 1px solid #888; padding: 0.2em 0.5em; text-align: left; }
-td.n { text-align: right; }
+th, td { border: 1px solid #888; padding: 0.2em 0.4em; text-align: left; }
+td.n { text-align: right; } td.w { white-space: nowrap; }
 svg text { font-family: "Liberation Sans", Arial, sans-serif; font-size: 13px; fill: #111; }
 svg text.d { font-size: 11px; fill: #444; }
 h3 { font-size: 1em; }
-@media print { body { margin: 0; } h2 { break-after: avoid; } tr, svg { break-inside: avoid; } }
+@media print { body { margin: 0; } table { width: 100%; font-size: 0.75em; } h2 { break-after: avoid; } tr, svg { break-inside: avoid; } }
 @page { size: A4; margin: 15mm; }
 )";
 
 std::string RunsTable(std::span<const RunRecord> records) {
   const std::vector<const Column<RunRecord>*> columns = ColumnsFor(RunColumns(), kPage);
-  std::string html = "<table>\n<caption>Прогоны тестов</caption>\n<tr>";
+  // The headings in a head of their own, which a browser prints again on every page.
+  std::string html = "<table>\n<caption>Прогоны тестов</caption>\n<thead><tr>";
   for (const Column<RunRecord>* column : columns) html += "<th scope=\"col\">" + Html(column->heading) + "</th>";
-  html += "</tr>\n";
+  html += "</tr></thead>\n<tbody>\n";
   for (const RunRecord& record : records) {
     html += "<tr>";
     for (const Column<RunRecord>* column : columns) {
       const std::string text = column->text(record);
-      html +=
-          std::string(column->kind == CellKind::Text || column->kind == CellKind::When ? "<td>" : "<td class=\"n\">") +
-          (text.empty() ? "—" : Html(text)) + "</td>";
+      const char* cell = column->kind == CellKind::When   ? "<td class=\"w\">"
+                         : column->kind == CellKind::Text ? "<td>"
+                                                          : "<td class=\"n\">";
+      html += cell + (text.empty() ? "—" : Html(text)) + "</td>";
     }
     html += "</tr>\n";
   }
-  return html + "</table>\n";
+  return html + "</tbody>\n</table>\n";
 }
 
 // Horizontal bars, each labelled in text: a screen reader reads the labels,

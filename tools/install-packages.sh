@@ -19,7 +19,7 @@ test_packages=(
   clang libclang-rt-14-dev clang-format
   xvfb time
   dpkg-dev desktop-file-utils appstream lintian
-  jq chromium
+  jq chromium libreoffice-calc-nogui poppler-utils
   samba smbnetfs fuse3
   dbus dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
