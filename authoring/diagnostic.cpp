@@ -9,12 +9,18 @@ namespace quiz::authoring {
 
 std::string Format(const Diagnostic& diagnostic) {
   std::string text = files::PrintableText(diagnostic.file);
-  if (diagnostic.line > 0) {
+  const std::string question = std::to_string(diagnostic.question);
+  const bool paragraph = diagnostic.inParagraphs && diagnostic.line > 0;
+  if (paragraph) {
+    text += ": абзац " + std::to_string(diagnostic.line);
+    if (diagnostic.question > 0) text += " (вопрос " + question + ")";
+  } else if (diagnostic.line > 0) {
     text += ':';
     text += std::to_string(diagnostic.line);
   }
   text += ": ";
   if (diagnostic.severity == Severity::Warning) text += "предупреждение: ";
+  if (!paragraph && diagnostic.question > 0) text += "вопрос " + question + ": ";
   return text + diagnostic.message;
 }
 

@@ -30,11 +30,14 @@ struct Diagnostic {
   std::string file;
   int line = 0;  // 0 where no line applies
   std::string message;
+  int question = 0;           // the question it concerns, 0 for none
+  bool inParagraphs = false;  // line counts a document's paragraphs, not a text's lines
 };
 
 // "FILE:LINE: message", "FILE: message", or with "предупреждение: " before
 // the message of a warning; the file's name as files::PrintableText gives it, so
-// that no name can split the line or turn it around.
+// that no name can split the line or turn it around. A question adds "вопрос M: "
+// before the message; in a document, "FILE: абзац N (вопрос M): message".
 std::string Format(const Diagnostic& diagnostic);
 
 bool HasErrors(std::span<const Diagnostic> diagnostics);

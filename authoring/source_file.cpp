@@ -3,8 +3,10 @@
 
 #include "authoring/aiken.h"
 #include "authoring/check.h"
+#include "authoring/document_reader.h"
 #include "authoring/messages.h"
 #include "authoring/russian_plural.h"
+#include "authoring/word_layout.h"
 #include "files/file_errors.h"
 #include "files/question_text_file.h"
 #include "files/regular_file.h"
@@ -41,12 +43,72 @@ std::optional<std::string> ReadSourceBytes(const fs::path& path, std::vector<Dia
   return bytes;
 }
 
+SourceFormat FormatOf(const DocumentText& text, const SourceOptions& options) {
+  if (options.format) return *options.format;
+  if (LooksLikeWordLayout(text)) return SourceFormat::Word;
+  return LooksLikeAiken(text.text) ? SourceFormat::Aiken : SourceFormat::Gift;
+}
+
+// The text as a test in its format. A document's text keeps its facts for
+// the word processor's layout; for GIFT and Aiken it is given up, and
+// their lines are counted as the document's paragraphs.
+GiftRead ReadText(DocumentText& text, SourceFormat format, const std::string& name, bool fromDocument) {
+  if (format == SourceFormat::Word) return ReadWordLayout(text, name, fromDocument);
+  GiftRead read =
+      format == SourceFormat::Aiken ? ReadAiken(std::move(text.text), name) : ReadGift(std::move(text.text), name);
+  if (!fromDocument) return read;
+  for (Diagnostic& problem : read.problems) {
+    if (problem.line > 0) problem.line = text.ParagraphOf(problem.line), problem.inParagraphs = true;
+  }
+  for (Question& question : read.questions) question.line = text.ParagraphOf(question.line);
+  return read;
+}
+
+// What a test cannot show is refused with the question it stands in; in
+// the heading before the first question it goes with the heading.
+void RefuseObjects(const DocumentText& document, const std::string& name, GiftRead& read) {
+  bool refused = false;
+  for (const DocumentObject& object : document.objects) {
+    const int paragraph = document.ParagraphOf(object.line);
+    Diagnostic problem{Severity::Error,
+                       name,
+                       paragraph,
+                       std::string(ObjectName(object.kind)) + ": тест показывает только текст",
+                       0,
+                       true};
+    if (!read.questions.empty()) {
+      const auto after = std::ranges::upper_bound(read.questions, paragraph, {}, &Question::line);
+      if (after == read.questions.begin()) continue;
+      problem.question = static_cast<int>(after - read.questions.begin());
+    }
+    read.problems.push_back(std::move(problem));
+    refused = true;
+  }
+  if (refused) read.questions.clear();
+}
+
+GiftRead ReadDocumentSource(std::string bytes, const fs::path& source, const SourceOptions& options) {
+  const std::string name = source.string();
+  DocumentText document = ReadDocument(bytes, name, kSourceLimit);
+  bytes = {};
+  std::vector<Diagnostic> notes = std::move(document.problems);
+  GiftRead read;
+  if (!HasErrors(notes)) {
+    const SourceFormat format = FormatOf(document, options);
+    read = ReadText(document, format, name, true);
+    RefuseObjects(document, name, read);
+  }
+  read.problems.insert(read.problems.begin(), notes.begin(), notes.end());
+  return read;
+}
+
 }  // namespace
 
 GiftRead ReadSourceFile(const fs::path& source, const SourceOptions& options) {
   GiftRead failed;
   std::optional<std::string> bytes = ReadSourceBytes(source, failed.problems);
   if (!bytes) return failed;
+  if (KindOfBytes(*bytes) != DocumentKind::None) return ReadDocumentSource(std::move(*bytes), source, options);
   DecodedSource decoded = DecodeSource(std::move(*bytes), options.encoding);
   bytes.reset();
   if (!decoded.refusal.empty()) {
@@ -58,10 +120,10 @@ GiftRead ReadSourceFile(const fs::path& source, const SourceOptions& options) {
     notes.push_back({Severity::Warning, source.string(), decoded.warningLine, decoded.warning});
   }
   if (!decoded.note.empty()) notes.push_back({Severity::Note, source.string(), 0, decoded.note});
-  const SourceFormat format =
-      options.format.value_or(LooksLikeAiken(decoded.utf8) ? SourceFormat::Aiken : SourceFormat::Gift);
-  GiftRead read = format == SourceFormat::Aiken ? ReadAiken(std::move(decoded.utf8), source.string())
-                                                : ReadGift(std::move(decoded.utf8), source.string());
+  DocumentText text;
+  text.text = std::move(decoded.utf8);
+  const SourceFormat format = FormatOf(text, options);
+  GiftRead read = ReadText(text, format, source.string(), false);
   read.problems.insert(read.problems.begin(), notes.begin(), notes.end());
   return read;
 }

@@ -25,16 +25,18 @@
 
 namespace quiz::authoring {
 
-enum class SourceFormat { Gift, Aiken };
+enum class SourceFormat { Gift, Aiken, Word };
 
 struct SourceOptions {
   std::optional<SourceFormat> format;      // told by the source when not given
-  std::optional<SourceEncoding> encoding;  // told by the source's bytes when not given
+  std::optional<SourceEncoding> encoding;  // told by the source's bytes when not given; a document is Unicode
 };
 
 // The source's questions, its encoding and format from its bytes where the
 // options do not name them. Problems of reading, decoding and the questions
-// themselves are all in `problems`.
+// themselves are all in `problems`. A word processor's document (.docx,
+// .docm, .odt) is told by its bytes too: its body text is read, and that
+// text as a test; its problems name paragraphs instead of lines.
 GiftRead ReadSourceFile(const std::filesystem::path& source, const SourceOptions& options);
 
 struct MadeTest {

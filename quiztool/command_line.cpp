@@ -4,6 +4,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -25,17 +26,20 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kHelp =
     "Использование:\n"
-    "  quiztool make [-v] [--format gift|aiken] [--encoding КОДИРОВКА] ИСХОДНИК КЛЮЧ\n"
-    "      сделать тест из вопросов в формате GIFT или Aiken: файл ответов КЛЮЧ\n"
-    "      и текст вопросов obj/КЛЮЧ.otv рядом с ним; формат и кодировка\n"
-    "      исходника узнаются по нему самому, если не указаны; КОДИРОВКА -\n"
-    "      utf-8, windows-1251, utf-16, koi8-r, ibm866, iso-8859-5 или maccyrillic;\n"
+    "  quiztool make [-v] [--format gift|aiken|word] [--encoding КОДИРОВКА] ИСХОДНИК КЛЮЧ\n"
+    "      сделать тест из вопросов в формате GIFT, Aiken или в раскладке\n"
+    "      текстового редактора (word: вопросы «1.», варианты «а)»), из текста\n"
+    "      или документа .docx, .docm, .odt: файл ответов КЛЮЧ и текст вопросов\n"
+    "      obj/КЛЮЧ.otv рядом с ним; формат и кодировка исходника узнаются\n"
+    "      по нему самому, если не указаны; КОДИРОВКА - utf-8, windows-1251,\n"
+    "      utf-16, koi8-r, ibm866, iso-8859-5 или maccyrillic;\n"
     "      -v, --verbose: сказать и то, в какой кодировке прочитан исходник\n"
     "  quiztool check КЛЮЧ\n"
     "      проверить тест так, как его прочитают программы training и exam\n"
-    "  quiztool export [--format gift|aiken] КЛЮЧ [ИСХОДНИК]\n"
+    "  quiztool export [--format gift|aiken|docx|odt] КЛЮЧ [ИСХОДНИК]\n"
     "      записать тест в формате GIFT (или Aiken) в UTF-8: в файл ИСХОДНИК\n"
-    "      или на стандартный вывод\n"
+    "      или на стандартный вывод; в документ .docx или .odt для печати:\n"
+    "      вопросы, варианты и ключ на последней странице\n"
     "  quiztool results [--test КЛЮЧ] [--since ДАТА] [--until ДАТА] [--tests ПАПКА]\n"
     "                   [--csv ФАЙЛ] [--xlsx ФАЙЛ] [--html ФАЙЛ] ПУТЬ...\n"
     "      результаты из журналов (файлы .jsonl или папки с ними): таблица прогонов\n"
@@ -53,20 +57,21 @@ constexpr std::string_view kHelp =
 struct CommandShape {
   std::string_view name;
   std::vector<std::string_view> options;
+  std::vector<std::string_view> formats;  // the values --format takes
   std::size_t fewest, most;
   std::string_view operands;  // as the help names them, for a message on too few
 };
 
 const std::vector<CommandShape> kCommands = {
-    {"make", {"format", "encoding", "verbose"}, 2, 2, "ИСХОДНИК и КЛЮЧ"},
-    {"check", {}, 1, 1, "КЛЮЧ"},
-    {"export", {"format"}, 1, 2, "КЛЮЧ"},
-    {"results", {"test", "tests", "since", "until", "csv", "xlsx", "html"}, 1, SIZE_MAX, "ПУТЬ к журналу"},
+    {"make", {"format", "encoding", "verbose"}, {"gift", "aiken", "word"}, 2, 2, "ИСХОДНИК и КЛЮЧ"},
+    {"check", {}, {}, 1, 1, "КЛЮЧ"},
+    {"export", {"format"}, {"gift", "aiken", "docx", "odt"}, 1, 2, "КЛЮЧ"},
+    {"results", {"test", "tests", "since", "until", "csv", "xlsx", "html"}, {}, 1, SIZE_MAX, "ПУТЬ к журналу"},
 };
 
 // The value each option takes, as a usage error names it when it is missing.
 const std::map<std::string_view, std::string_view> kValueOf = {
-    {"format", "нужен формат: gift или aiken"},
+    {"format", "нужен формат: gift, aiken, word (для make), docx или odt (для export)"},
     {"encoding", "нужна кодировка: utf-8, windows-1251, utf-16, koi8-r, ibm866, iso-8859-5 или maccyrillic"},
     {"test", "нужен ключ теста"},
     {"tests", "нужна папка с тестами"},
@@ -161,8 +166,17 @@ std::optional<UsageError> ShapeError(const CommandLine& line) {
   const std::size_t operands = line.words.size() - 1;
   if (operands < shape->fewest) return UsageError{"для " + command + " нужен " + std::string(shape->operands)};
   if (operands > shape->most) return UsageError{"лишний операнд " + Quoted(line.words[shape->most + 1])};
-  if (line.options.contains("format") && line.options.at("format") != "gift" && line.options.at("format") != "aiken") {
-    return UsageError{"неизвестный формат " + Quoted(line.options.at("format")) + ": нужен gift или aiken"};
+  if (line.options.contains("format") &&
+      std::ranges::find(shape->formats, line.options.at("format")) == shape->formats.end()) {
+    std::string formats;
+    for (const std::string_view format : shape->formats) {
+      formats += std::string(formats.empty()                   ? ""
+                             : format == shape->formats.back() ? " или "
+                                                               : ", ") +
+                 std::string(format);
+    }
+    return UsageError{"неизвестный формат " + Quoted(line.options.at("format")) + " для " + command + ": нужен " +
+                      formats};
   }
   if (line.options.contains("encoding") && !authoring::EncodingNamed(line.options.at("encoding"))) {
     return UsageError{"неизвестная кодировка " + Quoted(line.options.at("encoding")) + ": нужна " +
@@ -179,11 +193,34 @@ int WrongUsage(const UsageError& error, std::ostream& err) {
 authoring::SourceOptions SourceOptionsOf(const CommandLine& line) {
   authoring::SourceOptions options;
   if (line.options.contains("format")) {
-    options.format =
-        line.options.at("format") == "aiken" ? authoring::SourceFormat::Aiken : authoring::SourceFormat::Gift;
+    const std::string& format = line.options.at("format");
+    options.format = format == "aiken"  ? authoring::SourceFormat::Aiken
+                     : format == "word" ? authoring::SourceFormat::Word
+                                        : authoring::SourceFormat::Gift;
   }
   if (line.options.contains("encoding")) options.encoding = authoring::EncodingNamed(line.options.at("encoding"));
   return options;
+}
+
+// --format as given, else the target's extension, else GIFT; nothing for a
+// document without a file to write it to.
+std::optional<ExportFormat> ExportFormatOf(const CommandLine& line, const std::optional<fs::path>& target) {
+  static const std::map<std::string, ExportFormat, std::less<>> kByName = {{"gift", ExportFormat::Gift},
+                                                                           {"aiken", ExportFormat::Aiken},
+                                                                           {"docx", ExportFormat::Docx},
+                                                                           {"odt", ExportFormat::Odt}};
+  ExportFormat format = ExportFormat::Gift;
+  if (line.options.contains("format")) {
+    format = kByName.at(line.options.at("format"));
+  } else if (target) {
+    std::string extension = target->extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".docx") format = ExportFormat::Docx;
+    if (extension == ".odt") format = ExportFormat::Odt;
+  }
+  const bool document = format == ExportFormat::Docx || format == ExportFormat::Odt;
+  if (document && !target) return std::nullopt;
+  return format;
 }
 
 }  // namespace
@@ -203,8 +240,10 @@ int RunQuiztool(std::span<const std::string> arguments, std::ostream& out, std::
   if (command == "make") return Make(operands[0], operands[1], options, line.options.contains("verbose"), out, err);
   if (command == "check") return Check(operands[0], out, err);
   if (command == "export") {
-    return Export(operands[0], operands.size() == 2 ? std::optional<fs::path>(operands[1]) : std::nullopt,
-                  options.format, out, err);
+    const std::optional<fs::path> target = operands.size() == 2 ? std::optional<fs::path>(operands[1]) : std::nullopt;
+    const std::optional<ExportFormat> format = ExportFormatOf(line, target);
+    if (!format) return WrongUsage({"документ пишется только в файл: укажите ИСХОДНИК .docx или .odt"}, err);
+    return Export(operands[0], target, *format, out, err);
   }
   return Results(line.options, operands, out, err);
 }

@@ -16,12 +16,14 @@
 
 namespace quiz::tool {
 
+enum class ExportFormat { Gift, Aiken, Docx, Odt };
+
 // `verbose`: also the notes on how the source was read.
 int Make(const std::filesystem::path& source, const std::filesystem::path& key, const authoring::SourceOptions& options,
          bool verbose, std::ostream& out, std::ostream& err);
 int Check(const std::filesystem::path& key, std::ostream& out, std::ostream& err);
-int Export(const std::filesystem::path& key, const std::optional<std::filesystem::path>& target,
-           std::optional<authoring::SourceFormat> format, std::ostream& out, std::ostream& err);
+int Export(const std::filesystem::path& key, const std::optional<std::filesystem::path>& target, ExportFormat format,
+           std::ostream& out, std::ostream& err);
 
 // The report's options by name without "--": test, tests, since, until, csv, xlsx, html.
 int Results(const std::map<std::string, std::string>& report, std::span<const std::string> paths, std::ostream& out,

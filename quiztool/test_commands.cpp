@@ -5,6 +5,7 @@
 
 #include "authoring/aiken.h"
 #include "authoring/check.h"
+#include "authoring/document_writer.h"
 #include "authoring/gift_writer.h"
 #include "authoring/russian_plural.h"
 #include "engine/short_text.h"
@@ -69,15 +70,24 @@ int Check(const fs::path& key, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int Export(const fs::path& key, const std::optional<fs::path>& target, std::optional<authoring::SourceFormat> format,
-           std::ostream& out, std::ostream& err) {
+int Export(const fs::path& key, const std::optional<fs::path>& target, ExportFormat format, std::ostream& out,
+           std::ostream& err) {
   std::optional<authoring::LoadedTest> test = ReadCheckedTest(key, err);
   if (!test) return Refuse(err, key, "тест не выгружен: сначала исправьте ошибки");
   const int count = static_cast<int>(test->records.size() / ShortText::kSlotSize);
   std::vector<authoring::Question> questions = authoring::QuestionsOfPair(test->records, *test->loadedText, count);
   test.reset();  // the questions hold all of it now
   std::string written;
-  if (format == authoring::SourceFormat::Aiken) {
+  if (format == ExportFormat::Docx || format == ExportFormat::Odt) {
+    authoring::DocumentWritten document = authoring::WriteDocument(
+        questions, format == ExportFormat::Docx ? authoring::DocumentFormat::Docx : authoring::DocumentFormat::Odt);
+    if (document.refused) {
+      return Refuse(err, key,
+                    "вопрос " + std::to_string(*document.refused) + " нельзя записать документом: " + document.why +
+                        "; исправьте его или выгрузите тест в GIFT");
+    }
+    written = std::move(document.bytes);
+  } else if (format == ExportFormat::Aiken) {
     authoring::AikenWritten aiken = authoring::WriteAiken(questions);
     if (aiken.refused) {
       return Refuse(err, key,

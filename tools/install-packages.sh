@@ -9,7 +9,7 @@ set -euo pipefail
 
 run_packages=(
   cmake make g++ pkg-config
-  nlohmann-json3-dev libsimdjson-dev libssl-dev uuid-dev libxlsxwriter-dev libuchardet-dev
+  nlohmann-json3-dev libsimdjson-dev libssl-dev uuid-dev libxlsxwriter-dev libuchardet-dev libzip-dev libxml2-dev
   qt6-base-dev qt6-translations-l10n
   fonts-liberation2 fontconfig
 )
@@ -21,6 +21,7 @@ test_packages=(
   dpkg-dev desktop-file-utils appstream lintian
   jq chromium libreoffice-calc-nogui poppler-utils
   samba smbnetfs fuse3
+  libreoffice-writer-nogui poppler-utils unzip
   dbus dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 

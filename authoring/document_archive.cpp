@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "authoring/document_archive.h"
+
+#include <libxml/xmlreader.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace quiz::authoring {
+namespace {
+
+constexpr const char* kDamaged = "документ повреждён: ";
+
+// No part of a document may reach outside it: a DTD or entity that names a
+// file or an address is refused before it is opened.
+xmlParserInputPtr NoExternalEntities(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+
+void RefuseExternalEntitiesOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlSetExternalEntityLoader(NoExternalEntities); });
+}
+
+}  // namespace
+
+struct DocumentArchive::Zip {
+  zip_t* archive = nullptr;
+  ~Zip() {
+    if (archive != nullptr) zip_discard(archive);
+  }
+};
+
+std::unique_ptr<DocumentArchive> DocumentArchive::Open(std::string_view bytes, std::uint64_t inflateLimit) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (source == nullptr) return nullptr;
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  zip_error_fini(&error);
+  if (archive == nullptr) {
+    zip_source_free(source);
+    return nullptr;
+  }
+  std::unique_ptr<DocumentArchive> opened(new DocumentArchive());
+  opened->zip_ = std::make_unique<Zip>();
+  opened->zip_->archive = archive;
+  opened->left_ = inflateLimit;
+  return opened;
+}
+
+DocumentArchive::~DocumentArchive() = default;
+
+bool DocumentArchive::Has(const std::string& name) const {
+  return zip_name_locate(zip_->archive, name.c_str(), ZIP_FL_NOCASE) >= 0;
+}
+
+std::string DocumentArchive::ReadSmall(const std::string& name, std::size_t most) {
+  zip_file_t* file = zip_fopen(zip_->archive, name.c_str(), ZIP_FL_NOCASE);
+  if (file == nullptr) return {};
+  std::string bytes(most, '\0');
+  const zip_int64_t read = zip_fread(file, bytes.data(), most);
+  zip_fclose(file);
+  bytes.resize(read < 0 ? 0 : static_cast<std::size_t>(read));
+  left_ -= std::min<std::uint64_t>(left_, bytes.size());
+  return bytes;
+}
+
+struct XmlPart::Reader {
+  DocumentArchive* archive = nullptr;
+  zip_file_t* file = nullptr;
+  xmlTextReaderPtr xml = nullptr;
+  bool overLimit = false;
+  bool damagedZip = false;
+  bool skip = false;
+  int errorLine = 0;  // where the parser first complained, 0 for nowhere
+
+  ~Reader() {
+    if (xml != nullptr) xmlFreeTextReader(xml);
+    if (file != nullptr) zip_fclose(file);
+  }
+
+  // Inflates the next piece, counting it against what the whole document
+  // may inflate to: the archive's own sizes are not believed.
+  static int Inflate(void* context, char* buffer, int length) {
+    auto* reader = static_cast<Reader*>(context);
+    if (reader->archive->left_ == 0) {
+      reader->overLimit = true;
+      return -1;
+    }
+    const zip_int64_t read = zip_fread(reader->file, buffer, static_cast<zip_uint64_t>(length));
+    if (read < 0) {
+      reader->damagedZip = true;
+      return -1;
+    }
+    const auto got = static_cast<std::uint64_t>(read);
+    if (got >= reader->archive->left_) {
+      reader->overLimit = true;
+      return -1;
+    }
+    reader->archive->left_ -= got;
+    return static_cast<int>(read);
+  }
+  static int Close(void*) { return 0; }
+  static void Complain(void* context, xmlErrorPtr error) {
+    auto* reader = static_cast<Reader*>(context);
+    if (reader->errorLine == 0 && error != nullptr) reader->errorLine = error->line;
+  }
+};
+
+XmlPart::XmlPart(DocumentArchive& archive, const std::string& name) : reader_(std::make_unique<Reader>()), name_(name) {
+  RefuseExternalEntitiesOnce();
+  reader_->archive = &archive;
+  reader_->file = zip_fopen(archive.zip_->archive, name.c_str(), ZIP_FL_NOCASE);
+  if (reader_->file == nullptr) throw DocumentRefused(std::string(kDamaged) + "нет части " + name);
+  // No entity substitution, no DTD loading, no network: only the part's own bytes.
+  reader_->xml = xmlReaderForIO(Reader::Inflate, Reader::Close, reader_.get(), name.c_str(), nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+  if (reader_->xml == nullptr) throw DocumentRefused(std::string(kDamaged) + "часть " + name + " не читается");
+  xmlTextReaderSetStructuredErrorHandler(reader_->xml, Reader::Complain, reader_.get());
+}
+
+XmlPart::~XmlPart() = default;
+
+bool XmlPart::Next() {
+  const int result = reader_->skip ? xmlTextReaderNext(reader_->xml) : xmlTextReaderRead(reader_->xml);
+  reader_->skip = false;
+  if (reader_->overLimit) {
+    throw DocumentRefused("документ распаковывается больше чем в 256 МиБ: столько не нужно ни одному тесту");
+  }
+  if (reader_->damagedZip) throw DocumentRefused(std::string(kDamaged) + "архив не распаковывается");
+  if (result < 0) {
+    throw DocumentRefused(std::string(kDamaged) + "ошибка XML в " + name_ +
+                          (reader_->errorLine > 0 ? ", строка " + std::to_string(reader_->errorLine) : ""));
+  }
+  if (result == 0) return false;
+  const int type = xmlTextReaderNodeType(reader_->xml);
+  // Word processors never write a DTD or entities; a part that has them is
+  // made to attack the reader.
+  if (type == XML_READER_TYPE_DOCUMENT_TYPE || type == XML_READER_TYPE_ENTITY_REFERENCE ||
+      type == XML_READER_TYPE_ENTITY) {
+    throw DocumentRefused(std::string(kDamaged) + "в " + name_ + " есть DTD или сущности XML");
+  }
+  return true;
+}
+
+bool XmlPart::IsStart() const { return xmlTextReaderNodeType(reader_->xml) == XML_READER_TYPE_ELEMENT; }
+bool XmlPart::IsEnd() const { return xmlTextReaderNodeType(reader_->xml) == XML_READER_TYPE_END_ELEMENT; }
+bool XmlPart::IsEmpty() const { return IsStart() && xmlTextReaderIsEmptyElement(reader_->xml) == 1; }
+
+bool XmlPart::IsText() const {
+  const int type = xmlTextReaderNodeType(reader_->xml);
+  return type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA || type == XML_READER_TYPE_WHITESPACE ||
+         type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE;
+}
+
+int XmlPart::Depth() const { return xmlTextReaderDepth(reader_->xml); }
+
+namespace {
+std::string_view ViewOf(const xmlChar* text) {
+  return text == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(text));
+}
+}  // namespace
+
+std::string_view XmlPart::Local() const { return ViewOf(xmlTextReaderConstLocalName(reader_->xml)); }
+std::string_view XmlPart::Namespace() const { return ViewOf(xmlTextReaderConstNamespaceUri(reader_->xml)); }
+std::string_view XmlPart::Value() const { return ViewOf(xmlTextReaderConstValue(reader_->xml)); }
+
+std::optional<std::string> XmlPart::Attribute(std::string_view local) const {
+  std::optional<std::string> found;
+  if (xmlTextReaderMoveToFirstAttribute(reader_->xml) != 1) return found;
+  do {
+    if (ViewOf(xmlTextReaderConstLocalName(reader_->xml)) == local) {
+      found = std::string(ViewOf(xmlTextReaderConstValue(reader_->xml)));
+      break;
+    }
+  } while (xmlTextReaderMoveToNextAttribute(reader_->xml) == 1);
+  xmlTextReaderMoveToElement(reader_->xml);
+  return found;
+}
+
+void XmlPart::SkipContent() {
+  if (IsStart() && !IsEmpty()) reader_->skip = true;
+}
+
+std::string ResolvePartName(std::string_view from, std::string_view target) {
+  std::string joined;
+  if (target.starts_with('/')) {
+    joined = target.substr(1);
+  } else {
+    const std::size_t slash = from.rfind('/');
+    joined = std::string(slash == std::string_view::npos ? "" : from.substr(0, slash + 1)) + std::string(target);
+  }
+  std::vector<std::string> segments;
+  for (std::size_t start = 0; start <= joined.size();) {
+    const std::size_t end = std::min(joined.find('/', start), joined.size());
+    const std::string segment = joined.substr(start, end - start);
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(segment);
+    }
+    start = end + 1;
+  }
+  std::string name;
+  for (const std::string& segment : segments) name += (name.empty() ? "" : "/") + segment;
+  return name;
+}
+
+}  // namespace quiz::authoring

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What the readers of .docx and .odt share: the document's text built
+// paragraph by paragraph, and the labels of automatic numbering.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "authoring/document_text.h"
+
+namespace quiz::authoring {
+
+class DocumentBuilder {
+ public:
+  explicit DocumentBuilder(std::string name) : name_(std::move(name)) {}
+
+  int Line() const { return line_; }
+  int Paragraph() const { return paragraph_; }
+
+  // Text of the current paragraph, UTF-8, as the reader found it: no-break
+  // spaces and hyphens become plain ones and soft hyphens go.
+  void Append(std::string_view utf8, std::uint8_t emphasis);
+  void AppendCode(char32_t code, std::uint8_t emphasis);
+  // The label automatic numbering shows, then its tab or blank.
+  void Label(std::string_view text, std::string_view followedBy, const AutoLabel* fact);
+  void BreakLine();  // a line break inside the paragraph
+  void EndParagraph();
+  void DiscardParagraph();  // the current paragraph, as though it never was
+
+  void Object(DocumentObject::Kind kind) { out_.objects.push_back({line_, kind}); }
+  void TextBoxDropped();
+
+  void StartRow() { rows_.push_back({line_, 0, 0}); }
+  void StartCell();
+  void EndRow();
+
+  DocumentText Finish();
+
+ private:
+  struct OpenRow {
+    int firstLine, cells, lastCellFirstLine;
+  };
+  void Emphasis(std::uint8_t emphasis);
+
+  std::string name_;
+  DocumentText out_;
+  std::size_t lineStart_ = 0, paragraphStart_ = 0;
+  int paragraphLine_ = 1;
+  std::uint8_t emphasis_ = 0;  // of the text so far on this line
+  int line_ = 1, paragraph_ = 1;
+  std::vector<OpenRow> rows_;
+};
+
+// How a number shows in a list.
+enum class NumberStyle {
+  None,
+  Decimal,
+  LatinSmall,
+  LatinCapital,
+  CyrillicSmall,
+  CyrillicCapital,
+  RomanSmall,
+  RomanCapital
+};
+
+// The text of `value` in the style; Cyrillic letters as Word's and
+// LibreOffice's Russian lists count them: а б в г д ..., then аа, аб or аа, бб.
+std::string NumberText(int value, NumberStyle style, bool wordLetters);
+
+// The fact of a label for the layout reader: a number or a letter, or none.
+bool LabelFact(NumberStyle style, int value, AutoLabel& fact);
+
+// Whether an attribute of on/off sets it: absent, "true", "1", "on".
+bool IsOn(const std::string* value);
+
+}  // namespace quiz::authoring

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A word processor's document as a test source: Word's .docx and .docm
+// and OpenDocument's .odt, told by their bytes. Its body text is read
+// (authoring/document_text.h) and then read as a test like any text source.
+// Headers, footers, notes, comments and text boxes are not the test.
+//
+// The formats a teacher may have instead, an old binary .doc, an .rtf or a
+// document under a password, are refused in one line that says what to save
+// it as.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "authoring/document_text.h"
+
+namespace quiz::authoring {
+
+enum class DocumentKind { None, Archive, Refused };
+
+// Whether bytes are a document's (a ZIP archive), one that is refused
+// (.doc, .rtf, a Word file under a password), or no document: text.
+DocumentKind KindOfBytes(std::string_view bytes);
+
+// The document's text; a refusal is one error in `problems`, named `name`.
+// Reading inflates at most `inflateLimit` bytes over all its parts.
+DocumentText ReadDocument(std::string_view bytes, const std::string& name, std::uint64_t inflateLimit);
+
+}  // namespace quiz::authoring

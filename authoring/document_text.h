@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The text of a word processor's document as a test source reads it: its
+// body's paragraphs in order, each a line, and the little a word processor
+// shows beyond plain text that a test needs: the labels its automatic
+// numbering shows, which text is bold, underlined or highlighted, the cells
+// of a table's rows, and where pictures and equations stand, which a test
+// cannot show.
+//
+// Everything beside the text is kept sparse and by line, so that a document
+// of many short paragraphs costs little more than its text.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "authoring/diagnostic.h"
+
+namespace quiz::authoring {
+
+// A label automatic numbering put at a line's start, as the text shows it.
+struct AutoLabel {
+  enum class Kind : std::uint8_t { Number, Letter };
+  int line = 0;  // 1-based
+  Kind kind = Kind::Number;
+  bool latin = false;      // a letter's alphabet: Latin a, b, c or Cyrillic а, б, в
+  int value = 0;           // 1 for "1." or "а)"
+  std::uint32_t size = 0;  // bytes of the line the label and its tab or blank take
+};
+
+// Formatting that marks text, as a teacher marks the right option.
+enum Emphasis : std::uint8_t { kBold = 1, kUnderlined = 2, kHighlighted = 4 };
+
+// From `offset` of `line` on to the next change, the text has `emphasis`;
+// a line starts without any.
+struct EmphasisChange {
+  int line = 0;
+  std::uint32_t offset = 0;  // in bytes of the line's UTF-8
+  std::uint8_t emphasis = 0;
+};
+
+// One row of a table with two cells or more: its lines, and those of its
+// last cell.
+struct TableRow {
+  int firstLine = 0, lastLine = 0;
+  int lastCellFirstLine = 0;
+};
+
+// What a test cannot show, where it stands.
+struct DocumentObject {
+  enum class Kind : std::uint8_t { Picture, Chart, Drawing, Equation };
+  int line = 0;
+  Kind kind = Kind::Picture;
+};
+
+struct DocumentText {
+  std::string text;                      // UTF-8 lines joined by LF
+  std::vector<int> continuedLines;       // lines that a line break started inside a paragraph, ascending
+  std::vector<AutoLabel> labels;         // ascending by line
+  std::vector<EmphasisChange> emphasis;  // ascending by line, then offset
+  std::vector<TableRow> rows;            // ascending
+  std::vector<DocumentObject> objects;   // ascending by line
+  std::vector<Diagnostic> problems;      // a refusal of the whole document, or warnings by paragraph
+
+  // The 1-based paragraph a 1-based line belongs to.
+  int ParagraphOf(int line) const;
+};
+
+// "рисунок", "диаграмма", "фигура", "формула"
+const char* ObjectName(DocumentObject::Kind kind);
+
+}  // namespace quiz::authoring

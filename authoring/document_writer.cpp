@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "authoring/document_writer.h"
+
+#include <zip.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "authoring/word_layout.h"
+
+namespace quiz::authoring {
+namespace {
+
+// Every part gets the same time, so that the same test makes the same bytes.
+constexpr time_t kPartTime = 1'767'225'600;  // 2026-01-01
+
+constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+// Word: the text in runs, each tab its own element.
+void AppendWordText(std::string& out, std::string_view text) {
+  out += "<w:r>";
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t tab = std::min(text.find('\t', start), text.size());
+    if (tab > start) {
+      out += "<w:t xml:space=\"preserve\">";
+      AppendEscaped(out, text.substr(start, tab - start));
+      out += "</w:t>";
+    }
+    if (tab == text.size()) break;
+    out += "<w:tab/>";
+    start = tab + 1;
+  }
+  out += "</w:r>";
+}
+
+std::string DocxBody(const WordLayoutWritten& layout) {
+  std::string body(kXmlDeclaration);
+  body += "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+  bool questionStarts = true;
+  for (std::size_t i = 0; i < layout.paragraphs.size(); ++i) {
+    body += "<w:p><w:pPr>";
+    if (layout.keepWithNext[i]) body += "<w:keepNext/>";
+    if (i == layout.keyHeading) body += "<w:pageBreakBefore/>";
+    if (questionStarts && i < layout.keyHeading) body += "<w:spacing w:before=\"240\"/>";
+    body += "</w:pPr>";
+    if (!layout.paragraphs[i].empty()) AppendWordText(body, layout.paragraphs[i]);
+    body += "</w:p>";
+    questionStarts = !layout.keepWithNext[i];
+  }
+  // A4 with margins of 3 cm on the left for binding, 1.5 cm on the right and 2 cm above and below.
+  body +=
+      "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1134\" w:right=\"850\" w:bottom=\"1134\" "
+      "w:left=\"1701\" w:header=\"709\" w:footer=\"709\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
+  return body;
+}
+
+const std::string_view kDocxTypes =
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Override PartName=\"/word/document.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+    "<Override PartName=\"/word/styles.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/></Types>";
+
+const std::string_view kDocxRelations =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"word/document.xml\"/></Relationships>";
+
+const std::string_view kDocxBodyRelations =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+    "Target=\"styles.xml\"/></Relationships>";
+
+const std::string_view kDocxStyles =
+    "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:docDefaults>"
+    "<w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" "
+    "w:eastAsia=\"Times New Roman\" w:cs=\"Times New Roman\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/>"
+    "<w:lang w:val=\"ru-RU\"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr>"
+    "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"264\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault>"
+    "</w:docDefaults><w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+    "</w:style></w:styles>";
+
+// OpenDocument: runs of blanks and tabs as its elements, since plain white
+// space collapses there.
+void AppendOdfText(std::string& out, std::string_view text) {
+  bool afterBlank = true;  // a paragraph's leading blank would be dropped too
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '\t') {
+      out += "<text:tab/>";
+      afterBlank = false;
+      ++i;
+      continue;
+    }
+    if (text[i] == ' ') {
+      std::size_t end = i;
+      while (end < text.size() && text[end] == ' ') ++end;
+      std::size_t count = end - i;
+      if (!afterBlank) {
+        out += ' ';
+        --count;
+      }
+      if (count == 1) out += "<text:s/>";
+      if (count > 1) out += "<text:s text:c=\"" + std::to_string(count) + "\"/>";
+      afterBlank = true;
+      i = end;
+      continue;
+    }
+    const std::size_t end = std::min(text.find_first_of(" \t", i), text.size());
+    AppendEscaped(out, text.substr(i, end - i));
+    afterBlank = false;
+    i = end;
+  }
+}
+
+constexpr std::string_view kOdfNamespaces =
+    " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+    " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
+    " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+    " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
+    " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" office:version=\"1.3\"";
+
+std::string OdtContent(const WordLayoutWritten& layout) {
+  std::string content(kXmlDeclaration);
+  content += "<office:document-content";
+  content += kOdfNamespaces;
+  content += "><office:body><office:text>";
+  bool questionStarts = true;
+  for (std::size_t i = 0; i < layout.paragraphs.size(); ++i) {
+    const char* style = i == layout.keyHeading   ? "Key"
+                        : i > layout.keyHeading  ? "Standard"
+                        : questionStarts         ? "Question"
+                        : layout.keepWithNext[i] ? "Kept"
+                                                 : "Standard";
+    content += std::string("<text:p text:style-name=\"") + style + "\">";
+    AppendOdfText(content, layout.paragraphs[i]);
+    content += "</text:p>";
+    questionStarts = !layout.keepWithNext[i];
+  }
+  content += "</office:text></office:body></office:document-content>";
+  return content;
+}
+
+std::string OdtStyles() {
+  std::string styles(kXmlDeclaration);
+  styles += "<office:document-styles";
+  styles += kOdfNamespaces;
+  styles +=
+      "><office:font-face-decls><style:font-face style:name=\"Times New Roman\" "
+      "svg:font-family=\"&apos;Times New Roman&apos;\" style:font-family-generic=\"roman\"/>"
+      "</office:font-face-decls><office:styles>"
+      "<style:default-style style:family=\"paragraph\"><style:paragraph-properties fo:margin-top=\"0cm\" "
+      "fo:margin-bottom=\"0cm\"/><style:text-properties style:font-name=\"Times New Roman\" fo:font-size=\"12pt\" "
+      "fo:language=\"ru\" fo:country=\"RU\"/></style:default-style>"
+      "<style:style style:name=\"Standard\" style:family=\"paragraph\"/>"
+      "<style:style style:name=\"Question\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
+      "<style:paragraph-properties fo:margin-top=\"0.42cm\" fo:keep-with-next=\"always\"/></style:style>"
+      "<style:style style:name=\"Kept\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
+      "<style:paragraph-properties fo:keep-with-next=\"always\"/></style:style>"
+      "<style:style style:name=\"Key\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
+      "<style:paragraph-properties fo:break-before=\"page\" fo:keep-with-next=\"always\"/></style:style>"
+      "</office:styles><office:automatic-styles><style:page-layout style:name=\"A4\">"
+      "<style:page-layout-properties fo:page-width=\"21.001cm\" fo:page-height=\"29.7cm\" "
+      "style:print-orientation=\"portrait\" fo:margin-top=\"2cm\" fo:margin-bottom=\"2cm\" fo:margin-left=\"3cm\" "
+      "fo:margin-right=\"1.5cm\"/></style:page-layout></office:automatic-styles><office:master-styles>"
+      "<style:master-page style:name=\"Standard\" style:page-layout-name=\"A4\"/></office:master-styles>"
+      "</office:document-styles>";
+  return styles;
+}
+
+constexpr std::string_view kOdtType = "application/vnd.oasis.opendocument.text";
+
+std::string OdtManifest() {
+  return std::string(kXmlDeclaration) +
+         "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+         "manifest:version=\"1.3\"><manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.3\" "
+         "manifest:media-type=\"" +
+         std::string(kOdtType) +
+         "\"/><manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+         "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>"
+         "</manifest:manifest>";
+}
+
+struct Part {
+  std::string name, bytes;
+  bool stored = false;  // ODF's mimetype must be the first part, not compressed
+};
+
+// The parts as a ZIP archive in memory.
+std::string Zipped(const std::vector<Part>& parts) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  if (buffer == nullptr) throw std::bad_alloc();
+  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+  if (archive == nullptr) {
+    zip_source_free(buffer);
+    throw std::bad_alloc();
+  }
+  zip_source_keep(buffer);
+  const auto fail = [&] {
+    zip_discard(archive);
+    zip_source_free(buffer);
+    throw std::bad_alloc();
+  };
+  for (const Part& part : parts) {
+    zip_source_t* data = zip_source_buffer(archive, part.bytes.data(), part.bytes.size(), 0);
+    if (data == nullptr) fail();
+    const zip_int64_t index = zip_file_add(archive, part.name.c_str(), data, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(data);
+      fail();
+    }
+    const auto at = static_cast<zip_uint64_t>(index);
+    zip_set_file_compression(archive, at, part.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    zip_file_set_mtime(archive, at, kPartTime, 0);
+  }
+  if (zip_close(archive) != 0) fail();
+  std::string bytes;
+  if (zip_source_open(buffer) == 0) {
+    zip_source_seek(buffer, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(buffer);
+    zip_source_seek(buffer, 0, SEEK_SET);
+    bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    const zip_int64_t read = zip_source_read(buffer, bytes.data(), bytes.size());
+    bytes.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
+    zip_source_close(buffer);
+  }
+  zip_source_free(buffer);
+  if (bytes.empty()) throw std::bad_alloc();
+  return bytes;
+}
+
+}  // namespace
+
+DocumentWritten WriteDocument(std::span<const Question> questions, DocumentFormat format) {
+  DocumentWritten written;
+  const WordLayoutWritten layout = WriteWordLayout(questions);
+  if (layout.refused) {
+    written.refused = layout.refused;
+    written.why = layout.why;
+    return written;
+  }
+  if (format == DocumentFormat::Docx) {
+    written.bytes = Zipped({
+        {"[Content_Types].xml", std::string(kXmlDeclaration) + std::string(kDocxTypes)},
+        {"_rels/.rels", std::string(kXmlDeclaration) + std::string(kDocxRelations)},
+        {"word/document.xml", DocxBody(layout)},
+        {"word/_rels/document.xml.rels", std::string(kXmlDeclaration) + std::string(kDocxBodyRelations)},
+        {"word/styles.xml", std::string(kXmlDeclaration) + std::string(kDocxStyles)},
+    });
+  } else {
+    written.bytes = Zipped({
+        {"mimetype", std::string(kOdtType), true},
+        {"META-INF/manifest.xml", OdtManifest()},
+        {"content.xml", OdtContent(layout)},
+        {"styles.xml", OdtStyles()},
+    });
+  }
+  return written;
+}
+
+}  // namespace quiz::authoring
