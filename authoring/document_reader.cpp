@@ -56,7 +56,9 @@ DocumentText ReadDocument(std::string_view bytes, const std::string& name, std::
         return Refused(name, "это не текстовый документ OpenDocument: тест читается из .odt");
       }
     }
-    if (archive->Has("[Content_Types].xml") || archive->Has("_rels/.rels")) return ReadDocx(*archive, name);
+    if (archive->Has("[Content_Types].xml") || archive->Has("_rels/.rels") || archive->Has("word/document.xml")) {
+      return ReadDocx(*archive, name);
+    }
     if (archive->Has("content.xml")) return ReadOdt(*archive, name);
   } catch (const DocumentRefused& refusal) {
     return Refused(name, refusal.what());

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Small documents made by the test itself, part by part: a .docx or an
+// .odt around a body of XML written in the test, zipped by libzip as a
+// word processor zips them.
+
+#include <zip.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quiz::testing {
+
+using Parts = std::vector<std::pair<std::string, std::string>>;
+
+inline std::string Zip(const Parts& parts) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+  zip_source_keep(buffer);
+  for (const auto& [name, bytes] : parts) {
+    zip_source_t* data = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_UTF_8);
+    if (name == "mimetype") zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+  }
+  zip_close(archive);
+  zip_source_open(buffer);
+  zip_source_seek(buffer, 0, SEEK_END);
+  std::string bytes(static_cast<std::size_t>(zip_source_tell(buffer)), '\0');
+  zip_source_seek(buffer, 0, SEEK_SET);
+  zip_source_read(buffer, bytes.data(), bytes.size());
+  zip_source_close(buffer);
+  zip_source_free(buffer);
+  return bytes;
+}
+
+inline const std::string kWordTransitional = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+inline const std::string kWordStrict = "http://purl.oclc.org/ooxml/wordprocessingml/main";
+
+struct DocxParts {
+  std::string body;       // what w:body holds
+  std::string numbering;  // what w:numbering holds; none when empty
+  std::string styles;     // what w:styles holds; none when empty
+  bool strict = false;
+};
+
+// A .docx as Word writes it, in the transitional or the strict namespaces.
+inline std::string Docx(const std::string& body, const std::string& numbering = {}, const std::string& styles = {},
+                        bool strict = false) {
+  const DocxParts parts{body, numbering, styles, strict};
+  const std::string w = parts.strict ? kWordStrict : kWordTransitional;
+  const std::string relations = parts.strict ? "http://purl.oclc.org/ooxml/officeDocument/relationships/"
+                                             : "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+  const std::string ns = " xmlns:w=\"" + w +
+                         "\" xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\""
+                         " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+                         " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+                         " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+                         " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\""
+                         " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
+                         " xmlns:v=\"urn:schemas-microsoft-com:vml\"";
+  Parts zipped = {
+      {"[Content_Types].xml", head + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+      {"_rels/.rels", head +
+                          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                          "<Relationship Id=\"rId1\" Type=\"" +
+                          relations + "officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+      {"word/document.xml", head + "<w:document" + ns + "><w:body>" + parts.body + "</w:body></w:document>"},
+      {"word/_rels/document.xml.rels",
+       head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+           "<Relationship Id=\"rId1\" Type=\"" + relations + "numbering\" Target=\"numbering.xml\"/>" +
+           "<Relationship Id=\"rId2\" Type=\"" + relations + "styles\" Target=\"/word/styles.xml\"/></Relationships>"},
+  };
+  if (!parts.numbering.empty()) {
+    zipped.push_back({"word/numbering.xml", head + "<w:numbering" + ns + ">" + parts.numbering + "</w:numbering>"});
+  }
+  if (!parts.styles.empty())
+    zipped.push_back({"word/styles.xml", head + "<w:styles" + ns + ">" + parts.styles + "</w:styles>"});
+  return Zip(zipped);
+}
+
+// A paragraph of plain text, for Word.
+inline std::string P(const std::string& text) {
+  return "<w:p><w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r></w:p>";
+}
+
+inline const std::string kOdfNamespaces =
+    " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+    " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
+    " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+    " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+    " xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\""
+    " xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+    " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
+    " xmlns:loext=\"urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0\"";
+
+// An .odt around automatic styles and a body of office:text.
+inline std::string Odt(const std::string& automaticStyles, const std::string& text) {
+  return Zip({
+      {"mimetype", "application/vnd.oasis.opendocument.text"},
+      {"content.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content" + kOdfNamespaces +
+                          "><office:automatic-styles>" + automaticStyles +
+                          "</office:automatic-styles><office:body><office:text>" + text +
+                          "</office:text></office:body></office:document-content>"},
+  });
+}
+
+}  // namespace quiz::testing

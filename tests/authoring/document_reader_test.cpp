@@ -1,0 +1,338 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading a document's body text: what a word processor shows is what is
+// read, and a document that is no test source, or one made to attack the
+// reader, is refused in one line.
+
+#include "authoring/document_reader.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "authoring/diagnostic.h"
+#include "authoring/source_file.h"
+#include "tests/authoring/document_fixtures.h"
+#include "tests/temp_folder.h"
+
+namespace quiz::authoring {
+namespace {
+
+using testing::Docx;
+using testing::Odt;
+using testing::P;
+
+constexpr std::uint64_t kLimit = 256ull << 20;
+
+std::string Said(const DocumentText& text) {
+  std::string said;
+  for (const Diagnostic& problem : text.problems) said += Format(problem) + "\n";
+  return said;
+}
+
+struct Case {
+  const char* name;
+  std::string document;
+  std::string text;  // the lines, joined by LF
+  std::string said = {};
+};
+
+void ExpectReads(const Case& c) {
+  const DocumentText read = ReadDocument(c.document, "t.docx", kLimit);
+  EXPECT_EQ(read.text, c.text) << c.name;
+  EXPECT_EQ(Said(read), c.said) << c.name;
+}
+
+const std::string kField =
+    "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r>"
+    "<w:r><w:t>код</w:t></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>7</w:t></w:r>"
+    "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+
+const std::string kTextBox =
+    "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor><a:graphic><a:graphicData>"
+    "<wps:wsp><wps:txbx><w:txbxContent>" +
+    P("в надписи") +
+    "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice>"
+    "<mc:Fallback><w:pict><v:shape><v:textbox><w:txbxContent>" +
+    P("в надписи") + "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>";
+
+TEST(DocumentText, WordBodyIsReadAsItShows) {
+  const Case cases[] = {
+      {"runs, tabs and breaks",
+       Docx("<w:p><w:r><w:t>Сколько</w:t></w:r><w:r><w:t xml:space=\"preserve\"> будет</w:t><w:tab/>"
+            "<w:t>2</w:t><w:br/><w:t>+2</w:t><w:br w:type=\"page\"/><w:br w:type=\"column\"/>"
+            "<w:t>?</w:t><w:lastRenderedPageBreak/></w:r></w:p>" +
+            P("") + "<w:p/>"),
+       "Сколько будет\t2\n+2?\n\n"},
+      {"no-break forms and soft hyphens",
+       Docx("<w:p><w:r><w:t>а\u00A0б</w:t><w:noBreakHyphen/><w:softHyphen/><w:t>в\u00ADг\u2011д</w:t>"
+            "</w:r></w:p>"),
+       "а б-вг-д"},
+      {"fields show their results",
+       Docx("<w:p>" + kField + "<w:fldSimple w:instr=\"DATE\"><w:r><w:t> 25.12</w:t></w:r></w:fldSimple></w:p>"),
+       "7 25.12"},
+      {"tracked changes accepted",
+       Docx("<w:p><w:r><w:t xml:space=\"preserve\">Старый </w:t></w:r><w:del><w:r><w:delText>удалённый "
+            "</w:delText></w:r></w:del><w:ins><w:r><w:t>новый</w:t></w:r></w:ins><w:moveFrom><w:r>"
+            "<w:t>ушёл</w:t></w:r></w:moveFrom><w:moveTo><w:r><w:t>!</w:t></w:r></w:moveTo></w:p>"
+            "<w:p><w:pPr><w:rPr><w:del w:id=\"1\" w:author=\"у\"/></w:rPr></w:pPr><w:r>"
+            "<w:t xml:space=\"preserve\">раз </w:t></w:r></w:p>" +
+            P("два")),
+       "Старый новый!\nраз два"},
+      {"hidden text dropped, false and 0 kept",
+       Docx("<w:p><w:r><w:rPr><w:vanish/></w:rPr><w:t>скрыто</w:t></w:r><w:r><w:rPr><w:specVanish/>"
+            "</w:rPr><w:t>скрыто</w:t></w:r><w:r><w:rPr><w:webHidden/></w:rPr><w:t>скрыто</w:t></w:r>"
+            "<w:r><w:rPr><w:vanish w:val=\"false\"/></w:rPr><w:t>видно</w:t></w:r><w:r><w:rPr>"
+            "<w:vanish w:val=\"0\"/></w:rPr><w:t>!</w:t></w:r><w:r><w:rPr><w:rStyle w:val=\"Hid\"/>"
+            "</w:rPr><w:t>скрыто стилем</w:t></w:r></w:p>",
+            {}, "<w:style w:type=\"character\" w:styleId=\"Hid\"><w:rPr><w:vanish/></w:rPr></w:style>"),
+       "видно!"},
+      {"notes, comments and their marks are not the text",
+       Docx("<w:p><w:commentRangeStart w:id=\"0\"/><w:r><w:t>Текст</w:t></w:r><w:commentRangeEnd "
+            "w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r><w:r><w:footnoteReference "
+            "w:id=\"1\"/></w:r><w:r><w:endnoteReference w:id=\"2\"/></w:r></w:p>"),
+       "Текст"},
+      {"a text box is dropped with a warning",
+       Docx(P("первый") + "<w:p><w:r><w:t>второй</w:t></w:r>" + kTextBox + "</w:p>"), "первый\nвторой",
+       "t.docx: абзац 2: предупреждение: надпись (текстовое поле) пропущена: её текст не входит в тест\n"},
+      {"a table row by row, cell by cell",
+       Docx("<w:tbl><w:tblPr/><w:tblGrid/><w:tr><w:tc><w:tcPr/>" + P("1") + "</w:tc><w:tc>" + P("а") + P("б") +
+            "</w:tc></w:tr><w:tr><w:tc>" + P("2") + "</w:tc><w:tc>" + P("в") + "</w:tc></w:tr></w:tbl>" + P("после")),
+       "1\nа\nб\n2\nв\nпосле"},
+  };
+  for (const Case& c : cases) ExpectReads(c);
+}
+
+TEST(DocumentText, StrictWordReadsAsTransitional) {
+  const std::string body = P("1. Вопрос") + "<w:p>" + kField + "</w:p>";
+  const DocumentText transitional = ReadDocument(Docx(body), "t.docx", kLimit);
+  const DocumentText strict = ReadDocument(Docx(body, {}, {}, true), "t.docx", kLimit);
+  EXPECT_EQ(transitional.text, "1. Вопрос\n7");
+  EXPECT_EQ(strict.text, transitional.text);
+  EXPECT_EQ(Said(strict), "");
+}
+
+// Levels: "1." for questions, "а)" for options, as LibreOffice and Word write them.
+const std::string kNumbering =
+    "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+    "<w:lvlText w:val=\"%1.\"/></w:lvl><w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt "
+    "w:val=\"russianLower\"/><w:lvlText w:val=\"%2)\"/><w:suff w:val=\"space\"/></w:lvl></w:abstractNum>"
+    "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt "
+    "w:val=\"upperLetter\"/><w:lvlText w:val=\"%1.\"/><w:suff w:val=\"nothing\"/></w:lvl></w:abstractNum>"
+    "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+    "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"1\"><w:startOverride w:val=\"1\"/>"
+    "</w:lvlOverride></w:num>"
+    "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"1\"/></w:num>";
+
+std::string Numbered(int numId, int level, const std::string& text) {
+  return "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"" + std::to_string(level) + "\"/><w:numId w:val=\"" +
+         std::to_string(numId) + "\"/></w:numPr></w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+}
+
+TEST(DocumentText, AutomaticNumberingIsReadAsTheTextItShows) {
+  const std::string body = Numbered(1, 0, "Первый") + Numbered(1, 1, "да") + Numbered(1, 1, "нет") + P("текст между") +
+                           Numbered(1, 0, "Второй") +
+                           // LibreOffice restarts a lettered list with a new num and an override on its first item.
+                           Numbered(2, 1, "раз") + Numbered(2, 1, "два") + Numbered(2, 0, "Третий") +
+                           "<w:p><w:pPr><w:numPr><w:numId w:val=\"0\"/></w:numPr></w:pPr><w:r><w:t>не номер</w:t>"
+                           "</w:r></w:p>" +
+                           Numbered(3, 0, "Латинский") + Numbered(3, 0, "Ещё") +
+                           "<w:p><w:pPr><w:pStyle w:val=\"Q\"/></w:pPr><w:r><w:t>Стилем</w:t></w:r></w:p>";
+  const std::string styles =
+      "<w:style w:type=\"paragraph\" w:styleId=\"Base\"><w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr>"
+      "</w:style><w:style w:type=\"paragraph\" w:styleId=\"Q\"><w:basedOn w:val=\"Base\"/></w:style>";
+  const DocumentText read = ReadDocument(Docx(body, kNumbering, styles), "t.docx", kLimit);
+  EXPECT_EQ(read.text,
+            "1.\tПервый\nа) да\nб) нет\nтекст между\n2.\tВторой\nа) раз\nб) два\n3.\tТретий\nне номер\n"
+            "A.Латинский\nB.Ещё\n4.\tСтилем");
+  ASSERT_EQ(read.labels.size(), 10u);
+  EXPECT_EQ(read.labels[0].kind, AutoLabel::Kind::Number);
+  EXPECT_EQ(read.labels[1].kind, AutoLabel::Kind::Letter);
+  EXPECT_FALSE(read.labels[1].latin);
+  EXPECT_EQ(read.labels[5].value, 2);  // "б) два": the override starts the num's first item only
+  EXPECT_EQ(read.labels[5].size, std::string("б) ").size());
+  EXPECT_TRUE(read.labels[7].latin);
+  EXPECT_EQ(read.labels[9].line, 12);
+}
+
+TEST(DocumentText, PicturesAndEquationsAreNotText) {
+  const std::string picture =
+      "<w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip/></pic:blipFill>"
+      "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+  const DocumentText read = ReadDocument(Docx(P("а") + "<w:p><w:r><w:t>б</w:t></w:r>" + picture +
+                                              "</w:p><w:p><m:oMath><m:r><m:t>x=1</m:t>"
+                                              "</m:r></m:oMath></w:p>"),
+                                         "t.docx", kLimit);
+  EXPECT_EQ(read.text, "а\nб\n");
+  ASSERT_EQ(read.objects.size(), 2u);
+  EXPECT_EQ(read.objects[0].line, 2);
+  EXPECT_EQ(read.objects[0].kind, DocumentObject::Kind::Picture);
+  EXPECT_EQ(read.objects[1].line, 3);
+  EXPECT_EQ(read.objects[1].kind, DocumentObject::Kind::Equation);
+}
+
+TEST(DocumentText, OpenDocumentBodyIsReadAsItShows) {
+  const std::string styles =
+      "<style:style style:name=\"H\" style:family=\"text\"><style:text-properties text:display=\"none\"/>"
+      "</style:style><style:style style:name=\"B\" style:family=\"text\"><style:text-properties "
+      "fo:font-weight=\"bold\"/></style:style>"
+      "<text:list-style style:name=\"L\"><text:list-level-style-number text:level=\"1\" style:num-suffix=\".\" "
+      "style:num-format=\"1\"/><text:list-level-style-number text:level=\"2\" "
+      "style:num-format=\"а, б, .., аа, аб, ... (ru)\" loext:num-list-format=\"%2%)\"><style:list-level-properties>"
+      "<style:list-level-label-alignment text:label-followed-by=\"space\"/></style:list-level-properties>"
+      "</text:list-level-style-number></text:list-style>";
+  const std::string text =
+      "<text:tracked-changes><text:changed-region text:id=\"c1\"><text:deletion><text:p>удалено</text:p>"
+      "</text:deletion></text:changed-region></text:tracked-changes>"
+      "<text:p>Пробелы  <text:s text:c=\"2\"/>и\n таб<text:tab/>конец<text:line-break/>строка<text:soft-page-break/>"
+      "</text:p>"
+      "<text:p>Сноска<text:note><text:note-citation>1</text:note-citation><text:note-body><text:p>в сноске</text:p>"
+      "</text:note-body></text:note><office:annotation><text:p>примечание</text:p></office:annotation>"
+      "<text:span text:style-name=\"H\">скрыто</text:span><text:change text:change-id=\"c1\"/>"
+      "<text:hidden-text text:is-hidden=\"true\" text:string-value=\"х\">х</text:hidden-text>!</text:p>"
+      "<text:p><text:hidden-paragraph text:is-hidden=\"true\"/>скрытый абзац</text:p>"
+      "<text:list text:style-name=\"L\"><text:list-item><text:p>Вопрос</text:p><text:list><text:list-item>"
+      "<text:p><text:span text:style-name=\"B\">да</text:span></text:p></text:list-item><text:list-item>"
+      "<text:p>нет</text:p></text:list-item></text:list></text:list-item><text:list-item><text:list>"
+      "<text:list-item><text:p>вложенный</text:p></text:list-item></text:list></text:list-item></text:list>"
+      "<text:p>Рисунок<draw:frame><draw:image xlink:href=\"Pictures/1.png\"/></draw:frame></text:p>"
+      "<text:p>Надпись<draw:frame><draw:text-box><text:p>в надписи</text:p></draw:text-box></draw:frame></text:p>";
+  const DocumentText read = ReadDocument(Odt(styles, text), "t.odt", kLimit);
+  EXPECT_EQ(read.text,
+            "Пробелы   и таб\tконец\nстрока\nСноска!\n1.\tВопрос\nа) да\nб) нет\nв) вложенный\nРисунок\nНадпись");
+  EXPECT_EQ(Said(read),
+            "t.odt: абзац 8: предупреждение: надпись (текстовое поле) пропущена: её текст не входит в тест\n");
+  ASSERT_EQ(read.objects.size(), 1u);
+  EXPECT_EQ(read.objects[0].line, 8);
+  ASSERT_EQ(read.labels.size(), 4u);
+  EXPECT_EQ(read.labels[1].value, 1);
+  // An item that holds only a nested list is no item of its own: LibreOffice counts on.
+  EXPECT_EQ(read.labels[3].value, 3);
+  EXPECT_FALSE(read.emphasis.empty());
+  EXPECT_EQ(read.emphasis[0].line, 5);
+  EXPECT_EQ(read.emphasis[0].emphasis, kBold);
+}
+
+// A ZIP archive of one part whose headers claim `claimed` bytes while it
+// inflates to the XML head, `filler` bytes of text and the XML tail: a ZIP
+// bomb that lies about its size.
+std::string LyingZip(const std::string& name, const std::string& head, std::uint64_t filler, const std::string& tail,
+                     std::uint32_t claimed) {
+  z_stream stream{};
+  deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  std::string deflated;
+  uLong crc = crc32(0, nullptr, 0);
+  const std::string chunk(1 << 20, 'a');
+  const auto feed = [&](const std::string& piece, int flush) {
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    stream.avail_in = static_cast<uInt>(piece.size());
+    char out[1 << 16];
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(out);
+      stream.avail_out = sizeof out;
+      deflate(&stream, flush);
+      deflated.append(out, sizeof out - stream.avail_out);
+    } while (stream.avail_out == 0);
+  };
+  feed(head, Z_NO_FLUSH);
+  for (std::uint64_t left = filler; left > 0;) {
+    const std::uint64_t take = std::min<std::uint64_t>(left, chunk.size());
+    feed(chunk.substr(0, take), Z_NO_FLUSH);
+    left -= take;
+  }
+  feed(tail, Z_FINISH);
+  deflateEnd(&stream);
+  const auto le = [](std::uint64_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  const std::string common = le(20, 2) + le(0, 2) + le(8, 2) + le(0, 4) + le(crc, 4) + le(deflated.size(), 4) +
+                             le(claimed, 4) + le(name.size(), 2) + le(0, 2);
+  const std::string local = "PK\x03\x04" + common + name;
+  const std::string central =
+      "PK\x01\x02" + le(20, 2) + common + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(0, 4) + name;
+  const std::string end = std::string("PK\x05\x06", 4) + le(0, 2) + le(0, 2) + le(1, 2) + le(1, 2) +
+                          le(central.size(), 4) + le(local.size() + deflated.size(), 4) + le(0, 2);
+  return local + deflated + central + end;
+}
+
+TEST(DocumentText, RefusesWhatIsNoDocumentOrAttacksTheReader) {
+  const std::string compound = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(504, '\0');
+  std::string encrypted = compound;
+  for (const char c : std::string("EncryptedPackage")) encrypted += {c, '\0'};
+  const std::string head =
+      std::string("<w:document xmlns:w=\"") + testing::kWordTransitional + "\"><w:body><w:p><w:r><w:t>";
+  const std::string tail = "</w:t></w:r></w:p></w:body></w:document>";
+  const std::string laughs =
+      "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"ха\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+      "<w:document xmlns:w=\"" +
+      testing::kWordTransitional + "\"><w:body><w:p><w:r><w:t>&b;</w:t></w:r></w:p></w:body></w:document>";
+  const std::string external =
+      "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+      "<w:document xmlns:w=\"" +
+      testing::kWordTransitional + "\"><w:body>" + P("&x;") + "</w:body></w:document>";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string said;
+    std::uint64_t limit = kLimit;
+  } cases[] = {
+      {"an old .doc", compound, "t.docx: это документ старого формата Word (.doc): сохраните его как .docx или .odt\n"},
+      {"under a password", encrypted, "t.docx: документ защищён паролем: сохраните его без пароля\n"},
+      {"an .odt under a password",
+       testing::Zip({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                     {"META-INF/manifest.xml",
+                      "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+                      "<manifest:file-entry manifest:full-path=\"content.xml\"><manifest:encryption-data/>"
+                      "</manifest:file-entry></manifest:manifest>"},
+                     {"content.xml", "\x01\x02"}}),
+       "t.docx: документ защищён паролем: сохраните его без пароля\n"},
+      {"an .rtf", "{\\rtf1\\ansi Вопрос}",
+       "t.docx: это файл RTF: сохраните его в Word или LibreOffice как .docx или .odt\n"},
+      {"a damaged archive", "PK\x03\x04 обрывок", "t.docx: документ повреждён: архив ZIP не читается\n"},
+      {"another archive", testing::Zip({{"a.txt", "x"}}), "t.docx: это архив ZIP, а не документ .docx или .odt\n"},
+      {"a workbook", testing::Zip({{"_rels/.rels", "<Relationships/>"}, {"word/document.xml", "<workbook/>"}}),
+       "t.docx: в документе нет текста Word\n"},
+      {"entities that multiply", testing::Zip({{"_rels/.rels", "<Relationships/>"}, {"word/document.xml", laughs}}),
+       "t.docx: документ повреждён: в word/document.xml есть DTD или сущности XML\n"},
+      {"an entity that reads a file",
+       testing::Zip({{"_rels/.rels", "<Relationships/>"}, {"word/document.xml", external}}),
+       "t.docx: документ повреждён: в word/document.xml есть DTD или сущности XML\n"},
+      {"broken XML", testing::Zip({{"_rels/.rels", "<Relationships/>"}, {"word/document.xml", head + "<w:t>"}}),
+       "t.docx: документ повреждён: ошибка XML в word/document.xml, строка 1\n"},
+      {"a bomb that claims little", LyingZip("word/document.xml", head, 3 << 20, tail, 1000),
+       "t.docx: документ распаковывается больше чем в 256 МиБ: столько не нужно ни одному тесту\n", 1 << 20},
+      {"a bomb that tells the truth", LyingZip("word/document.xml", head, 3 << 20, tail, (3 << 20) + 100),
+       "t.docx: документ распаковывается больше чем в 256 МиБ: столько не нужно ни одному тесту\n", 1 << 20},
+  };
+  for (const auto& c : cases) {
+    const DocumentText read = ReadDocument(c.bytes, "t.docx", c.limit);
+    // libzip may stop at the size a header claims: then the part is cut short.
+    if (std::string(c.name) == "a bomb that claims little" && Said(read).find("повреждён") != std::string::npos)
+      continue;
+    EXPECT_EQ(Said(read), c.said) << c.name;
+    EXPECT_EQ(read.text, "") << c.name;
+  }
+}
+
+// The real limit, through the file a teacher gives: a quarter of a
+// megabyte on disk that would inflate to 300 MiB.
+TEST(DocumentText, ABombIsRefusedAtTheSourceLimit) {
+  const std::string head =
+      std::string("<w:document xmlns:w=\"") + testing::kWordTransitional + "\"><w:body><w:p><w:r><w:t>";
+  const std::string bomb =
+      LyingZip("word/document.xml", head, 300ull << 20, "</w:t></w:r></w:p></w:body></w:document>", 4096);
+  ASSERT_LT(bomb.size(), 1u << 20);
+  testing::TempFolder folder;
+  const GiftRead read = ReadSourceFile(folder.Write("bomb.docx", bomb), {});
+  ASSERT_EQ(read.problems.size(), 1u);
+  EXPECT_TRUE(read.questions.empty());
+  const std::string said = Format(read.problems[0]);
+  EXPECT_TRUE(said.find("256 МиБ") != std::string::npos || said.find("повреждён") != std::string::npos) << said;
+}
+
+}  // namespace
+}  // namespace quiz::authoring
