@@ -216,7 +216,8 @@ struct Draft {
   int answerLine = 0;
   std::optional<Letter> tableAnswer;
   int tableLine = 0;
-  int right = -1;  // the right option, once resolved
+  int right = -1;       // the right option, once resolved
+  bool failed = false;  // refused already: no more is said of its right option
 };
 
 enum class Convention { Mark, AnswerLine, Key, Table };
@@ -266,6 +267,7 @@ class LayoutReader {
 };
 
 void LayoutReader::Refuse(int line, int question, std::string message) {
+  if ((state_ == State::Text || state_ == State::Options) && question == current_.number) current_.failed = true;
   problems_.push_back({Severity::Error, name_, Place(line), std::move(message), question, fromDocument_});
 }
 
@@ -370,14 +372,14 @@ void LayoutReader::Line(std::string_view line, int number) {
     }
   }
   if (state_ == State::Heading) {
-    if (numbered && numbered->number == 1) return StartQuestion(1, TrimRight(line.substr(numbered->textStart)), number);
+    if (numbered && numbered->number == 1) return StartQuestion(1, line.substr(numbered->textStart), number);
     if (!trimmed.empty()) {
       if (headingFirst_ == 0) headingFirst_ = number;
       headingLast_ = number;
     }
     return;
   }
-  if (numbered) return StartQuestion(numbered->number, TrimRight(line.substr(numbered->textStart)), number);
+  if (numbered) return StartQuestion(numbered->number, line.substr(numbered->textStart), number);
   if (const auto key = KeyHeadingOf(line)) {
     Finish();
     state_ = State::Key;
@@ -416,8 +418,10 @@ void LayoutReader::Line(std::string_view line, int number) {
     if (firstUse_[1] == 0) firstUse_[1] = number;
     return;
   }
+  // Lines of text are kept as they are, blanks at their ends too: what
+  // export writes comes back unchanged.
   if (state_ == State::Text) {
-    current_.text.emplace_back(TrimRight(line));
+    current_.text.emplace_back(line);
     return;
   }
   if (trimmed.empty()) return;
@@ -426,14 +430,16 @@ void LayoutReader::Line(std::string_view line, int number) {
 
 void LayoutReader::Finish() {
   if (state_ != State::Text && state_ != State::Options) return;
-  while (!current_.text.empty() && Trim(current_.text.back()).empty()) current_.text.pop_back();
-  while (!current_.text.empty() && Trim(current_.text.front()).empty()) current_.text.erase(current_.text.begin());
+  while (!current_.text.empty() && current_.text.back().empty()) current_.text.pop_back();
+  while (!current_.text.empty() && current_.text.front().empty()) current_.text.erase(current_.text.begin());
   if (current_.text.empty()) Refuse(current_.line, current_.number, "у вопроса нет текста");
+  const bool failed = current_.failed;
   const int options = static_cast<int>(current_.options.size());
   if (options < kFewestOptions) {
     Refuse(current_.line, current_.number,
            "вариантов " + std::to_string(options) + ", а нужно от двух до четырёх, «а)» … «г)»");
   }
+  current_.failed = failed || current_.failed;
   drafts_.push_back(std::move(current_));
   current_ = Draft{};
   state_ = State::Skipping;
@@ -539,6 +545,7 @@ void LayoutReader::Resolve() {
                                            "ключ «Ответы: 1-б, 2-а» в конце или выделите его жирным"
                                          : ": поставьте «+» перед его буквой или строку «Ответ: б» после вариантов";
   for (Draft& draft : drafts_) {
+    if (draft.failed) continue;
     const int options = static_cast<int>(draft.options.size());
     std::vector<int> right;
     if (formatting) {
@@ -681,7 +688,9 @@ WordLayoutWritten WriteWordLayout(std::span<const Question> questions) {
   std::string key;
   for (std::size_t n = 0; n < questions.size(); ++n) {
     const Question& question = questions[n];
-    const auto bad = [](const std::string& bytes) { return std::ranges::any_of(bytes, IsControl); };
+    const auto bad = [](const std::string& bytes) {
+      return std::ranges::any_of(bytes, [](char c) { return c != '\n' && IsControl(c); });
+    };
     if (bad(question.text) || std::ranges::any_of(question.options, bad)) {
       return refuse(n, "в тексте управляющий символ, неразрывный пробел или мягкий перенос");
     }
