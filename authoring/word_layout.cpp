@@ -665,9 +665,16 @@ bool LooksLikeWordLayout(const DocumentText& source) {
       })) {
     return true;
   }
+  // Typed "1." or "№1", or a 1 alone in the first cell of a table's row.
   bool numbered = false;
-  ForEachLine(source.text, [&numbered](std::string_view line) {
+  int number = 0;
+  std::size_t row = 0;
+  ForEachLine(source.text, [&](std::string_view line) {
+    ++number;
+    while (row < source.rows.size() && source.rows[row].firstLine < number) ++row;
+    const bool rowStart = row < source.rows.size() && source.rows[row].firstLine == number;
     if (const auto label = TypedNumber(line)) numbered |= label->number == 1;
+    numbered |= rowStart && Trim(line) == "1";
   });
   return numbered;
 }

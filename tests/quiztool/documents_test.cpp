@@ -1,0 +1,257 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Tests from documents as a word processor writes them: LibreOffice makes
+// .docx and .odt files from flat .fodt fixtures written here (automatic
+// numbering, Cyrillic lettering, bold right answers, a key at the end, a
+// table of questions, a picture, tracked changes, a heading), and opens
+// the documents export writes, printing them to PDF.
+//
+// Each test gives LibreOffice a profile of its own and a time limit, and is
+// skipped, saying why, where LibreOffice or poppler is not installed.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "authoring/encoding.h"
+#include "tests/quiztool/run_quiztool.h"
+#include "tests/temp_folder.h"
+
+namespace quiz::authoring {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kExamples = QUIZ_EXAMPLES_DIR;
+
+using testing::Outcome;
+using testing::Quiztool;
+using testing::TempFolder;
+
+bool Installed(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+#define SKIP_WITHOUT(program, package)                                   \
+  if (!Installed(program)) {                                             \
+    GTEST_SKIP() << program << " is not installed (Debian's " << package \
+                 << "; tools/install-packages.sh test installs it)";     \
+  }
+
+// Converts files in the folder with LibreOffice, its profile kept in the
+// folder so that runs at once do not share one; false when it fails or
+// takes more than two minutes.
+bool Convert(const TempFolder& folder, const std::string& format, const std::vector<std::string>& names) {
+  std::string command = "cd '" + folder.Path().string() + "' && timeout 120 soffice -env:UserInstallation=file://" +
+                        (folder / "profile").string() + " --headless --convert-to " + format;
+  for (const std::string& name : names) command += " '" + name + "'";
+  command += " >convert.log 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+std::string Output(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+  ::pclose(pipe);
+  return output;
+}
+
+const std::string kFlatHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
+    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+    "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+    "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+    "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" office:version=\"1.3\" "
+    "office:mimetype=\"application/vnd.oasis.opendocument.text\">";
+
+std::string Flat(const std::string& styles, const std::string& text) {
+  return kFlatHead + "<office:automatic-styles>" + styles + "</office:automatic-styles><office:body><office:text>" +
+         text + "</office:text></office:body></office:document>\n";
+}
+
+std::string P(const std::string& text) { return "<text:p>" + text + "</text:p>"; }
+
+// Questions numbered by a list, options lettered "а)" by its second level, the right ones bold.
+const std::string kListStyles =
+    "<style:style style:name=\"B\" style:family=\"text\"><style:text-properties fo:font-weight=\"bold\"/>"
+    "</style:style><text:list-style style:name=\"L\"><text:list-level-style-number text:level=\"1\" "
+    "style:num-suffix=\".\" style:num-format=\"1\"/><text:list-level-style-number text:level=\"2\" "
+    "style:num-suffix=\")\" style:num-format=\"а, б, .., аа, аб, ... (ru)\"/></text:list-style>";
+
+std::string Item(const std::string& text, const std::vector<std::string>& options) {
+  std::string item = "<text:list-item>" + P(text) + "<text:list>";
+  for (const std::string& option : options) item += "<text:list-item>" + P(option) + "</text:list-item>";
+  return item + "</text:list></text:list-item>";
+}
+
+const std::string kBold = "<text:span text:style-name=\"B\">";
+const std::string kNumbered =
+    Flat(kListStyles,
+         P("Контрольная работа по географии") + P("Вариант 1") + P("Фамилия, имя: ________") +
+             "<text:list text:style-name=\"L\">" +
+             Item("Какая река самая длинная в Европе?", {"Дунай", kBold + "Волга</text:span>", "Днепр", "Рейн"}) +
+             Item("Столица Австралии - это", {"Сидней", "Мельбурн", kBold + "Канберра</text:span>"}) + "</text:list>");
+
+const std::string kKeyAtTheEnd = Flat(
+    "", P("1. Какая река самая длинная в Европе?") + P("а) Дунай") + P("б) Волга") + P("в) Днепр") + P("") +
+            P("2. Столица Австралии - это") + P("а) Сидней") + P("б) Мельбурн") + P("в) Канберра") + P("Ответы") +
+            "<table:table><table:table-column table:number-columns-repeated=\"2\"/><table:table-row>"
+            "<table:table-cell>" +
+            P("1") + "</table:table-cell><table:table-cell>" + P("б") +
+            "</table:table-cell></table:table-row><table:table-row><table:table-cell>" + P("2") +
+            "</table:table-cell><table:table-cell>" + P("в") + "</table:table-cell></table:table-row></table:table>");
+
+std::string Row(const std::string& number, const std::string& question, const std::string& letter) {
+  return "<table:table-row><table:table-cell>" + P(number) + "</table:table-cell><table:table-cell>" + question +
+         "</table:table-cell><table:table-cell>" + P(letter) + "</table:table-cell></table:table-row>";
+}
+
+const std::string kQuestionTable = Flat(
+    "", "<table:table><table:table-column table:number-columns-repeated=\"3\"/>" + Row("№", P("Вопрос"), "Ответ") +
+            Row("1", P("Какая река самая длинная в Европе?") + P("а) Дунай") + P("б) Волга") + P("в) Днепр"), "б") +
+            Row("2", P("Столица Австралии - это") + P("а) Сидней") + P("б) Мельбурн") + P("в) Канберра"), "в") +
+            "</table:table>");
+
+const std::string kPicture = Flat(
+    "", P("1. Какая река самая длинная в Европе?") + P("а) Дунай") + P("+б) Волга") +
+            P("2. Чей это флаг?<draw:frame draw:name=\"Флаг\" text:anchor-type=\"as-char\" svg:width=\"1cm\" "
+              "svg:height=\"1cm\"><draw:image><office:binary-data>iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQ"
+              "VR4nGNgAAAAAgABSK+kcQAAAABJRU5ErkJggg==</office:binary-data></draw:image></draw:frame>") +
+            P("+а) Австралии") + P("б) Канады"));
+
+const std::string kChangeInfo =
+    "<office:change-info><dc:creator>Учитель</dc:creator><dc:date>2026-12-01T10:00:00</dc:date></office:change-info>";
+const std::string kTracked = Flat(
+    "",
+    "<text:tracked-changes text:track-changes=\"true\"><text:changed-region xml:id=\"ct1\" text:id=\"ct1\">"
+    "<text:deletion>" +
+        kChangeInfo + P("Самара") +
+        "</text:deletion></text:changed-region><text:changed-region xml:id=\"ct2\" text:id=\"ct2\"><text:insertion>" +
+        kChangeInfo + "</text:insertion></text:changed-region></text:tracked-changes>" +
+        P("1. Какая река самая длинная в <text:change-start text:change-id=\"ct2\"/>Европе<text:change-end "
+          "text:change-id=\"ct2\"/>?") +
+        P("а) Дунай") + P("+б) <text:change text:change-id=\"ct1\"/>Волга") + P("2. Столица Австралии - это") +
+        P("а) Сидней") + P("+б) Канберра"));
+
+// The pair's question text as UTF-8, and its key's letters.
+std::string Made(const TempFolder& folder, const std::string& source, std::string& err) {
+  const Outcome made = Quiztool({"make", (folder / source).string(), (folder / "t.key").string()});
+  err = made.err;
+  if (made.code != 0) return "refused";
+  std::string letters;
+  const std::string key = folder.Read("t.key");
+  for (std::size_t at = 1; at < key.size(); at += 256) letters += Windows1251ToUtf8(key.substr(at, 1));
+  return letters + "\n" + Windows1251ToUtf8(folder.Read("obj/t.key.otv"));
+}
+
+const std::string kTwoQuestions =
+    "Вопрос№1\r\nКакая река самая длинная в Европе?\r\nа) Дунай\r\nб) Волга\r\nв) Днепр\r\n";
+
+TEST(WordProcessorDocuments, LibreOfficeDocumentsMakeTests) {
+  SKIP_WITHOUT("soffice", "libreoffice-writer-nogui");
+  TempFolder folder;
+  const struct {
+    const char* name;
+    const std::string& flat;
+    std::string expected;  // the key's letters, a line end and the question text; or "refused"
+    std::string err;       // what make says, the file's name left out
+  } cases[] = {
+      {"numbered", kNumbered,
+       "бв\nВопрос№1\r\nКакая река самая длинная в Европе?\r\nа) Дунай\r\nб) Волга\r\nв) Днепр\r\nг) "
+       "Рейн\r\n\r\nВопрос№2\r\nСтолица Австралии - это\r\nа) Сидней\r\nб) Мельбурн\r\nв) "
+       "Канберра\r\n\r\nВопрос№0\r\nВопрос№3\r\n",
+       ": абзац 1: предупреждение: текст до вопроса 1 (абзацы 1–3) — заголовок: он пропущен\n"},
+      {"key", kKeyAtTheEnd,
+       "бв\n" + kTwoQuestions +
+           "\r\nВопрос№2\r\nСтолица Австралии - это\r\nа) Сидней\r\nб) Мельбурн\r\nв) "
+           "Канберра\r\n\r\nВопрос№0\r\nВопрос№3\r\n",
+       ""},
+      {"table", kQuestionTable,
+       "бв\n" + kTwoQuestions +
+           "\r\nВопрос№2\r\nСтолица Австралии - это\r\nа) Сидней\r\nб) Мельбурн\r\nв) "
+           "Канберра\r\n\r\nВопрос№0\r\nВопрос№3\r\n",
+       ": абзац 1: предупреждение: текст до вопроса 1 (абзацы 1–3) — заголовок: он пропущен\n"},
+      {"picture", kPicture, "refused", ": абзац 4 (вопрос 2): рисунок: тест показывает только текст\n"},
+      {"tracked", kTracked,
+       "бб\nВопрос№1\r\nКакая река самая длинная в Европе?\r\nа) Дунай\r\nб) Волга\r\n\r\nВопрос№2\r\nСтолица "
+       "Австралии - это\r\nа) Сидней\r\nб) Канберра\r\n\r\nВопрос№0\r\nВопрос№3\r\n",
+       ""},
+  };
+  std::vector<std::string> flats;
+  for (const auto& c : cases) {
+    folder.Write(std::string(c.name) + ".fodt", c.flat);
+    flats.push_back(std::string(c.name) + ".fodt");
+  }
+  ASSERT_TRUE(Convert(folder, "docx", flats)) << folder.Read("convert.log");
+  ASSERT_TRUE(Convert(folder, "odt", flats)) << folder.Read("convert.log");
+  for (const auto& c : cases) {
+    for (const std::string extension : {".docx", ".odt"}) {
+      const std::string name = c.name + extension;
+      ASSERT_TRUE(fs::exists(folder / name)) << name << ": " << folder.Read("convert.log");
+      std::string err;
+      EXPECT_EQ(Made(folder, name, err), c.expected) << name << ": " << err;
+      EXPECT_EQ(err, c.err.empty() ? "" : (folder / name).string() + c.err) << name;
+    }
+  }
+}
+
+// The sample exported as documents: make gives the pair back byte for
+// byte, also after LibreOffice saved the document anew; printed, the
+// questions come first and the key stands alone on the last page.
+TEST(WordProcessorDocuments, ExportedSampleOpensPrintsAndComesBack) {
+  SKIP_WITHOUT("soffice", "libreoffice-writer-nogui");
+  SKIP_WITHOUT("pdftotext", "poppler-utils");
+  TempFolder folder;
+  ASSERT_EQ(Quiztool({"make", (kExamples / "geography.gift").string(), (folder / "g.key").string()}).code, 0);
+  const std::string pair = folder.Read("g.key") + folder.Read("obj/g.key.otv");
+  for (const std::string format : {"docx", "odt"}) {
+    const Outcome exported = Quiztool({"export", (folder / "g.key").string(), (folder / ("g." + format)).string()});
+    ASSERT_EQ(exported.code, 0) << exported.err;
+    EXPECT_EQ(exported.out, (folder / ("g." + format)).string() + ": 12 вопросов\n");
+    const Outcome made = Quiztool({"make", (folder / ("g." + format)).string(), (folder / "back.key").string()});
+    ASSERT_EQ(made.code, 0) << made.err;
+    EXPECT_EQ(made.err, "") << format;
+    EXPECT_EQ(folder.Read("back.key") + folder.Read("obj/back.key.otv"), pair) << format;
+  }
+  // LibreOffice saves each in the other's format, and prints both.
+  std::filesystem::create_directories(folder / "resaved");
+  ASSERT_TRUE(Convert(folder, "odt --outdir resaved", {"g.docx"})) << folder.Read("convert.log");
+  ASSERT_TRUE(Convert(folder, "docx --outdir resaved", {"g.odt"})) << folder.Read("convert.log");
+  for (const std::string name : {"resaved/g.docx", "resaved/g.odt"}) {
+    const Outcome made = Quiztool({"make", (folder / name).string(), (folder / "again.key").string()});
+    ASSERT_EQ(made.code, 0) << name << ": " << made.err;
+    EXPECT_EQ(folder.Read("again.key") + folder.Read("obj/again.key.otv"), pair) << name;
+  }
+  std::filesystem::create_directories(folder / "pdf");
+  ASSERT_TRUE(Convert(folder, "pdf --outdir pdf", {"g.docx"})) << folder.Read("convert.log");
+  ASSERT_TRUE(fs::exists(folder / "pdf/g.pdf"));
+  const std::string pdf = (folder / "pdf/g.pdf").string();
+  const std::string info = Output("pdfinfo '" + pdf + "'");
+  const std::size_t pagesAt = info.find("Pages:");
+  ASSERT_NE(pagesAt, std::string::npos) << info;
+  const int pages = std::atoi(info.c_str() + pagesAt + 6);
+  ASSERT_GE(pages, 2);
+  const std::string all = Output("pdftotext -layout '" + pdf + "' -");
+  const std::string last =
+      Output("pdftotext -layout -f " + std::to_string(pages) + " -l " + std::to_string(pages) + " '" + pdf + "' -");
+  const std::string first = Output("pdftotext -layout -f 1 -l " + std::to_string(pages - 1) + " '" + pdf + "' -");
+  EXPECT_NE(first.find("1. Какая река самая длинная в Европе?"), std::string::npos) << first;
+  EXPECT_NE(first.find("б) Волга"), std::string::npos) << first;
+  EXPECT_NE(first.find("12. "), std::string::npos) << first;
+  EXPECT_EQ(first.find("Ответы"), std::string::npos) << first;
+  EXPECT_NE(last.find("Ответы"), std::string::npos) << last;
+  EXPECT_NE(last.find("1-б, 2-в, 3-а"), std::string::npos) << last;
+  EXPECT_EQ(last.find("Какая река"), std::string::npos) << last;
+  EXPECT_NE(all.find("Байкал"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quiz::authoring
