@@ -228,7 +228,8 @@ double ExpectedShare(std::size_t kind) {
 
 // How far the characters a page makes of the bytes beyond ASCII stand from
 // those of Russian prose: the Kullback-Leibler divergence of their shares
-// from the expected ones; infinite where the page lacks a byte.
+// from the expected ones, less the bias of a short text; infinite where the
+// page lacks a byte.
 double DivergenceFromRussian(const CodePage& page, const Histogram& counts, std::size_t high) {
   std::array<std::size_t, kClasses> byClass{};
   for (std::size_t byte = 0x80; byte < 256; ++byte) {
@@ -238,35 +239,68 @@ double DivergenceFromRussian(const CodePage& page, const Histogram& counts, std:
     byClass[ClassOf(code)] += counts[byte];
   }
   double divergence = 0;
+  std::size_t seen = 0;
   for (std::size_t kind = 0; kind < kClasses; ++kind) {
     if (byClass[kind] == 0) continue;
     const double share = static_cast<double>(byClass[kind]) / static_cast<double>(high);
     divergence += share * std::log(share / ExpectedShare(kind));
+    ++seen;
   }
-  return divergence;
+  // A short text shows fewer letters than its language has, which alone
+  // would put it far from Russian: less the bias of so few (Miller and
+  // Madow's correction), a question of a line reads as near as a page.
+  return divergence - static_cast<double>(seen - 1) / (2 * static_cast<double>(high));
 }
 
-// A Russian text is near 0.1 from Russian prose; letters in a wrong order
-// of the alphabet, or a few letters of another language (French in
-// Latin-1), are above 1.
-constexpr double kFarthestRussian = 0.5;
+// A Russian text of some pages is near 0.1 from Russian prose, a line of it
+// near 0.6; letters in a wrong order of the alphabet, or a few letters of
+// another language (French in Latin-1), are above 1.
+double FarthestRussian(std::size_t high) { return 0.5 + 2 / std::sqrt(static_cast<double>(high)); }
 // The detector's page may read a little less like Russian than the best
 // one: MacCyrillic and Windows-1251 share their small letters, and
 // MacCyrillic's capitals are Windows-1251's quotes and dashes.
 constexpr double kDetectorLeeway = 0.15;
 
+// Which case the letters a page makes of the text are in.
+struct LetterCases {
+  bool small = false, capitals = false;
+};
+
+LetterCases CasesOf(const CodePage& page, const Histogram& counts) {
+  LetterCases cases;
+  for (std::size_t byte = 0x80; byte < 256; ++byte) {
+    const char32_t code = page.upper[byte - 0x80];
+    if (counts[byte] == 0 || RussianLetter(code) < 0) continue;
+    (code >= U'а' || code == U'ё' ? cases.small : cases.capitals) = true;
+  }
+  return cases;
+}
+
 struct LetterVerdict {
   std::array<double, 5> divergence{};  // of each of CodePages()
+  std::array<LetterCases, 5> cases{};  // of each of CodePages()
+  double farthest = 0;                 // that still reads as Russian, for a text of this length
   std::optional<SourceEncoding> best;  // nothing when no code page makes a Russian text of it
-  std::vector<SourceEncoding> alike;   // others that read near as well, as the detector's answer may
+  std::vector<SourceEncoding> alike;   // others that read near as well
 
-  // Whether the page the detector names reads as Russian, and near as well
-  // as the best one.
+  // Whether a page reads the text as Russian, and near as well as the best
+  // one.
+  bool Plausible(std::size_t page) const {
+    return best && divergence[page] <= farthest && divergence[page] <= divergence[IndexOf(*best)] + kDetectorLeeway;
+  }
+  // Whether the page the detector names is plausible and no case swap of
+  // it is: small letters alone in one page are capitals alone in another
+  // (Windows-1251 and KOI8-R), which the detector cannot tell apart, nor
+  // the letters of a short text.
   bool Confirms(SourceEncoding told) const {
-    if (!best) return false;
-    const double bestDivergence = divergence[IndexOf(*best)];
-    const double toldDivergence = divergence[IndexOf(told)];
-    return toldDivergence <= kFarthestRussian && toldDivergence <= bestDivergence + kDetectorLeeway;
+    const std::size_t page = IndexOf(told);
+    if (!Plausible(page)) return false;
+    for (std::size_t other = 0; other < cases.size(); ++other) {
+      const bool swapped = cases[page].small != cases[other].small && cases[page].capitals != cases[other].capitals &&
+                           cases[page].small != cases[page].capitals;
+      if (other != page && swapped && Plausible(other)) return false;
+    }
+    return true;
   }
   static std::size_t IndexOf(SourceEncoding encoding) {
     return static_cast<std::size_t>(std::ranges::find(CodePages(), encoding, &CodePage::encoding) -
@@ -286,12 +320,14 @@ LetterVerdict ByLetterFrequencies(const Histogram& counts) {
   std::size_t best = 0;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     verdict.divergence[i] = DivergenceFromRussian(pages[i], counts, high);
+    verdict.cases[i] = CasesOf(pages[i], counts);
     if (verdict.divergence[i] < verdict.divergence[best]) best = i;
   }
-  if (verdict.divergence[best] > kFarthestRussian) return verdict;
+  verdict.farthest = FarthestRussian(high);
+  if (verdict.divergence[best] > verdict.farthest) return verdict;
   verdict.best = pages[best].encoding;
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    if (i != best && verdict.Confirms(pages[i].encoding)) verdict.alike.push_back(pages[i].encoding);
+    if (i != best && verdict.Plausible(i)) verdict.alike.push_back(pages[i].encoding);
   }
   return verdict;
 }

@@ -59,6 +59,8 @@ const std::string kText =
     "::5:: Столица Австралии - это {~Сидней =Канберра ~Мельбурн ~Перт}\n"
     "::6:: Сколько часовых поясов в нашей стране? {=одиннадцать ~девять ~семь}\n";
 
+const std::string kOneLine = "Сколько будет 2 + 2? {~3 =4 ~5 ~22}\n";
+
 struct Read {
   const char* name;
   std::string bytes;
@@ -79,6 +81,9 @@ TEST(SourceEncoding, ReadsEachEncodingItsBytesTellOrItsNameGives) {
       {"IBM866", In("IBM866", kText), {}, kText, "прочитан как IBM866", ""},
       {"ISO-8859-5", In("ISO-8859-5", kText), {}, kText, "прочитан как ISO-8859-5", ""},
       {"MacCyrillic", In("MACCYRILLIC", kText), {}, kText, "прочитан как MacCyrillic", ""},
+      // A question of a line has too few letters for frequencies alone.
+      {"one line in Windows-1251", In("CP1251", kOneLine), {}, kOneLine, "", "прочитан как Windows-1251"},
+      {"one line in KOI8-R", In("KOI8-R", kOneLine), {}, kOneLine, "прочитан как KOI8-R", ""},
       {"UTF-16LE without a mark", utf16Little, {}, kText, "", "UTF-16 little-endian без метки"},
       {"UTF-16BE without a mark", utf16Big, {}, kText, "", "UTF-16 big-endian без метки"},
       {"UTF-16BE with a mark", "\xFE\xFF" + utf16Big, {}, kText, "", ""},
@@ -123,6 +128,13 @@ TEST(SourceEncoding, RefusesWhatItCannotTellAndNamesTheOptionThatWould) {
       {"IBM866 capitals", In("IBM866", capitals), {}, 0, "--encoding ibm866"},
       {"ISO-8859-5 capitals", In("ISO-8859-5", capitals), {}, 0, "--encoding iso-8859-5"},
       {"MacCyrillic capitals", In("MACCYRILLIC", capitals), {}, 0, "--encoding maccyrillic"},
+      // Short, its letters read near as well in KOI8-R, which the detector
+      // names: small letters there are these capitals.
+      {"a line of Windows-1251 capitals",
+       In("CP1251", "~ПЕРЕВОЖУ НЕБОЛЬШУЮ СУММУ;\n"),
+       {},
+       0,
+       "--encoding windows-1251"},
       {"French in Latin-1",
        In("LATIN1", "Où est la gare? {=À gauche ~À droite ~Tout droit, très loin}\n"),
        {},
