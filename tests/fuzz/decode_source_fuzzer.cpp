@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<SourceEncoding> named =
       data[0] % 8 < 7 ? std::optional<SourceEncoding>(kNamed[data[0] % 8]) : std::nullopt;
   const DecodedSource decoded = DecodeSource(bytes, named);
-  const auto lines = static_cast<int>(std::ranges::count(bytes, '\n')) + 1;
+  // Every line end, CR LF, LF or a lone CR, holds one of these bytes in any
+  // of the encodings.
+  const auto lines = static_cast<int>(std::ranges::count_if(bytes, [](char c) { return c == '\n' || c == '\r'; })) + 1;
   if (decoded.refusal.empty()) {
     QUIZ_FUZZ_CHECK(FirstInvalidUtf8(decoded.utf8) == std::string_view::npos);
     QUIZ_FUZZ_CHECK(decoded.utf8.size() <= 3 * bytes.size());
