@@ -340,8 +340,16 @@ std::optional<std::string> ReportTargetProblem(const fs::path& target, const Jou
     if (read.foldersRead.contains(IdentityOf(status))) return "это папка журналов, которая читается";
   }
   // Up from the folder it would stand in, as the system goes up: through
-  // every link, to the root.
-  fs::path folder = fs::absolute(target).parent_path();
+  // every link, to the root. A link in the target's place is written
+  // through, so the folder it leads to is the one that counts.
+  fs::path resolved = target;
+  std::error_code error;
+  for (int hops = 0; hops < 40 && fs::is_symlink(resolved, error); ++hops) {
+    const fs::path named = fs::read_symlink(resolved, error);
+    if (error) break;
+    resolved = named.is_absolute() ? named : resolved.parent_path() / named;
+  }
+  fs::path folder = fs::absolute(resolved).parent_path();
   FileDescriptor here;
   for (; !here.IsOpen() && !folder.empty(); folder = folder.parent_path()) {
     here = FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -175,7 +175,10 @@ std::optional<double> InstantOf(std::string_view time) {
       time[13] != ':' || time[16] != ':') {
     return std::nullopt;
   }
-  if (!IsRealDay(*year, *month, *day) || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+  // No run ended before 1970, and a spreadsheet counts its dates from 1900.
+  if (*year < 1970 || !IsRealDay(*year, *month, *day) || *hour > 23 || *minute > 59 || *second > 59) {
+    return std::nullopt;
+  }
   std::size_t at = 19;
   double fraction = 0;
   if (at < time.size() && time[at] == '.') {

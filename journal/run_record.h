@@ -65,7 +65,8 @@ std::optional<std::string> ProblemOf(const RunRecord& record);
 
 // The moment a record's time names, as seconds since 1970 UTC; nothing for
 // a time that is not "YYYY-MM-DDTHH:MM:SS", an optional fraction, and the
-// offset "+HH:MM" or "-HH:MM", with a real day and a real time of day.
+// offset "+HH:MM" or "-HH:MM", with a real day from 1970 on and a real
+// time of day.
 std::optional<double> InstantOf(std::string_view time);
 
 // Whether year, month and day name a day of the Gregorian calendar.

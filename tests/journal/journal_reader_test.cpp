@@ -72,6 +72,7 @@ TEST(RecordCheck, ARecordThatCannotBeTrueIsRefusedWithItsReason) {
       {"time in UTC's Z", [](RunRecord& r) { r.time = "2026-12-24T10:15:00Z"; }, "время"},
       {"no such day", [](RunRecord& r) { r.time = "2026-02-29T10:15:00+03:00"; }, "время"},
       {"hour 24", [](RunRecord& r) { r.time = "2026-12-24T24:00:00+03:00"; }, "время"},
+      {"before any run", [](RunRecord& r) { r.time = "1333-01-01T10:15:00+03:00"; }, "время"},
       {"offset beyond any zone", [](RunRecord& r) { r.time = "2026-12-24T10:15:00+15:00"; }, "время"},
       {"program of neither kind", [](RunRecord& r) { r.program = "quiz"; }, "программа"},
       {"negative asked", [](RunRecord& r) { r.asked = -3; }, "меньше нуля"},

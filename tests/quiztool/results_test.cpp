@@ -190,6 +190,7 @@ TEST(QuiztoolResults, NeverWritesOverOrAmongTheJournalsItReads) {
   ASSERT_EQ(::link((folder / "j/pc01-u.jsonl").c_str(), (folder / "out/linked.html").c_str()), 0);
   ASSERT_EQ(::link((folder / "j/pc01-u.jsonl").c_str(), (folder / "out/r-questions.csv").c_str()), 0);
   fs::create_directory_symlink(folder / "j/sub", folder / "out/into");
+  fs::create_symlink(folder / "j/planted.html", folder / "out/dangling.html");
   const std::string j = (folder / "j").string(), out = (folder / "out").string();
   struct Case {
     const char* name;
@@ -203,6 +204,7 @@ TEST(QuiztoolResults, NeverWritesOverOrAmongTheJournalsItReads) {
       {"a hard link to a journal", {"--html", out + "/linked.html", j}, "это файл журнала"},
       {"the questions' file on a journal", {"--csv", out + "/r.csv", j}, "это файл журнала"},
       {"through a link into the folder", {"--html", out + "/into/r.html", j}, "внутри папки журналов"},
+      {"a dangling link into the folder", {"--html", out + "/dangling.html", j}, "внутри папки журналов"},
       {"a name a reader takes for a journal", {"--csv", out + "/r.jsonl", j}, ".jsonl"},
       {"the folder read itself", {"--html", j + "/sub", j}, "это папка журналов"},
       {"a journal given as a file", {"--html", out + "/linked.html", j + "/pc01-u.jsonl"}, "это файл журнала"},
@@ -217,7 +219,7 @@ TEST(QuiztoolResults, NeverWritesOverOrAmongTheJournalsItReads) {
     EXPECT_EQ(folder.Read("j/pc01-u.jsonl"), journal) << c.name;
   }
   for (const char* made : {"j/pc03-u.csv", "j/pc03-u-questions.csv", "j/sub/r.xlsx", "out/r.csv", "j/sub/r.html",
-                           "out/r.jsonl", "out/r-questions.jsonl"}) {
+                           "out/r.jsonl", "out/r-questions.jsonl", "j/planted.html"}) {
     EXPECT_FALSE(fs::exists(folder / made)) << made;
   }
   const Outcome fine = Quiztool({"results", "--csv", out + "/fine.csv", j});
