@@ -45,7 +45,7 @@ std::unique_ptr<DocumentArchive> DocumentArchive::Open(std::string_view bytes, s
   std::unique_ptr<DocumentArchive> opened(new DocumentArchive());
   opened->zip_ = std::make_unique<Zip>();
   opened->zip_->archive = archive;
-  opened->left_ = inflateLimit;
+  opened->limit_ = opened->left_ = inflateLimit;
   return opened;
 }
 

@@ -34,6 +34,7 @@ class DocumentArchive {
   DocumentArchive& operator=(const DocumentArchive&) = delete;
 
   bool Has(const std::string& name) const;
+  std::uint64_t Inflated() const { return limit_ - left_; }  // bytes inflated so far, over all parts
   // A small part whole (a few bytes such as ODF's mimetype), within the limit.
   std::string ReadSmall(const std::string& name, std::size_t most);
 
@@ -42,7 +43,7 @@ class DocumentArchive {
   DocumentArchive() = default;
   struct Zip;
   std::unique_ptr<Zip> zip_;
-  std::uint64_t left_ = 0;  // bytes that may still inflate, over all parts
+  std::uint64_t limit_ = 0, left_ = 0;  // bytes that may inflate, and may still, over all parts
 };
 
 // One XML part, node by node.

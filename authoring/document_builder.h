@@ -9,13 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "authoring/document_archive.h"
 #include "authoring/document_text.h"
 
 namespace quiz::authoring {
 
 class DocumentBuilder {
  public:
-  explicit DocumentBuilder(std::string name) : name_(std::move(name)) {}
+  // The text may grow only in step with the XML inflated for it: a few
+  // bytes that stand for many (ODF's spaces, a list's label) cannot make
+  // a small document hold much memory.
+  DocumentBuilder(std::string name, const DocumentArchive& archive) : name_(std::move(name)), archive_(archive) {}
 
   int Line() const { return line_; }
   int Paragraph() const { return paragraph_; }
@@ -45,7 +49,10 @@ class DocumentBuilder {
   };
   void Emphasis(std::uint8_t emphasis);
 
+  void Grown();
+
   std::string name_;
+  const DocumentArchive& archive_;
   DocumentText out_;
   std::size_t lineStart_ = 0, paragraphStart_ = 0;
   int paragraphLine_ = 1;

@@ -33,8 +33,16 @@ void DocumentBuilder::Emphasis(std::uint8_t emphasis) {
   emphasis_ = emphasis;
 }
 
+void DocumentBuilder::Grown() {
+  constexpr std::uint64_t kSlack = 1 << 20;
+  if (out_.text.size() > 2 * archive_.Inflated() + kSlack) {
+    throw DocumentRefused("документ повреждён: его текст намного больше самого документа");
+  }
+}
+
 void DocumentBuilder::Append(std::string_view utf8, std::uint8_t emphasis) {
   if (utf8.empty()) return;
+  Grown();
   Emphasis(emphasis);
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const char c = utf8[i];
@@ -74,6 +82,7 @@ void DocumentBuilder::Label(std::string_view text, std::string_view followedBy, 
   const std::size_t before = out_.text.size();
   Append(text, 0);
   out_.text += followedBy;
+  Grown();
   if (fact != nullptr) {
     AutoLabel label = *fact;
     label.line = line_;
@@ -103,11 +112,15 @@ void DocumentBuilder::DiscardParagraph() {
   lineStart_ = paragraphStart_;
   emphasis_ = 0;
   line_ = paragraphLine_;
-  const auto from = [this](const auto& item) { return item.line >= line_; };
-  std::erase_if(out_.labels, from);
-  std::erase_if(out_.emphasis, from);
-  std::erase_if(out_.objects, from);
-  std::erase_if(out_.continuedLines, [this](int line) { return line >= line_; });
+  // Each list is in order of lines: what the paragraph added is at its end.
+  const auto dropFrom = [this](auto& items, auto lineOf) {
+    while (!items.empty() && lineOf(items.back()) >= line_) items.pop_back();
+  };
+  const auto line = [](const auto& item) { return item.line; };
+  dropFrom(out_.labels, line);
+  dropFrom(out_.emphasis, line);
+  dropFrom(out_.objects, line);
+  dropFrom(out_.continuedLines, [](int continued) { return continued; });
 }
 
 void DocumentBuilder::TextBoxDropped() {

@@ -177,7 +177,7 @@ std::string RelationsPartOf(const std::string& part) {
 
 class DocxReader {
  public:
-  DocxReader(DocumentArchive& archive, const std::string& name) : archive_(archive), out_(name) {}
+  DocxReader(DocumentArchive& archive, const std::string& name) : archive_(archive), out_(name, archive) {}
 
   DocumentText Read();
 

@@ -60,7 +60,7 @@ bool IsBold(std::string_view weight) {
 
 class OdtReader {
  public:
-  OdtReader(DocumentArchive& archive, const std::string& name) : archive_(archive), out_(name) {}
+  OdtReader(DocumentArchive& archive, const std::string& name) : archive_(archive), out_(name, archive) {}
 
   DocumentText Read();
 

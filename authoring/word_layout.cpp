@@ -431,7 +431,8 @@ void LayoutReader::Line(std::string_view line, int number) {
 void LayoutReader::Finish() {
   if (state_ != State::Text && state_ != State::Options) return;
   while (!current_.text.empty() && current_.text.back().empty()) current_.text.pop_back();
-  while (!current_.text.empty() && current_.text.front().empty()) current_.text.erase(current_.text.begin());
+  const auto firstText = std::ranges::find_if(current_.text, [](const std::string& line) { return !line.empty(); });
+  current_.text.erase(current_.text.begin(), firstText);
   if (current_.text.empty()) Refuse(current_.line, current_.number, "у вопроса нет текста");
   const bool failed = current_.failed;
   const int options = static_cast<int>(current_.options.size());

@@ -303,6 +303,16 @@ TEST(DocumentText, RefusesWhatIsNoDocumentOrAttacksTheReader) {
        "t.docx: документ повреждён: в word/document.xml есть DTD или сущности XML\n"},
       {"broken XML", testing::Zip({{"_rels/.rels", "<Relationships/>"}, {"word/document.xml", head + "<w:t>"}}),
        "t.docx: документ повреждён: ошибка XML в word/document.xml, строка 1\n"},
+      {"blanks that stand for many",
+       Odt(
+           "", "<text:p>" +
+                   [] {
+                     std::string spaces;
+                     for (int i = 0; i < 2000; ++i) spaces += "<text:s text:c=\"65536\"/>";
+                     return spaces;
+                   }() +
+                   "</text:p>"),
+       "t.docx: документ повреждён: его текст намного больше самого документа\n"},
       {"a bomb that claims little", LyingZip("word/document.xml", head, 3 << 20, tail, 1000),
        "t.docx: документ распаковывается больше чем в 256 МиБ: столько не нужно ни одному тесту\n", 1 << 20},
       {"a bomb that tells the truth", LyingZip("word/document.xml", head, 3 << 20, tail, (3 << 20) + 100),
