@@ -24,6 +24,9 @@ echo "== the window's share, offscreen"
 echo "== the report on a class's journals"
 tools/benchmark-report.sh 5
 
+echo "== a test of 10,000 questions from a document"
+tools/benchmark-document.sh 5
+
 echo "== start-up to the first painted window, $runs runs each"
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
