@@ -2,8 +2,11 @@
 // The per-question part of a report: each test on its own, with the
 // beginnings of its questions where its files can still be read.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "engine/indexed_text.h"
@@ -32,20 +35,41 @@ std::optional<std::string> SmallFile(const fs::path& path, std::size_t most) {
   return bytes;
 }
 
-// The question text of the test with this id, read from a key at one of
-// the paths; nothing when none of them holds the files the runs took.
-std::optional<IndexedText> TextOfTest(const std::string& testId, const std::vector<fs::path>& keys) {
-  for (const fs::path& key : keys) {
+// The tests' files as the report finds them, each read and hashed once
+// however many records name it, by however many paths: a journal's paths
+// never make the report read a file twice.
+class TestFiles {
+ public:
+  // The question text of the test with this id at one of the keys;
+  // nothing when none of them holds the files the runs took.
+  std::shared_ptr<const IndexedText> TextOf(const std::string& testId, const std::vector<fs::path>& keys) {
+    for (const fs::path& key : keys) {
+      struct stat status {};
+      if (::stat(key.c_str(), &status) != 0) continue;
+      const auto [known, isNew] = read_.try_emplace({status.st_dev, status.st_ino});
+      if (isNew) known->second = Read(key);
+      if (known->second && known->second->id == testId) return known->second->text;
+    }
+    return nullptr;
+  }
+
+ private:
+  struct Test {
+    std::string id;
+    std::shared_ptr<const IndexedText> text;
+  };
+
+  static std::optional<Test> Read(const fs::path& key) {
     const std::optional<std::string> keyBytes = SmallFile(key, kKeyCapacity * 256);
-    if (!keyBytes) continue;
+    if (!keyBytes) return std::nullopt;
     const std::optional<std::string> textBytes =
         SmallFile(key.parent_path() / files::TextFileToLoad(key), files::kQuestionTextCapacity);
-    if (!textBytes || TestIdOf(*keyBytes, *textBytes) != testId) continue;
-    if (files::LoadedTextSize(*textBytes) > files::kQuestionTextCapacity) continue;
-    return IndexedText(files::LoadedText(*textBytes));
+    if (!textBytes || files::LoadedTextSize(*textBytes) > files::kQuestionTextCapacity) return std::nullopt;
+    return Test{TestIdOf(*keyBytes, *textBytes), std::make_shared<const IndexedText>(files::LoadedText(*textBytes))};
   }
-  return std::nullopt;
-}
+
+  std::map<std::pair<dev_t, ino_t>, std::optional<Test>> read_;
+};
 
 // The first words of a question: its text after its marker, the first line
 // that holds any, cut with "…".
@@ -69,7 +93,7 @@ struct Tally {
   std::map<std::string, int> wrong;  // letter: times chosen
 };
 
-std::vector<QuestionStats> StatsOf(std::map<std::int32_t, Tally>& tallies, const std::optional<IndexedText>& text) {
+std::vector<QuestionStats> StatsOf(std::map<std::int32_t, Tally>& tallies, const IndexedText* text) {
   std::vector<QuestionStats> out;
   for (auto& [number, tally] : tallies) {
     const auto most = std::ranges::max_element(tally.wrong, {}, [](const auto& entry) { return entry.second; });
@@ -108,13 +132,14 @@ std::vector<TestQuestions> QuestionsByTest(std::span<const RunRecord> records, s
     }
   }
   std::vector<TestQuestions> out;
+  TestFiles testFiles;
   for (auto& [testId, test] : tests) {
     std::vector<fs::path> keys(test.paths.begin(), test.paths.end());
     for (const std::string& path : test.paths) {
       for (const fs::path& folder : testFolders) keys.push_back(folder / TestTitleOf(path));
     }
-    const std::optional<IndexedText> text = TextOfTest(testId, keys);
-    out.push_back({testId, test.title, StatsOf(test.exam, text), StatsOf(test.training, text)});
+    const std::shared_ptr<const IndexedText> text = testFiles.TextOf(testId, keys);
+    out.push_back({testId, test.title, StatsOf(test.exam, text.get()), StatsOf(test.training, text.get())});
   }
   std::ranges::stable_sort(out, {}, &TestQuestions::title);
   return out;
