@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "files/printable_text.h"
+
 namespace quiz::authoring {
 namespace {
 
@@ -108,15 +110,16 @@ struct XmlPart::Reader {
   }
 };
 
-XmlPart::XmlPart(DocumentArchive& archive, const std::string& name) : reader_(std::make_unique<Reader>()), name_(name) {
+XmlPart::XmlPart(DocumentArchive& archive, const std::string& name)
+    : reader_(std::make_unique<Reader>()), name_(files::PrintableText(name, 80)) {
   RefuseExternalEntitiesOnce();
   reader_->archive = &archive;
   reader_->file = zip_fopen(archive.zip_->archive, name.c_str(), ZIP_FL_NOCASE);
-  if (reader_->file == nullptr) throw DocumentRefused(std::string(kDamaged) + "нет части " + name);
+  if (reader_->file == nullptr) throw DocumentRefused(std::string(kDamaged) + "нет части " + name_);
   // No entity substitution, no DTD loading, no network: only the part's own bytes.
-  reader_->xml = xmlReaderForIO(Reader::Inflate, Reader::Close, reader_.get(), name.c_str(), nullptr,
+  reader_->xml = xmlReaderForIO(Reader::Inflate, Reader::Close, reader_.get(), nullptr, nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
-  if (reader_->xml == nullptr) throw DocumentRefused(std::string(kDamaged) + "часть " + name + " не читается");
+  if (reader_->xml == nullptr) throw DocumentRefused(std::string(kDamaged) + "часть " + name_ + " не читается");
   xmlTextReaderSetStructuredErrorHandler(reader_->xml, Reader::Complain, reader_.get());
 }
 

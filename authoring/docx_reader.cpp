@@ -12,6 +12,7 @@
 
 #include "authoring/document_builder.h"
 #include "authoring/document_formats.h"
+#include "files/printable_text.h"
 
 namespace quiz::authoring {
 namespace {
@@ -581,7 +582,9 @@ DocumentText DocxReader::Read() {
   const Relations root = ReadRelations(archive_, "_rels/.rels", "");
   const auto main = root.targetByTypeEnd.find("officeDocument");
   const std::string body = main != root.targetByTypeEnd.end() ? main->second : "word/document.xml";
-  if (!archive_.Has(body)) throw DocumentRefused("в архиве нет текста документа Word (" + body + ")");
+  if (!archive_.Has(body)) {
+    throw DocumentRefused("в архиве нет текста документа Word (" + files::PrintableText(body, 80) + ")");
+  }
   const Relations parts = ReadRelations(archive_, RelationsPartOf(body), body);
   const auto partOf = [&](const std::string& type) {
     const auto found = parts.targetByTypeEnd.find(type);

@@ -11,6 +11,7 @@
 #include "authoring/russian_plural.h"
 #include "authoring/test_pair.h"
 #include "engine/quiz_state.h"
+#include "files/printable_text.h"
 
 namespace quiz::authoring {
 namespace {
@@ -563,7 +564,8 @@ void LayoutReader::Resolve() {
       const int line = !used.empty() && used[0] == Convention::Table ? draft.tableLine : draft.answerLine;
       if (line != 0 && (!letter || letter->place >= options || letter->latin != draft.latin)) {
         Refuse(line, draft.number,
-               "ответ «" + (letter ? LetterName(letter->place, letter->latin) : draft.answerWritten) +
+               "ответ «" +
+                   (letter ? LetterName(letter->place, letter->latin) : files::PrintableText(draft.answerWritten, 20)) +
                    "» не называет ни одного из " + std::to_string(options) + " вариантов");
         continue;
       }

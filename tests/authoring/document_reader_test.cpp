@@ -301,6 +301,11 @@ TEST(DocumentText, RefusesWhatIsNoDocumentOrAttacksTheReader) {
       {"an entity that reads a file",
        testing::Zip({{"_rels/.rels", "<Relationships/>"}, {"word/document.xml", external}}),
        "t.docx: документ повреждён: в word/document.xml есть DTD или сущности XML\n"},
+      {"a body named to turn the line around",
+       testing::Zip({{"_rels/.rels",
+                      "<Relationships><Relationship Type=\"http://x/officeDocument\" Target=\"w/\u202Eevil.xml\"/>"
+                      "</Relationships>"}}),
+       "t.docx: в архиве нет текста документа Word (w/\\u202Eevil.xml)\n"},
       {"broken XML", testing::Zip({{"_rels/.rels", "<Relationships/>"}, {"word/document.xml", head + "<w:t>"}}),
        "t.docx: документ повреждён: ошибка XML в word/document.xml, строка 1\n"},
       {"blanks that stand for many",
