@@ -203,6 +203,18 @@ std::uint8_t CommonEmphasis(std::span<const EmphasisChange> changes, std::string
   return any ? common : 0;
 }
 
+// Calls each(line) for every line of a text, lines ended by LF, CR LF or a
+// lone CR, as a text file may have them; a document's lines by LF.
+template <typename Each>
+void ForEachSourceLine(std::string_view text, Each&& each) {
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    each(text.substr(start, end - start));
+    if (end == text.size()) return;
+    start = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
+  }
+}
+
 struct Draft {
   int number = 0;
   int line = 0;
@@ -612,15 +624,7 @@ void LayoutReader::Convert() {
 
 GiftRead LayoutReader::Read() {
   int number = 0;
-  const std::string_view text = source_.text;
-  for (std::size_t start = 0; start <= text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string_view line = text.substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    Line(line, ++number);
-    start = end + 1;
-    if (end == text.size()) break;
-  }
+  ForEachSourceLine(source_.text, [&](std::string_view line) { Line(line, ++number); });
   Finish();
   if (drafts_.empty()) {
     Refuse(0, 0, "нет вопроса 1: вопросы начинаются с номера «1.», «1)» или «№1»");
@@ -672,7 +676,7 @@ bool LooksLikeWordLayout(const DocumentText& source) {
   bool numbered = false;
   int number = 0;
   std::size_t row = 0;
-  ForEachLine(source.text, [&](std::string_view line) {
+  ForEachSourceLine(source.text, [&](std::string_view line) {
     ++number;
     while (row < source.rows.size() && source.rows[row].firstLine < number) ++row;
     const bool rowStart = row < source.rows.size() && source.rows[row].firstLine == number;

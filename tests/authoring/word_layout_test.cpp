@@ -194,7 +194,10 @@ TEST(WordLayout, ReadsEachConventionAndRefusalFromTextAndDocumentAlike) {
         source = ReadDocument(Docx(body), "t.docx", kLimit);
         ASSERT_EQ(source.text, Joined(c.lines, "\n")) << c.name;
       } else {
-        source.text = Joined(c.lines, "\r\n");
+        // Lines ended as text files end them, by turns.
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+          source.text += (i == 0 ? "" : i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r") + c.lines[i];
+        }
       }
       EXPECT_TRUE(LooksLikeWordLayout(source) || c.lines[0] == "Вопрос") << c.name;
       ExpectRead(expected, ReadWordLayout(source, fromDocument ? "t.docx" : "t.txt", fromDocument), fromDocument);
