@@ -255,3 +255,52 @@ TEST(WordProcessorDocuments, ExportedSampleOpensPrintsAndComesBack) {
 
 }  // namespace
 }  // namespace quiz::authoring
+
+namespace quiz::authoring {
+namespace {
+
+// Without LibreOffice: the tool's side of documents.
+TEST(WordProcessorLayout, ExportRefusesATestTheLayoutCannotHoldAndWritesNothing) {
+  TempFolder folder;
+  const std::string gift = "Вопрос\n2) строка как номер {=да ~нет}\n\nВторой {=а ~б}\n";
+  ASSERT_EQ(Quiztool({"make", folder.Write("t.gift", gift).string(), (folder / "t.key").string()}).code, 0);
+  for (const std::string target : {"t.docx", "t.odt"}) {
+    const Outcome exported = Quiztool({"export", (folder / "t.key").string(), (folder / target).string()});
+    EXPECT_EQ(exported.code, 1);
+    EXPECT_EQ(exported.err, (folder / "t.key").string() +
+                                ": вопрос 1 нельзя записать документом: строка текста начинается как номер вопроса; "
+                                "исправьте его или выгрузите тест в GIFT\n");
+    EXPECT_FALSE(fs::exists(folder / target)) << target;
+  }
+  // --format names the kind whatever the target's name.
+  ASSERT_EQ(
+      Quiztool({"make", folder.Write("u.gift", "Первый {=да ~нет}\n").string(), (folder / "u.key").string()}).code, 0);
+  const Outcome odt = Quiztool({"export", "--format=odt", (folder / "u.key").string(), (folder / "u.doc").string()});
+  ASSERT_EQ(odt.code, 0) << odt.err;
+  EXPECT_EQ(folder.Read("u.doc").substr(30, 8), "mimetype");
+  const Outcome back = Quiztool({"make", (folder / "u.doc").string(), (folder / "v.key").string()});
+  ASSERT_EQ(back.code, 0) << back.err;
+  EXPECT_EQ(folder.Read("v.key"), folder.Read("u.key"));
+}
+
+TEST(WordProcessorLayout, MakeReadsATextInTheLayoutWhenToldOrByItsNumbers) {
+  TempFolder folder;
+  const std::string text = "1. Столица России?\nа) Казань\nб) Москва\nОтвет: б\n";
+  const fs::path source = folder.Write("t.txt", text);
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--format", "word"}}) {
+    std::vector<std::string> arguments = {"make", source.string(), (folder / "t.key").string()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const Outcome made = Quiztool(arguments);
+    ASSERT_EQ(made.code, 0) << made.err;
+    EXPECT_EQ(Windows1251ToUtf8(folder.Read("obj/t.key.otv")),
+              "Вопрос№1\r\nСтолица России?\r\nа) Казань\r\nб) Москва\r\n\r\nВопрос№0\r\nВопрос№2\r\n");
+    EXPECT_EQ(folder.Read("t.key")[1], '\xE1');
+  }
+  // Read as Aiken when told, the number stays in the question's text.
+  const Outcome aiken = Quiztool({"make", "--format=aiken", source.string(), (folder / "a.key").string()});
+  ASSERT_EQ(aiken.code, 0) << aiken.err;
+  EXPECT_TRUE(Windows1251ToUtf8(folder.Read("obj/a.key.otv")).starts_with("Вопрос№1\r\n1. Столица России?\r\n"));
+}
+
+}  // namespace
+}  // namespace quiz::authoring
