@@ -32,6 +32,11 @@ FileIdentity IdentityOf(const struct stat& status) {
 
 std::string Reason(int error) { return files::RussianErrorText(error); }
 
+// The same for a folder, which is no file to the one who reads the message.
+std::string FolderReason(int error) {
+  return error == EACCES || error == EPERM ? "нет доступа к папке" : Reason(error);
+}
+
 // What one file holds: its records with their line numbers, and the lines
 // not counted.
 struct FileRead {
@@ -164,7 +169,7 @@ class FolderWalk {
       FileDescriptor child(::openat(here.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       struct stat childStatus {};
       if (!child.IsOpen() || ::fstat(child.Get(), &childStatus) != 0) {
-        read_.unreadable.push_back({below, Reason(errno)});
+        read_.unreadable.push_back({below, FolderReason(errno)});
         continue;
       }
       if (!read_.foldersRead.insert(IdentityOf(childStatus)).second) continue;  // read already, by another way
@@ -196,7 +201,7 @@ class FolderWalk {
     if (const int copy = ::dup(folder.Get()); copy < 0 || (listing = ::fdopendir(copy)) == nullptr) {
       const int error = errno;
       if (copy >= 0) ::close(copy);
-      read_.unreadable.push_back({path, Reason(error)});
+      read_.unreadable.push_back({path, FolderReason(error)});
       return {};
     }
     errno = 0;
@@ -205,7 +210,7 @@ class FolderWalk {
       if (name != "." && name != "..") names.emplace_back(name);
       errno = 0;
     }
-    if (errno != 0) read_.unreadable.push_back({path, Reason(errno) + ": папка прочитана не вся"});
+    if (errno != 0) read_.unreadable.push_back({path, FolderReason(errno) + ": папка прочитана не вся"});
     ::closedir(listing);
     std::ranges::sort(names);
     std::vector<std::string> folders;

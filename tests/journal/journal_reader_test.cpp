@@ -271,7 +271,7 @@ TEST(JournalReader, NamesEveryFileAndFolderItCannotRead) {
             "class/linked: ссылка на папку: по ней не читается, укажите саму папку\n"
             "class/pipe-u.jsonl: это не обычный файл\n"
             "class/secret-u.jsonl: нет доступа к файлу\n"
-            "class/closed: нет доступа к файлу\n");
+            "class/closed: нет доступа к папке\n");
 }
 
 }  // namespace
