@@ -242,6 +242,27 @@ TEST(JournalReader, ReadsAChainOfFoldersDeeperThanDescriptorsAndPathsAllow) {
   }
 }
 
+// Many more journal files than descriptors: the readers are handed a few
+// at a time, and every one is read.
+TEST(JournalReader, ReadsMoreFilesThanItMayHoldOpen) {
+  TempFolder folder;
+  constexpr int kFiles = 400;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string host = "pc" + std::to_string(i);
+    std::string lines;
+    for (int run = 0; run < 40; ++run) lines += Line(Exam(host, run));  // enough that reading outlasts the walk
+    folder.Write("class/" + host + "-u.jsonl", lines);
+  }
+  const testing::ChildOutcome outcome = testing::RunInChild({}, [&folder] {
+    const rlimit limit{48, 48};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("no limit");
+    const fs::path paths[] = {folder / "class"};
+    const JournalsRead read = ReadJournals(paths);
+    return std::to_string(read.records.size()) + " records, " + std::to_string(read.unreadable.size()) + " unreadable";
+  });
+  EXPECT_EQ(outcome.said, std::to_string(kFiles * 40) + " records, 0 unreadable");
+}
+
 // What an ordinary user may not read, and what is no journal file, is
 // named with its reason; the rest is read.
 TEST(JournalReader, NamesEveryFileAndFolderItCannotRead) {
