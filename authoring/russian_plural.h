@@ -20,6 +20,8 @@ inline constexpr NounForms kRecordWords{"запись", "записи", "зап�
 inline constexpr NounForms kByteWords{"байт", "байта", "байт"};
 inline constexpr NounForms kDigitWords{"цифра", "цифры", "цифр"};
 inline constexpr NounForms kLineWords{"строка", "строки", "строк"};
+inline constexpr NounForms kErrorWords{"ошибка", "ошибки", "ошибок"};
+inline constexpr NounForms kWarningWords{"предупреждение", "предупреждения", "предупреждений"};
 
 // The form of the noun that follows the number.
 std::string_view NounFor(std::uint64_t count, const NounForms& forms);

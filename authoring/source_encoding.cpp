@@ -621,4 +621,43 @@ DecodedSource DecodeSource(std::string bytes, std::optional<SourceEncoding> forc
   return FromNamedCodePage(bytes, *forced);
 }
 
+EncodedSource EncodeSource(std::string_view utf8, SourceEncoding encoding, bool bigEndian) {
+  EncodedSource encoded;
+  if (encoding == Utf8) {
+    if (FirstInvalidUtf8(utf8) != std::string_view::npos) encoded.refusedLine = LineAt(utf8, FirstInvalidUtf8(utf8));
+    if (encoded.refusedLine == 0) encoded.bytes = utf8;
+    return encoded;
+  }
+  // A code page's byte of each character it holds, found by search in its
+  // 128 upper characters: a handful of comparisons for a Russian letter.
+  const CodePage* page = encoding == Utf16 ? nullptr : &PageOf(encoding);
+  const auto unit = [&](char32_t value) {
+    const auto high = static_cast<char>(value >> 8), low = static_cast<char>(value & 0xFF);
+    encoded.bytes.append(1, bigEndian ? high : low).append(1, bigEndian ? low : high);
+  };
+  encoded.bytes.reserve(utf8.size() * (page == nullptr ? 2 : 1));
+  int line = 1;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t at = i;
+    const std::optional<char32_t> code = utf8::Decode(utf8, i);
+    if (!code) return {{}, LineAt(utf8, at)};
+    if (EndsLine(utf8, at)) ++line;
+    if (page == nullptr) {
+      if (*code < 0x10000) {
+        unit(*code);
+      } else {
+        unit(0xD800 + ((*code - 0x10000) >> 10));
+        unit(0xDC00 + ((*code - 0x10000) & 0x3FF));
+      }
+    } else if (*code < 0x80) {
+      encoded.bytes += static_cast<char>(*code);
+    } else {
+      const auto found = std::ranges::find(page->upper, *code);
+      if (found == page->upper.end()) return {{}, line};
+      encoded.bytes += static_cast<char>(0x80 + (found - page->upper.begin()));
+    }
+  }
+  return encoded;
+}
+
 }  // namespace quiz::authoring

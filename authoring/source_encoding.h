@@ -44,4 +44,14 @@ struct DecodedSource {
 // result held besides them.
 DecodedSource DecodeSource(std::string bytes, std::optional<SourceEncoding> forced);
 
+// UTF-8 text in an encoding, for a source saved back in the encoding it was
+// read in (UTF-16 without a byte-order mark: big-endian when bigEndian).
+// Where the encoding cannot hold a character, nothing is written and
+// refusedLine names its line.
+struct EncodedSource {
+  std::string bytes;
+  int refusedLine = 0;  // 1-based; 0 when every character was encoded
+};
+EncodedSource EncodeSource(std::string_view utf8, SourceEncoding encoding, bool bigEndian = false);
+
 }  // namespace quiz::authoring

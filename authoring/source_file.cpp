@@ -6,6 +6,7 @@
 #include "authoring/document_reader.h"
 #include "authoring/messages.h"
 #include "authoring/russian_plural.h"
+#include "authoring/source_text.h"
 #include "authoring/word_layout.h"
 #include "files/file_errors.h"
 #include "files/question_text_file.h"
@@ -23,6 +24,8 @@ constexpr std::size_t kSourceLimit = 4 * files::kQuestionTextCapacity;
 Diagnostic ErrorOf(const fs::path& file, std::string message) {
   return {Severity::Error, file.string(), 0, std::move(message)};
 }
+
+}  // namespace
 
 std::optional<std::string> ReadSourceBytes(const fs::path& path, std::vector<Diagnostic>& problems) {
   const auto fail = [&](std::string message) {
@@ -42,6 +45,12 @@ std::optional<std::string> ReadSourceBytes(const fs::path& path, std::vector<Dia
   if (bytes.size() >= kSourceLimit) return fail(tooLarge);  // it grew while being read
   return bytes;
 }
+
+DocumentText ReadDocumentOf(std::string_view bytes, const std::string& name) {
+  return ReadDocument(bytes, name, kSourceLimit);
+}
+
+namespace {
 
 SourceFormat FormatOf(const DocumentText& text, const SourceOptions& options) {
   if (options.format) return *options.format;
@@ -103,6 +112,14 @@ GiftRead ReadDocumentSource(std::string bytes, const fs::path& source, const Sou
 }
 
 }  // namespace
+
+GiftRead ReadQuestionsOfText(std::string utf8, const std::string& name, std::optional<SourceFormat> format) {
+  DocumentText text;
+  text.text = std::move(utf8);
+  SourceOptions options;
+  options.format = format;
+  return ReadText(text, FormatOf(text, options), name, false);
+}
 
 GiftRead ReadSourceFile(const fs::path& source, const SourceOptions& options) {
   GiftRead failed;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "authoring/diagnostic.h"
+#include "authoring/document_text.h"
 #include "authoring/gift_reader.h"
 #include "authoring/source_encoding.h"
 #include "authoring/test_pair.h"
@@ -31,6 +32,18 @@ struct SourceOptions {
   std::optional<SourceFormat> format;      // told by the source when not given
   std::optional<SourceEncoding> encoding;  // told by the source's bytes when not given; a document is Unicode
 };
+
+// A source file's bytes, refused (with why in `problems`) when it is not a
+// regular file, cannot be read or is larger than any test needs.
+std::optional<std::string> ReadSourceBytes(const std::filesystem::path& path, std::vector<Diagnostic>& problems);
+
+// A document's body text as a source reads it, within the source's limit.
+DocumentText ReadDocumentOf(std::string_view bytes, const std::string& name);
+
+// The questions of a source's text (UTF-8, any line ends) as `make` reads
+// them, its format told as from a file's; `name` is the name the
+// diagnostics show.
+GiftRead ReadQuestionsOfText(std::string utf8, const std::string& name, std::optional<SourceFormat> format);
 
 // The source's questions, its encoding and format from its bytes where the
 // options do not name them. Problems of reading, decoding and the questions

@@ -110,6 +110,16 @@ Question QuestionOfPiece(std::string_view piece, char rightLetter, int number) {
   return question;
 }
 
+// The piece of one question, as a program shows it.
+void AppendPiece(std::string& text, const Question& question, int number) {
+  text.append(Marker(number)).append(kLineEnd);
+  ForEachLine(question.text, [&text](std::string_view line) { text.append(line).append(kLineEnd); });
+  for (std::size_t i = 0; i < question.options.size(); ++i) {
+    text.append(1, OptionLetter(static_cast<int>(i))).append(") ").append(question.options[i]).append(kLineEnd);
+  }
+  text.append(kLineEnd);
+}
+
 }  // namespace
 
 char OptionLetter(int index) { return "абвг"_cp1251[static_cast<std::size_t>(index)]; }
@@ -119,6 +129,12 @@ int OptionIndex(char letter) {
     if (OptionLetter(i) == letter) return i;
   }
   return -1;
+}
+
+std::string PieceOf(const Question& question, int number) {
+  std::string piece;
+  AppendPiece(piece, question, number);
+  return piece;
 }
 
 TestPair MakePair(std::span<const Question> questions) {
@@ -137,12 +153,7 @@ TestPair MakePair(std::span<const Question> questions) {
   int number = 0;
   for (const Question& question : questions) {
     pair.key += KeyRecord(OptionLetter(question.right));
-    pair.text.append(Marker(++number)).append(kLineEnd);
-    ForEachLine(question.text, [&pair](std::string_view line) { pair.text.append(line).append(kLineEnd); });
-    for (std::size_t i = 0; i < question.options.size(); ++i) {
-      pair.text.append(1, OptionLetter(static_cast<int>(i))).append(") ").append(question.options[i]).append(kLineEnd);
-    }
-    pair.text.append(kLineEnd);
+    AppendPiece(pair.text, question, ++number);
   }
   pair.text.append(Marker(0)).append(kLineEnd).append(Marker(number + 1)).append(kLineEnd);
   return pair;

@@ -30,6 +30,11 @@ int OptionIndex(char letter);
 
 TestPair MakePair(std::span<const Question> questions);
 
+// The piece of a made pair that a program shows for the question numbered
+// `number`: its marker, its lines and its options, CR LF line ends and the
+// blank line that ends it, as MakePair writes it.
+std::string PieceOf(const Question& question, int number);
+
 // The questions of a pair whose markers a program finds in order, each the
 // text from its marker to the next marker. The key holds count records;
 // text is the question text as loaded (CR LF). A piece

@@ -13,10 +13,11 @@
 
 #include "authoring/diagnostic.h"
 #include "authoring/source_file.h"
+#include "authoring/test_export.h"
 
 namespace quiz::tool {
 
-enum class ExportFormat { Gift, Aiken, Docx, Odt };
+using authoring::ExportFormat;
 
 // `verbose`: also the notes on how the source was read.
 int Make(const std::filesystem::path& source, const std::filesystem::path& key, const authoring::SourceOptions& options,

@@ -3,11 +3,9 @@
 
 #include <vector>
 
-#include "authoring/aiken.h"
 #include "authoring/check.h"
-#include "authoring/document_writer.h"
-#include "authoring/gift_writer.h"
 #include "authoring/russian_plural.h"
+#include "authoring/test_export.h"
 #include "engine/short_text.h"
 #include "files/printable_text.h"
 #include "quiztool/commands.h"
@@ -74,40 +72,18 @@ int Export(const fs::path& key, const std::optional<fs::path>& target, ExportFor
            std::ostream& err) {
   std::optional<authoring::LoadedTest> test = ReadCheckedTest(key, err);
   if (!test) return Refuse(err, key, "тест не выгружен: сначала исправьте ошибки");
-  const int count = static_cast<int>(test->records.size() / ShortText::kSlotSize);
-  std::vector<authoring::Question> questions = authoring::QuestionsOfPair(test->records, *test->loadedText, count);
+  const auto count = static_cast<std::uint64_t>(test->records.size() / ShortText::kSlotSize);
+  std::vector<authoring::Question> questions = authoring::QuestionsOfTest(*test);
   test.reset();  // the questions hold all of it now
-  std::string written;
-  if (format == ExportFormat::Docx || format == ExportFormat::Odt) {
-    authoring::DocumentWritten document = authoring::WriteDocument(
-        questions, format == ExportFormat::Docx ? authoring::DocumentFormat::Docx : authoring::DocumentFormat::Odt);
-    if (document.refused) {
-      return Refuse(err, key,
-                    "вопрос " + std::to_string(*document.refused) + " нельзя записать документом: " + document.why +
-                        "; исправьте его или выгрузите тест в GIFT");
-    }
-    written = std::move(document.bytes);
-  } else if (format == ExportFormat::Aiken) {
-    authoring::AikenWritten aiken = authoring::WriteAiken(questions);
-    if (aiken.refused) {
-      return Refuse(err, key,
-                    "вопрос " + std::to_string(*aiken.refused) +
-                        " нельзя записать в формате Aiken (пустая строка в тексте, строка текста, похожая на "
-                        "вариант или ответ, или пробелы по краям варианта): выгрузите тест в GIFT");
-    }
-    written = std::move(aiken.text);
-  } else {
-    written = authoring::WriteGift(questions);
-  }
+  authoring::ExportedText written = authoring::ExportQuestions(questions, format);
   questions = {};
+  if (!written.text) return Refuse(err, key, written.refusal);
   if (!target) {
-    out << written;
+    out << *written.text;
     return 0;
   }
-  const files::FileToWrite file{.target = *target, .bytes = written, .createErrorName = {}, .createFolder = false};
-  const fs::path inputs[] = {key, authoring::TextPathOf(key)};
-  if (const auto failure = authoring::WriteWhole({&file, 1}, inputs)) return Failed(failure, err);
-  out << Named(*target) << ": " << Counted(static_cast<std::uint64_t>(count), kQuestionWords) << "\n";
+  if (const auto failure = authoring::SaveExported(*written.text, *target, key)) return Failed(failure, err);
+  out << Named(*target) << ": " << Counted(count, kQuestionWords) << "\n";
   return 0;
 }
 
