@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "teacher/teacher_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+
+namespace quiz::teacher {
+
+std::optional<QString> ToolkitTeacherDialogs::ChooseFile(const FileQuestion& question) {
+  QFileDialog dialog(parent_, question.title);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setNameFilters(question.filters);
+  if (question.kind == FileChoice::Save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectFile(question.start);
+  } else {
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDirectory(question.start);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front();
+}
+
+void ToolkitTeacherDialogs::ShowError(const QString& title, const QString& text) {
+  QMessageBox::critical(parent_, title, text);
+}
+
+void ToolkitTeacherDialogs::ShowMessage(const QString& title, const QString& text) {
+  QMessageBox::information(parent_, title, text);
+}
+
+bool ToolkitTeacherDialogs::Confirm(const QString& title, const QString& text) {
+  return QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
+bool StartDetached(const QString& program, const QStringList& arguments) {
+  return QProcess::startDetached(program, arguments);
+}
+
+}  // namespace quiz::teacher

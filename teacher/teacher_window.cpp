@@ -1,0 +1,543 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "teacher/teacher_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include "authoring/check.h"
+#include "authoring/gift_writer.h"
+#include "authoring/source_file.h"
+#include "authoring/test_export.h"
+#include "authoring/test_pair.h"
+#include "teacher/unicode_text.h"
+
+namespace quiz::teacher {
+namespace {
+
+namespace fs = std::filesystem;
+using authoring::Diagnostic;
+using authoring::Severity;
+
+const QString kProgramTitle = QStringLiteral("Учитель");
+
+const QStringList kOpenFilters = {
+    QStringLiteral("Все тесты и источники (*.key *.gift *.txt *.docx *.odt)"),
+    QStringLiteral("Тесты (*.key)"),
+    QStringLiteral("Тексты (*.gift *.txt)"),
+    QStringLiteral("Документы (*.docx *.odt)"),
+    QStringLiteral("Все файлы (*)"),
+};
+
+// The beginning of a question's text shown in the list.
+constexpr qsizetype kShownBeginning = 60;
+
+TeacherWindow::Kind KindOfName(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix == QLatin1String("key")) return TeacherWindow::Kind::Key;
+  if (suffix == QLatin1String("docx") || suffix == QLatin1String("docm") || suffix == QLatin1String("odt")) {
+    return TeacherWindow::Kind::Document;
+  }
+  return TeacherWindow::Kind::TextSource;
+}
+
+void DropNotes(std::vector<Diagnostic>& problems) {
+  std::erase_if(problems, [](const Diagnostic& d) { return d.severity == Severity::Note; });
+}
+
+QString Beginning(const std::string& text) {
+  QString shown = FromWindows1251(text.substr(0, static_cast<std::size_t>(kShownBeginning) * 2));
+  shown.replace(u'\n', u' ');
+  if (shown.size() > kShownBeginning) shown = shown.left(kShownBeginning - 1) + u'…';
+  return shown;
+}
+
+QStringList QuestionRow(const authoring::Question& question, int number) {
+  return {QString::number(number), Beginning(question.text),
+          FromWindows1251(std::string(1, authoring::OptionLetter(question.right)))};
+}
+
+QStringList ProblemRow(const Diagnostic& problem) {
+  return {problem.line > 0 ? QString::number(problem.line) : QString(),
+          problem.severity == Severity::Error ? QStringLiteral("ошибка") : QStringLiteral("предупреждение"),
+          QString::fromStdString(problem.message)};
+}
+
+QTableView* TableOf(RowsModel* model, const QString& name, QWidget* parent) {
+  auto* view = new QTableView(parent);
+  view->setModel(model);
+  view->setAccessibleName(name);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setTabKeyNavigation(false);
+  view->verticalHeader()->hide();
+  view->horizontalHeader()->setStretchLastSection(true);
+  view->setWordWrap(false);
+  return view;
+}
+
+// A label over a control that names it for the eye; the control carries
+// the same name for a screen reader.
+QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setBuddy(buddy);
+  return label;
+}
+
+// training beside this program, else the one on PATH.
+QString TrainingProgram() {
+  const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/training");
+  if (QFileInfo(beside).isExecutable()) return beside;
+  return QStandardPaths::findExecutable(QStringLiteral("training"));
+}
+
+QString Described(const Diagnostic& problem) { return QString::fromStdString(authoring::Format(problem)); }
+
+}  // namespace
+
+QString TitleOf(const QString& fileName, bool edited) {
+  if (fileName.isEmpty()) return kProgramTitle;
+  return kProgramTitle + QStringLiteral(" — ") + fileName + (edited ? QStringLiteral("*") : QString());
+}
+
+CheckResult CheckAsMake(std::string utf8, const fs::path& source, const fs::path& key) {
+  authoring::GiftRead read = authoring::ReadQuestionsOfText(std::move(utf8), source.string(), std::nullopt);
+  CheckResult result;
+  result.questions = read.questions;
+  authoring::MadeTest made = authoring::MakeTest(std::move(read), key, source);
+  DropNotes(made.problems);
+  result.problems = std::move(made.problems);
+  return result;
+}
+
+TeacherWindow::TeacherWindow(TeacherDialogs& dialogs, Launcher launcher, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs), launcher_(std::move(launcher)) {
+  setAcceptDrops(true);
+  resize(1100, 760);
+  auto* layout = new QVBoxLayout(this);
+  openButton = new QPushButton(QStringLiteral("Открыть…"), this);
+  openButton->setAccessibleName(QStringLiteral("Открыть…"));
+  auto* top = new QHBoxLayout;
+  top->addWidget(openButton);
+  top->addStretch();
+  layout->addLayout(top);
+  tabs = new QTabWidget(this);
+  layout->addWidget(tabs);
+  auto* testPage = new QWidget(tabs);
+  BuildTestPage(*testPage);
+  tabs->addTab(testPage, QStringLiteral("Тест"));
+  resultsPage = new QWidget(tabs);
+  tabs->addTab(resultsPage, QStringLiteral("Результаты"));
+  checkPause_.setSingleShot(true);
+  checkPause_.setInterval(400);
+  checks_.setMaxThreadCount(2);
+  ConnectActions();
+  UpdateTitle();
+}
+
+TeacherWindow::~TeacherWindow() {
+  *latest_ = -1;  // checks not yet begun are not begun
+  checks_.waitForDone();
+}
+
+void TeacherWindow::BuildTestPage(QWidget& page) {
+  questionsModel_ =
+      new RowsModel({QStringLiteral("№"), QStringLiteral("Начало текста"), QStringLiteral("Верный")}, this);
+  problemsModel_ = new RowsModel({QStringLiteral("Строка"), QStringLiteral("Вид"), QStringLiteral("Замечание")}, this);
+
+  sourceText = new LineNumberedEditor(&page);
+  sourceText->setAccessibleName(QStringLiteral("Текст теста"));
+  documentNote = new QLabel(&page);
+  documentNote->setWordWrap(true);
+  documentNote->hide();
+  questionsView = TableOf(questionsModel_, QStringLiteral("Вопросы"), &page);
+  studentView = new QPlainTextEdit(&page);
+  studentView->setReadOnly(true);
+  studentView->setAccessibleName(QStringLiteral("Как увидит ученик"));
+  studentView->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+  studentView->setFont(StudentQuestionFont());
+  problemsView = TableOf(problemsModel_, QStringLiteral("Замечания"), &page);
+  // Read by a screen reader as its own text: it has no name of its own.
+  summary = new QLabel(&page);
+  summary->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
+
+  saveTestButton = new QPushButton(QStringLiteral("Сохранить тест"), &page);
+  saveTextButton = new QPushButton(QStringLiteral("Сохранить текст"), &page);
+  tryButton = new QPushButton(QStringLiteral("Попробовать"), &page);
+  exportButton = new QPushButton(QStringLiteral("Экспорт…"), &page);
+  for (QPushButton* button : {saveTestButton, saveTextButton, tryButton, exportButton}) {
+    button->setAccessibleName(button->text());
+  }
+
+  auto* left = new QWidget(&page);
+  auto* leftLayout = new QVBoxLayout(left);
+  leftLayout->setContentsMargins(0, 0, 0, 0);
+  leftLayout->addWidget(Caption(QStringLiteral("&Текст теста:"), sourceText, left));
+  leftLayout->addWidget(documentNote);
+  leftLayout->addWidget(sourceText);
+
+  auto* right = new QWidget(&page);
+  auto* rightLayout = new QVBoxLayout(right);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  rightLayout->addWidget(Caption(QStringLiteral("&Вопросы:"), questionsView, right));
+  rightLayout->addWidget(questionsView, 3);
+  rightLayout->addWidget(Caption(QStringLiteral("&Как увидит ученик:"), studentView, right));
+  rightLayout->addWidget(studentView, 3);
+  rightLayout->addWidget(Caption(QStringLiteral("&Замечания:"), problemsView, right));
+  rightLayout->addWidget(problemsView, 2);
+  rightLayout->addWidget(summary);
+
+  auto* splitter = new QSplitter(&page);
+  splitter->addWidget(left);
+  splitter->addWidget(right);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* button : {saveTestButton, saveTextButton, tryButton, exportButton}) buttons->addWidget(button);
+  buttons->addStretch();
+
+  auto* layout = new QVBoxLayout(&page);
+  layout->addWidget(splitter);
+  layout->addLayout(buttons);
+
+  setTabOrder(sourceText, questionsView);
+  setTabOrder(questionsView, studentView);
+  setTabOrder(studentView, problemsView);
+  setTabOrder(problemsView, saveTestButton);
+  setTabOrder(saveTestButton, saveTextButton);
+  setTabOrder(saveTextButton, tryButton);
+  setTabOrder(tryButton, exportButton);
+}
+
+void TeacherWindow::ConnectActions() {
+  connect(openButton, &QPushButton::clicked, this, &TeacherWindow::ChooseAndOpen);
+  connect(saveTestButton, &QPushButton::clicked, this, &TeacherWindow::SaveTest);
+  connect(saveTextButton, &QPushButton::clicked, this, &TeacherWindow::SaveText);
+  connect(tryButton, &QPushButton::clicked, this, &TeacherWindow::TryAsStudent);
+  connect(exportButton, &QPushButton::clicked, this, &TeacherWindow::Export);
+  const auto shortcut = [this](const QKeySequence& keys, void (TeacherWindow::*action)()) {
+    auto* made = new QShortcut(keys, this);
+    made->setContext(Qt::WindowShortcut);
+    connect(made, &QShortcut::activated, this, action);
+  };
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), &TeacherWindow::ChooseAndOpen);
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &TeacherWindow::SaveTest);
+  shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &TeacherWindow::SaveText);
+  shortcut(QKeySequence(Qt::Key_F5), &TeacherWindow::TryAsStudent);
+
+  connect(sourceText, &QPlainTextEdit::textChanged, this, [this] {
+    if (kind_ == Kind::TextSource) checkPause_.start();
+  });
+  connect(sourceText->document(), &QTextDocument::modificationChanged, this, &TeacherWindow::UpdateTitle);
+  connect(&checkPause_, &QTimer::timeout, this, &TeacherWindow::StartCheck);
+  connect(questionsView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { ShowQuestion(current.row()); });
+  connect(problemsView, &QAbstractItemView::activated, this, &TeacherWindow::JumpToProblem);
+  connect(problemsView, &QAbstractItemView::doubleClicked, this, &TeacherWindow::JumpToProblem);
+}
+
+void TeacherWindow::UpdateTitle() {
+  const QString name = kind_ == Kind::None ? QString() : TextFromPath(path_.filename());
+  setWindowTitle(TitleOf(name, kind_ == Kind::TextSource && sourceText->document()->isModified()));
+}
+
+bool TeacherWindow::MayDropEdits() {
+  if (kind_ != Kind::TextSource || !sourceText->document()->isModified()) return true;
+  return dialogs_.Confirm(
+      kProgramTitle,
+      QStringLiteral("Текст «%1» изменён и не сохранён. Отбросить изменения?").arg(TextFromPath(path_.filename())));
+}
+
+void TeacherWindow::ChooseAndOpen() {
+  const QString start = kind_ == Kind::None ? QString() : TextFromPath(path_.parent_path());
+  const std::optional<QString> chosen =
+      dialogs_.ChooseFile({FileChoice::Open, QStringLiteral("Открыть тест или источник"), start, kOpenFilters});
+  if (chosen) OpenFile(*chosen);
+}
+
+bool TeacherWindow::OpenFile(const QString& path) {
+  if (!MayDropEdits()) return false;
+  const fs::path file = PathFromText(QFileInfo(path).absoluteFilePath());
+  const Kind kind = KindOfName(path);
+  std::vector<Diagnostic> problems;
+  QString text;
+  CheckResult result;
+  authoring::SourceForm form;
+  if (kind == Kind::Key) {
+    const std::optional<authoring::LoadedTest> test = authoring::ReadTest(file, problems);
+    if (!test) {
+      dialogs_.ShowError(kProgramTitle, Described(problems.front()));
+      return false;
+    }
+    const std::vector<Diagnostic> found = authoring::CheckTest(*test);
+    problems.insert(problems.end(), found.begin(), found.end());
+    result.questions = authoring::QuestionsOfTest(*test);
+    text = QString::fromStdString(authoring::WriteGift(result.questions));
+  } else if (kind == Kind::Document) {
+    // A document is made into a test from the file itself, never from a
+    // copy of its text, so that what is saved is what Word shows.
+    authoring::GiftRead read = authoring::ReadSourceFile(file, {});
+    result.questions = read.questions;
+    authoring::MadeTest made = authoring::MakeTest(std::move(read), DefaultKeyPath(), file);
+    problems = std::move(made.problems);
+  } else {
+    authoring::SourceText read = authoring::ReadSourceText(file, {});
+    if (!read.utf8) {
+      dialogs_.ShowError(kProgramTitle, Described(read.problems.front()));
+      return false;
+    }
+    problems = std::move(read.problems);
+    form = read.form;
+    text = QString::fromStdString(*read.utf8);
+  }
+  DropNotes(problems);
+  ++generation_;
+  *latest_ = generation_;  // a check of the file before is of no use now
+  checkPause_.stop();
+  kind_ = kind;
+  path_ = file;
+  form_ = form;
+  keyPath_ = kind == Kind::Key ? std::optional(file) : std::nullopt;
+  tryFolder_.reset();
+  readProblems_ = kind == Kind::TextSource ? problems : std::vector<Diagnostic>{};
+  {
+    const QSignalBlocker quiet(sourceText);
+    sourceText->setPlainText(text);
+  }
+  sourceText->setReadOnly(kind != Kind::TextSource);
+  sourceText->document()->setModified(false);
+  documentNote->setVisible(kind == Kind::Document);
+  documentNote->setText(QStringLiteral(
+      "Это документ: правьте его в текстовом процессоре (Word, LibreOffice Writer) и сохраните там; здесь "
+      "он будет прочитан заново."));
+  saveTextButton->setText(kind == Kind::Key ? QStringLiteral("Сохранить текст как…")
+                                            : QStringLiteral("Сохранить текст"));
+  saveTextButton->setAccessibleName(saveTextButton->text());
+  saveTextButton->setEnabled(kind != Kind::Document);
+  saveTestButton->setEnabled(kind != Kind::Key);
+  if (kind == Kind::TextSource) {
+    StartCheck();
+  } else {
+    result.problems = std::move(problems);
+    ShowResult(result);
+  }
+  UpdateTitle();
+  return true;
+}
+
+std::string TeacherWindow::EditedText() const {
+  // The raw text keeps no-break spaces, which GIFT reads as blanks of their own.
+  QString text = sourceText->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, u'\n');
+  text.replace(QChar::LineSeparator, u'\n');
+  return text.toStdString();
+}
+
+fs::path TeacherWindow::DefaultKeyPath() const { return fs::path(path_).replace_extension(".key"); }
+
+void TeacherWindow::StartCheck() {
+  if (kind_ != Kind::TextSource) return;
+  checkPause_.stop();
+  const int generation = ++generation_;
+  *latest_ = generation;
+  auto latest = latest_;
+  const Checker checker = checker_;
+  const fs::path source = path_, key = keyPath_.value_or(DefaultKeyPath());
+  checks_.start([this, generation, latest, checker, source, key, text = EditedText()]() mutable {
+    if (*latest != generation) return;  // a newer edit came first: its check is the one to run
+    auto result = std::make_shared<CheckResult>(checker(std::move(text), source, key));
+    QMetaObject::invokeMethod(
+        this, [this, generation, result] { ApplyCheck(generation, std::move(*result)); }, Qt::QueuedConnection);
+  });
+}
+
+void TeacherWindow::FinishChecks() {
+  checks_.waitForDone();
+  QCoreApplication::sendPostedEvents(this);
+}
+
+void TeacherWindow::ApplyCheck(int generation, CheckResult result) {
+  if (generation != generation_) return;
+  result.problems.insert(result.problems.begin(), readProblems_.begin(), readProblems_.end());
+  ShowResult(result);
+  ++checksApplied_;
+}
+
+void TeacherWindow::ShowResult(const CheckResult& result) {
+  questions_ = result.questions;
+  std::vector<QStringList> rows;
+  rows.reserve(questions_.size());
+  for (std::size_t i = 0; i < questions_.size(); ++i)
+    rows.push_back(QuestionRow(questions_[i], static_cast<int>(i) + 1));
+  questionsModel_->SetRows(std::move(rows));
+  std::vector<QStringList> problemRows;
+  problemLines_.clear();
+  for (const Diagnostic& problem : result.problems) {
+    problemRows.push_back(ProblemRow(problem));
+    problemLines_.push_back(problem.line);
+  }
+  problemsModel_->SetRows(std::move(problemRows));
+  summary->setText(QString::fromStdString(authoring::CheckSummary(questions_.size(), result.problems)));
+  studentView->clear();
+}
+
+void TeacherWindow::ShowQuestion(int row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= questions_.size()) return;
+  QString piece = FromWindows1251(authoring::PieceOf(questions_[static_cast<std::size_t>(row)], row + 1));
+  piece.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  studentView->setPlainText(piece);
+}
+
+void TeacherWindow::JumpToProblem(const QModelIndex& index) {
+  if (!index.isValid() || kind_ != Kind::TextSource) return;
+  const int line = problemLines_[static_cast<std::size_t>(index.row())];
+  if (line <= 0) return;
+  sourceText->GoToLine(line);
+  sourceText->setFocus(Qt::OtherFocusReason);
+}
+
+void TeacherWindow::ShowFailure(const QString& title, const Diagnostic& failure) {
+  dialogs_.ShowError(title, Described(failure));
+}
+
+std::optional<fs::path> TeacherWindow::ChooseKeyPath() {
+  const std::optional<QString> chosen = dialogs_.ChooseFile({FileChoice::Save,
+                                                             QStringLiteral("Сохранить тест"),
+                                                             TextFromPath(DefaultKeyPath()),
+                                                             {QStringLiteral("Тесты (*.key)")}});
+  if (!chosen) return std::nullopt;
+  return PathFromText(*chosen);
+}
+
+bool TeacherWindow::MakeAndSave(const fs::path& key) {
+  authoring::GiftRead read = kind_ == Kind::Document
+                                 ? authoring::ReadSourceFile(path_, {})
+                                 : authoring::ReadQuestionsOfText(EditedText(), path_.string(), std::nullopt);
+  CheckResult shown;
+  shown.questions = read.questions;
+  authoring::MadeTest made = authoring::MakeTest(std::move(read), key, path_);
+  DropNotes(made.problems);
+  if (!made.pair) {
+    shown.problems = readProblems_;
+    shown.problems.insert(shown.problems.end(), made.problems.begin(), made.problems.end());
+    ShowResult(shown);
+    dialogs_.ShowError(kProgramTitle, QStringLiteral("Тест не сохранён: сначала исправьте ошибки в «Замечаниях»."));
+    return false;
+  }
+  if (const std::optional<Diagnostic> failure = authoring::SavePair(*made.pair, key, path_)) {
+    ShowFailure(kProgramTitle, *failure);
+    return false;
+  }
+  return true;
+}
+
+void TeacherWindow::SaveTest() {
+  if (kind_ != Kind::TextSource && kind_ != Kind::Document) return;
+  const std::optional<fs::path> key = keyPath_ ? keyPath_ : ChooseKeyPath();
+  if (!key || !MakeAndSave(*key)) return;
+  keyPath_ = key;
+}
+
+void TeacherWindow::SaveText() {
+  if (kind_ == Kind::TextSource) {
+    if (const auto failure = authoring::SaveSourceText(EditedText(), form_, path_)) {
+      ShowFailure(kProgramTitle, *failure);
+      return;
+    }
+    sourceText->document()->setModified(false);
+  } else if (kind_ == Kind::Key) {
+    const std::optional<QString> chosen = dialogs_.ChooseFile({FileChoice::Save,
+                                                               QStringLiteral("Сохранить текст как"),
+                                                               TextFromPath(fs::path(path_).replace_extension(".gift")),
+                                                               {QStringLiteral("Тексты (*.gift *.txt)")}});
+    if (!chosen) return;
+    const std::string gift = authoring::WriteGift(questions_);
+    if (const auto failure = authoring::SaveExported(gift, PathFromText(*chosen), path_)) {
+      ShowFailure(kProgramTitle, *failure);
+      return;
+    }
+    OpenFile(*chosen);
+  }
+}
+
+void TeacherWindow::TryAsStudent() {
+  std::optional<fs::path> key;
+  if (kind_ == Kind::Key) {
+    key = path_;
+  } else if (kind_ != Kind::None && keyPath_) {
+    if (MakeAndSave(*keyPath_)) key = keyPath_;
+  } else if (kind_ != Kind::None) {
+    // Not saved yet: the student sees it from a pair of its own.
+    tryFolder_ = std::make_unique<QTemporaryDir>();
+    const fs::path tried = PathFromText(tryFolder_->path()) / DefaultKeyPath().filename();
+    if (tryFolder_->isValid() && MakeAndSave(tried)) key = tried;
+  }
+  if (!key) return;
+  const QString program = TrainingProgram();
+  if (program.isEmpty() || !launcher_(program, {TextFromPath(*key)})) {
+    dialogs_.ShowError(kProgramTitle, QStringLiteral("Не удалось запустить программу training."));
+  }
+}
+
+void TeacherWindow::Export() {
+  if (kind_ == Kind::None) return;
+  if (questions_.empty()) {
+    dialogs_.ShowError(kProgramTitle, QStringLiteral("Тест не выгружен: сначала исправьте ошибки."));
+    return;
+  }
+  const std::optional<QString> chosen =
+      dialogs_.ChooseFile({FileChoice::Save,
+                           QStringLiteral("Экспорт"),
+                           TextFromPath(fs::path(path_).replace_extension(".gift")),
+                           {QStringLiteral("GIFT (*.gift)"), QStringLiteral("Aiken (*.txt)")}});
+  if (!chosen) return;
+  const fs::path target = PathFromText(*chosen);
+  const auto format = target.extension() == ".txt" ? authoring::SourceFormat::Aiken : authoring::SourceFormat::Gift;
+  const authoring::ExportedText written = authoring::ExportQuestions(questions_, format);
+  if (!written.text) {
+    dialogs_.ShowError(kProgramTitle, QString::fromStdString(written.refusal));
+    return;
+  }
+  std::optional<Diagnostic> failure;
+  if (kind_ == Kind::Key) {
+    failure = authoring::SaveExported(*written.text, target, path_);
+  } else {
+    const files::FileToWrite file{
+        .target = target, .bytes = *written.text, .createErrorName = {}, .createFolder = false};
+    failure = authoring::WriteWhole({&file, 1}, {&path_, 1});
+  }
+  if (failure) ShowFailure(kProgramTitle, *failure);
+}
+
+void TeacherWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls() && event->mimeData()->urls().front().isLocalFile()) event->acceptProposedAction();
+}
+
+void TeacherWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+  event->acceptProposedAction();
+  OpenFile(urls.front().toLocalFile());
+}
+
+void TeacherWindow::closeEvent(QCloseEvent* event) {
+  if (MayDropEdits()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+}  // namespace quiz::teacher

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The teacher's window: a test written or opened, its problems seen and
+// fixed, the pair saved and tried as a student would, on the page "Тест";
+// the class's results on the page "Результаты". Every rule of reading,
+// checking and writing is a call into the authoring library that quiztool
+// calls too; the window only shows what those calls give.
+//
+// Checks run off the window's thread a short pause after the last key: each
+// check carries the number of the edit it checks, and a result whose
+// number is not the latest is dropped, so that a slow check of an old text
+// never replaces a newer one.
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "authoring/diagnostic.h"
+#include "authoring/question.h"
+#include "authoring/source_text.h"
+#include "teacher/line_numbered_editor.h"
+#include "teacher/rows_model.h"
+#include "teacher/teacher_dialogs.h"
+
+namespace quiz::teacher {
+
+// What a check of a text found: the questions read without error and every
+// problem `make` would print.
+struct CheckResult {
+  std::vector<authoring::Question> questions;
+  std::vector<authoring::Diagnostic> problems;
+};
+
+// Checks a source's text (UTF-8, LF) as `make` of it into `key` would;
+// called off the window's thread.
+using Checker =
+    std::function<CheckResult(std::string utf8, const std::filesystem::path& source, const std::filesystem::path& key)>;
+CheckResult CheckAsMake(std::string utf8, const std::filesystem::path& source, const std::filesystem::path& key);
+
+class TeacherWindow : public QWidget {
+ public:
+  enum class Kind { None, TextSource, Document, Key };
+
+  TeacherWindow(TeacherDialogs& dialogs, Launcher launcher, QWidget* parent = nullptr);
+  ~TeacherWindow() override;
+
+  // Opens a source or a test; false, with the reason shown, when it is not read.
+  bool OpenFile(const QString& path);
+  void SetChecker(Checker checker) { checker_ = std::move(checker); }
+  // The pause after the last key before a check starts.
+  void SetCheckPause(int milliseconds) { checkPause_.setInterval(milliseconds); }
+
+  void SaveTest();
+  void SaveText();
+  void TryAsStudent();
+  void Export();
+  void ChooseAndOpen();
+
+  // Waits for the checks started so far and takes in what they sent.
+  void FinishChecks();
+
+  // What the tests look at.
+  Kind OpenedKind() const { return kind_; }
+  int ChecksApplied() const { return checksApplied_; }
+  std::optional<std::filesystem::path> KeyPath() const { return keyPath_; }
+
+  QTabWidget* tabs;
+  QPushButton* openButton;
+  LineNumberedEditor* sourceText;
+  QLabel* documentNote;
+  QTableView* questionsView;
+  QPlainTextEdit* studentView;
+  QTableView* problemsView;
+  QLabel* summary;
+  QPushButton* saveTestButton;
+  QPushButton* saveTextButton;
+  QPushButton* tryButton;
+  QPushButton* exportButton;
+  QWidget* resultsPage;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildTestPage(QWidget& page);
+  void ConnectActions();
+  void UpdateTitle();
+  bool MayDropEdits();
+  void StartCheck();
+  void ApplyCheck(int generation, CheckResult result);
+  void ShowResult(const CheckResult& result);
+  void ShowQuestion(int row);
+  void JumpToProblem(const QModelIndex& index);
+  std::optional<std::filesystem::path> ChooseKeyPath();
+  bool MakeAndSave(const std::filesystem::path& key);
+  std::string EditedText() const;
+  std::filesystem::path DefaultKeyPath() const;
+  void ShowFailure(const QString& title, const authoring::Diagnostic& failure);
+
+  TeacherDialogs& dialogs_;
+  Launcher launcher_;
+  Checker checker_ = CheckAsMake;
+  Kind kind_ = Kind::None;
+  std::filesystem::path path_;
+  authoring::SourceForm form_;
+  std::vector<authoring::Diagnostic> readProblems_;  // from reading the file, kept with each check
+  std::optional<std::filesystem::path> keyPath_;     // where the teacher chose to save the pair
+  std::vector<authoring::Question> questions_;
+  RowsModel* questionsModel_;
+  RowsModel* problemsModel_;
+  std::vector<int> problemLines_;
+  QTimer checkPause_;
+  QThreadPool checks_;
+  int generation_ = 0;  // of the latest edit
+  std::shared_ptr<std::atomic<int>> latest_ = std::make_shared<std::atomic<int>>(0);
+  int checksApplied_ = 0;
+  std::unique_ptr<QTemporaryDir> tryFolder_;  // the pair tried before it was saved
+};
+
+// "Учитель — NAME", with "*" after the name while edits are not saved.
+QString TitleOf(const QString& fileName, bool edited);
+
+}  // namespace quiz::teacher
