@@ -42,13 +42,13 @@ const QStringList kOpenFilters = {
 // The beginning of a question's text shown in the list.
 constexpr qsizetype kShownBeginning = 60;
 
+fs::path DefaultKeyPathOf(const fs::path& source) { return fs::path(source).replace_extension(".key"); }
+
+// A test is told by its name, as the student programs open it; a document
+// from a text by its bytes, as `make` tells them.
 TeacherWindow::Kind KindOfName(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
-  if (suffix == QLatin1String("key")) return TeacherWindow::Kind::Key;
-  if (suffix == QLatin1String("docx") || suffix == QLatin1String("docm") || suffix == QLatin1String("odt")) {
-    return TeacherWindow::Kind::Document;
-  }
-  return TeacherWindow::Kind::TextSource;
+  return suffix == QLatin1String("key") ? TeacherWindow::Kind::Key : TeacherWindow::Kind::TextSource;
 }
 
 void DropNotes(std::vector<Diagnostic>& problems) {
@@ -68,7 +68,11 @@ QStringList QuestionRow(const authoring::Question& question, int number) {
 }
 
 QStringList ProblemRow(const Diagnostic& problem) {
-  return {problem.line > 0 ? QString::number(problem.line) : QString(),
+  QString place;
+  if (problem.line > 0) {
+    place = problem.inParagraphs ? QStringLiteral("абзац %1").arg(problem.line) : QString::number(problem.line);
+  }
+  return {place, problem.question > 0 ? QString::number(problem.question) : QString(),
           problem.severity == Severity::Error ? QStringLiteral("ошибка") : QStringLiteral("предупреждение"),
           QString::fromStdString(problem.message)};
 }
@@ -154,7 +158,8 @@ TeacherWindow::~TeacherWindow() {
 void TeacherWindow::BuildTestPage(QWidget& page) {
   questionsModel_ =
       new RowsModel({QStringLiteral("№"), QStringLiteral("Начало текста"), QStringLiteral("Верный")}, this);
-  problemsModel_ = new RowsModel({QStringLiteral("Строка"), QStringLiteral("Вид"), QStringLiteral("Замечание")}, this);
+  problemsModel_ = new RowsModel(
+      {QStringLiteral("Строка"), QStringLiteral("Вопрос"), QStringLiteral("Вид"), QStringLiteral("Замечание")}, this);
 
   sourceText = new LineNumberedEditor(&page);
   sourceText->setAccessibleName(QStringLiteral("Текст теста"));
@@ -270,11 +275,12 @@ void TeacherWindow::ChooseAndOpen() {
 bool TeacherWindow::OpenFile(const QString& path) {
   if (!MayDropEdits()) return false;
   const fs::path file = PathFromText(QFileInfo(path).absoluteFilePath());
-  const Kind kind = KindOfName(path);
+  Kind kind = KindOfName(path);
   std::vector<Diagnostic> problems;
   QString text;
   CheckResult result;
   authoring::SourceForm form;
+  std::vector<int> continuedLines;
   if (kind == Kind::Key) {
     const std::optional<authoring::LoadedTest> test = authoring::ReadTest(file, problems);
     if (!test) {
@@ -285,13 +291,6 @@ bool TeacherWindow::OpenFile(const QString& path) {
     problems.insert(problems.end(), found.begin(), found.end());
     result.questions = authoring::QuestionsOfTest(*test);
     text = QString::fromStdString(authoring::WriteGift(result.questions));
-  } else if (kind == Kind::Document) {
-    // A document is made into a test from the file itself, never from a
-    // copy of its text, so that what is saved is what Word shows.
-    authoring::GiftRead read = authoring::ReadSourceFile(file, {});
-    result.questions = read.questions;
-    authoring::MadeTest made = authoring::MakeTest(std::move(read), DefaultKeyPath(), file);
-    problems = std::move(made.problems);
   } else {
     authoring::SourceText read = authoring::ReadSourceText(file, {});
     if (!read.utf8) {
@@ -301,6 +300,18 @@ bool TeacherWindow::OpenFile(const QString& path) {
     problems = std::move(read.problems);
     form = read.form;
     text = QString::fromStdString(*read.utf8);
+    continuedLines = std::move(read.continuedLines);
+    if (read.document) {
+      // A document is made into a test from the file itself, never from
+      // the text shown, so that what is saved is what Word shows.
+      kind = Kind::Document;
+      authoring::GiftRead questions = authoring::ReadSourceFile(file, {});
+      result.questions = questions.questions;
+      authoring::MadeTest made = authoring::MakeTest(std::move(questions), DefaultKeyPathOf(file), file);
+      problems = std::move(made.problems);
+    } else {
+      kind = Kind::TextSource;
+    }
   }
   DropNotes(problems);
   ++generation_;
@@ -309,6 +320,7 @@ bool TeacherWindow::OpenFile(const QString& path) {
   kind_ = kind;
   path_ = file;
   form_ = form;
+  shownText_.continuedLines = std::move(continuedLines);
   keyPath_ = kind == Kind::Key ? std::optional(file) : std::nullopt;
   tryFolder_.reset();
   readProblems_ = kind == Kind::TextSource ? problems : std::vector<Diagnostic>{};
@@ -345,7 +357,7 @@ std::string TeacherWindow::EditedText() const {
   return text.toStdString();
 }
 
-fs::path TeacherWindow::DefaultKeyPath() const { return fs::path(path_).replace_extension(".key"); }
+fs::path TeacherWindow::DefaultKeyPath() const { return DefaultKeyPathOf(path_); }
 
 void TeacherWindow::StartCheck() {
   if (kind_ != Kind::TextSource) return;
@@ -386,7 +398,7 @@ void TeacherWindow::ShowResult(const CheckResult& result) {
   problemLines_.clear();
   for (const Diagnostic& problem : result.problems) {
     problemRows.push_back(ProblemRow(problem));
-    problemLines_.push_back(problem.line);
+    problemLines_.push_back(shownText_.LineOf(problem));
   }
   problemsModel_->SetRows(std::move(problemRows));
   summary->setText(QString::fromStdString(authoring::CheckSummary(questions_.size(), result.problems)));
@@ -401,7 +413,7 @@ void TeacherWindow::ShowQuestion(int row) {
 }
 
 void TeacherWindow::JumpToProblem(const QModelIndex& index) {
-  if (!index.isValid() || kind_ != Kind::TextSource) return;
+  if (!index.isValid() || kind_ == Kind::Key) return;
   const int line = problemLines_[static_cast<std::size_t>(index.row())];
   if (line <= 0) return;
   sourceText->GoToLine(line);
@@ -497,14 +509,19 @@ void TeacherWindow::Export() {
     dialogs_.ShowError(kProgramTitle, QStringLiteral("Тест не выгружен: сначала исправьте ошибки."));
     return;
   }
-  const std::optional<QString> chosen =
-      dialogs_.ChooseFile({FileChoice::Save,
-                           QStringLiteral("Экспорт"),
-                           TextFromPath(fs::path(path_).replace_extension(".gift")),
-                           {QStringLiteral("GIFT (*.gift)"), QStringLiteral("Aiken (*.txt)")}});
+  const std::optional<QString> chosen = dialogs_.ChooseFile(
+      {FileChoice::Save,
+       QStringLiteral("Экспорт"),
+       TextFromPath(fs::path(path_).replace_extension(".gift")),
+       {QStringLiteral("GIFT (*.gift)"), QStringLiteral("Aiken (*.txt)"), QStringLiteral("Документ Word (*.docx)"),
+        QStringLiteral("Документ OpenDocument (*.odt)")}});
   if (!chosen) return;
   const fs::path target = PathFromText(*chosen);
-  const auto format = target.extension() == ".txt" ? authoring::SourceFormat::Aiken : authoring::SourceFormat::Gift;
+  const QString suffix = QFileInfo(*chosen).suffix().toLower();
+  const auto format = suffix == QLatin1String("txt")    ? authoring::ExportFormat::Aiken
+                      : suffix == QLatin1String("docx") ? authoring::ExportFormat::Docx
+                      : suffix == QLatin1String("odt")  ? authoring::ExportFormat::Odt
+                                                        : authoring::ExportFormat::Gift;
   const authoring::ExportedText written = authoring::ExportQuestions(questions_, format);
   if (!written.text) {
     dialogs_.ShowError(kProgramTitle, QString::fromStdString(written.refusal));

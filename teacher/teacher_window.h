@@ -119,6 +119,7 @@ class TeacherWindow : public QWidget {
   Kind kind_ = Kind::None;
   std::filesystem::path path_;
   authoring::SourceForm form_;
+  authoring::SourceText shownText_;                  // only its lines' places: where a paragraph starts
   std::vector<authoring::Diagnostic> readProblems_;  // from reading the file, kept with each check
   std::optional<std::filesystem::path> keyPath_;     // where the teacher chose to save the pair
   std::vector<authoring::Question> questions_;

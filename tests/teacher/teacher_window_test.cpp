@@ -187,7 +187,7 @@ class TeacherWindowTest : public QObject {
     QCOMPARE(problems.size(), 2);
     QCOMPARE(problems[0][0], QStringLiteral("3"));
     QCOMPARE(problems[1][0], QStringLiteral("5"));
-    QVERIFY(problems[0][2].contains(QStringLiteral("нет правильного ответа")));
+    QVERIFY(problems[0][3].contains(QStringLiteral("нет правильного ответа")));
     QCOMPARE(NameOf(w.window.summary), QStringLiteral("2 ошибки"));
     QVERIFY(ReadTable(w.window.questionsView).isEmpty());
 
@@ -328,10 +328,10 @@ class TeacherWindowTest : public QObject {
     QTRY_VERIFY(slowStarted.load());
     QTest::keyClick(w.window.sourceText, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClick(w.window.sourceText, Qt::Key_Delete);  // the newer text: "тарый …"
-    QTRY_COMPARE(ReadTable(w.window.problemsView).value(0).value(2), QStringLiteral("новый"));
+    QTRY_COMPARE(ReadTable(w.window.problemsView).value(0).value(3), QStringLiteral("новый"));
     release.release();
     w.window.FinishChecks();
-    QCOMPARE(ReadTable(w.window.problemsView).value(0).value(2), QStringLiteral("новый"));
+    QCOMPARE(ReadTable(w.window.problemsView).value(0).value(3), QStringLiteral("новый"));
   }
 
   // F5 tries the test as a student: training with a key of it, made on a
@@ -376,6 +376,31 @@ class TeacherWindowTest : public QObject {
     QCOMPARE(w.dialogs.confirmations.size(), 1);
     QCOMPARE(w.window.OpenedKind(), TeacherWindow::Kind::TextSource);
     QVERIFY(w.window.sourceText->toPlainText().startsWith(QStringLiteral("правка ")));
+  }
+
+  // A document opens as the text read from it, read-only, with a word on
+  // where to edit it; its questions are read from the document itself.
+  void aDocumentOpensReadOnlyAsItsText() {
+    QTemporaryDir folder;
+    const QString document = folder.filePath(QStringLiteral("geo.docx"));
+    Window w;
+    w.Open(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key"));
+    w.dialogs.answers.push_back(document);
+    QTest::mouseClick(w.window.exportButton, Qt::LeftButton);
+    QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join(u'\n')));
+    w.Open(document);
+    QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join(u'\n')));
+    QCOMPARE(w.window.OpenedKind(), TeacherWindow::Kind::Document);
+    QVERIFY(w.window.sourceText->isReadOnly());
+    QVERIFY(w.window.documentNote->isVisible());
+    QVERIFY(w.window.sourceText->toPlainText().contains(QStringLiteral("Волга")));
+    QCOMPARE(NameOf(w.window.summary), QStringLiteral("12 вопросов, ошибок нет"));
+    QCOMPARE(ReadTable(w.window.questionsView).size(), 12);
+    // Saved as a pair, it is the sample test again.
+    const QString key = folder.filePath(QStringLiteral("geo.key"));
+    w.dialogs.answers.push_back(key);
+    QTest::keyClick(w.window.sourceText, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(ReadFile(key), ReadFile(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key")));
   }
 
   void exportWritesGiftAndAiken() {
