@@ -100,6 +100,24 @@ const std::string kNumbered =
              Item("Какая река самая длинная в Европе?", {"Дунай", kBold + "Волга</text:span>", "Днепр", "Рейн"}) +
              Item("Столица Австралии - это", {"Сидней", "Мельбурн", kBold + "Канберра</text:span>"}) + "</text:list>");
 
+// Each question's options a list of their own that starts again at "А)", the
+// questions one list continued across them, the right options underlined.
+const std::string kRestartedLists = Flat(
+    "<style:style style:name=\"U\" style:family=\"text\"><style:text-properties "
+    "style:text-underline-style=\"solid\"/></style:style><text:list-style style:name=\"Q\">"
+    "<text:list-level-style-number text:level=\"1\" style:num-suffix=\")\" style:num-format=\"1\"/>"
+    "</text:list-style><text:list-style style:name=\"A\"><text:list-level-style-number text:level=\"1\" "
+    "style:num-suffix=\")\" style:num-format=\"А, Б, .., Аа, Аб, ... (ru)\"/></text:list-style>",
+    "<text:list text:style-name=\"Q\" xml:id=\"q1\"><text:list-item>" + P("Какая река самая длинная в Европе?") +
+        "</text:list-item></text:list><text:list text:style-name=\"A\"><text:list-item>" + P("Дунай") +
+        "</text:list-item><text:list-item>" + P("<text:span text:style-name=\"U\">Волга</text:span>") +
+        "</text:list-item><text:list-item>" + P("Днепр") +
+        "</text:list-item></text:list><text:list text:style-name=\"Q\" text:continue-list=\"q1\"><text:list-item>" +
+        P("Столица Австралии - это") +
+        "</text:list-item></text:list><text:list text:style-name=\"A\"><text:list-item>" + P("Сидней") +
+        "</text:list-item><text:list-item>" + P("Мельбурн") + "</text:list-item><text:list-item>" +
+        P("<text:span text:style-name=\"U\">Канберра</text:span>") + "</text:list-item></text:list>");
+
 const std::string kKeyAtTheEnd = Flat(
     "", P("1. Какая река самая длинная в Европе?") + P("а) Дунай") + P("б) Волга") + P("в) Днепр") + P("") +
             P("2. Столица Австралии - это") + P("а) Сидней") + P("б) Мельбурн") + P("в) Канберра") + P("Ответы") +
@@ -169,6 +187,11 @@ TEST(WordProcessorDocuments, LibreOfficeDocumentsMakeTests) {
        "Рейн\r\n\r\nВопрос№2\r\nСтолица Австралии - это\r\nа) Сидней\r\nб) Мельбурн\r\nв) "
        "Канберра\r\n\r\nВопрос№0\r\nВопрос№3\r\n",
        ": абзац 1: предупреждение: текст до вопроса 1 (абзацы 1–3) — заголовок: он пропущен\n"},
+      {"restarted", kRestartedLists,
+       "бв\n" + kTwoQuestions +
+           "\r\nВопрос№2\r\nСтолица Австралии - это\r\nа) Сидней\r\nб) Мельбурн\r\nв) "
+           "Канберра\r\n\r\nВопрос№0\r\nВопрос№3\r\n",
+       ""},
       {"key", kKeyAtTheEnd,
        "бв\n" + kTwoQuestions +
            "\r\nВопрос№2\r\nСтолица Австралии - это\r\nа) Сидней\r\nб) Мельбурн\r\nв) "
