@@ -5,6 +5,7 @@
 // paragraph by paragraph, and the labels of automatic numbering.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,9 @@ std::string NumberText(int value, NumberStyle style, bool wordLetters);
 
 // The fact of a label for the layout reader: a number or a letter, or none.
 bool LabelFact(NumberStyle style, int value, AutoLabel& fact);
+
+// An attribute's whole number of at most nine digits and a sign, or `otherwise`.
+int IntOf(const std::optional<std::string>& text, int otherwise);
 
 // Whether an attribute of on/off sets it: absent, "true", "1", "on".
 bool IsOn(const std::string* value);

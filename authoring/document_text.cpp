@@ -242,6 +242,18 @@ bool LabelFact(NumberStyle style, int value, AutoLabel& fact) {
   }
 }
 
+int IntOf(const std::optional<std::string>& text, int otherwise) {
+  if (!text || text->empty() || text->size() > 10) return otherwise;
+  int value = 0;
+  const bool negative = text->front() == '-';
+  for (std::size_t i = negative ? 1 : 0; i < text->size(); ++i) {
+    const char c = (*text)[i];
+    if (c < '0' || c > '9' || value > 99'999'999) return otherwise;
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
 bool IsOn(const std::string* value) { return value == nullptr || *value == "true" || *value == "1" || *value == "on"; }
 
 }  // namespace quiz::authoring

@@ -39,22 +39,6 @@ bool IsWord(const XmlPart& xml) { return xml.Namespace() == kTransitional || xml
 bool IsMath(const XmlPart& xml) { return xml.Namespace().ends_with("/math"); }
 bool IsCompatibility(const XmlPart& xml) { return xml.Namespace().find("markup-compatibility") != std::string::npos; }
 
-int IntOf(const std::optional<std::string>& text, int otherwise) {
-  if (!text || text->empty() || text->size() > 9) return otherwise;
-  int value = 0;
-  bool negative = false;
-  for (std::size_t i = 0; i < text->size(); ++i) {
-    const char c = (*text)[i];
-    if (i == 0 && c == '-') {
-      negative = true;
-      continue;
-    }
-    if (c < '0' || c > '9') return otherwise;
-    value = value * 10 + (c - '0');
-  }
-  return negative ? -value : value;
-}
-
 // On/off and colour-like run properties as set at one place: unset ones
 // come from the styles beneath.
 struct RunToggles {
@@ -113,8 +97,10 @@ struct Level {
 
 struct Numbering {
   int abstractId = -1;
-  std::array<std::optional<int>, kLevels> startOverride;
-  std::array<std::optional<Level>, kLevels> levelOverride;
+  // Sparse, as the abstract numberings' levels: a document of many short
+  // definitions costs little more than its XML.
+  std::map<int, int> startOverride;
+  std::map<int, Level> levelOverride;
 };
 
 NumberStyle StyleOfFormat(std::string_view format, bool& bullet) {
@@ -206,7 +192,7 @@ class DocxReader {
   DocumentBuilder out_;
   std::map<std::string, Style> styles_;
   std::map<std::string, RunToggles> resolvedRuns_;
-  std::map<int, std::array<Level, kLevels>> abstracts_;
+  std::map<int, std::map<int, Level>> abstracts_;  // the levels each defines
   std::map<int, Numbering> numberings_;
   std::map<int, std::array<std::optional<int>, kLevels>> counters_;  // by abstract numbering, as Word counts
   std::set<std::pair<int, int>> overridden_;                         // (numId, level) whose start was applied
@@ -275,7 +261,7 @@ void DocxReader::ReadStyles(const std::string& part) {
 void DocxReader::ReadNumbering(const std::string& part) {
   if (part.empty() || !archive_.Has(part)) return;
   XmlPart xml(archive_, part);
-  std::array<Level, kLevels>* abstract = nullptr;
+  std::map<int, Level>* abstract = nullptr;
   Numbering* numbering = nullptr;
   int overrideLevel = -1;
   while (xml.Next()) {
@@ -297,13 +283,13 @@ void DocxReader::ReadNumbering(const std::string& part) {
     } else if (name == "lvlOverride" && numbering != nullptr) {
       overrideLevel = IntOf(xml.Attribute("ilvl"), -1);
     } else if (name == "startOverride" && numbering != nullptr && overrideLevel >= 0 && overrideLevel < kLevels) {
-      numbering->startOverride[static_cast<std::size_t>(overrideLevel)] = IntOf(xml.Attribute("val"), 1);
+      numbering->startOverride[overrideLevel] = IntOf(xml.Attribute("val"), 1);
     } else if (name == "lvl") {
       const int index = IntOf(xml.Attribute("ilvl"), -1);
       Level level = ReadLevel(xml);
       if (index < 0 || index >= kLevels) continue;
-      if (abstract != nullptr) (*abstract)[static_cast<std::size_t>(index)] = level;
-      if (numbering != nullptr) numbering->levelOverride[static_cast<std::size_t>(index)] = level;
+      if (abstract != nullptr) (*abstract)[index] = level;
+      if (numbering != nullptr) numbering->levelOverride[index] = level;
     }
   }
 }
@@ -363,20 +349,23 @@ void DocxReader::EnsureLabel() {
   const auto abstract = abstracts_.find(numbering->second.abstractId);
   if (abstract == abstracts_.end()) return;
   const int level = std::clamp(numbered->second, 0, kLevels - 1);
-  const auto levelOf = [&](int k) {
-    const auto& replaced = numbering->second.levelOverride[static_cast<std::size_t>(k)];
-    return replaced ? *replaced : abstract->second[static_cast<std::size_t>(k)];
+  static const Level kUndefined;
+  const auto levelOf = [&](int k) -> const Level& {
+    const auto& replaced = numbering->second.levelOverride;
+    if (const auto found = replaced.find(k); found != replaced.end()) return found->second;
+    const auto defined = abstract->second.find(k);
+    return defined == abstract->second.end() ? kUndefined : defined->second;
   };
   std::array<std::optional<int>, kLevels>& counters = counters_[numbering->second.abstractId];
   std::optional<int>& counter = counters[static_cast<std::size_t>(level)];
-  const std::optional<int>& start = numbering->second.startOverride[static_cast<std::size_t>(level)];
-  if (start && overridden_.insert({numbered->first, level}).second) {
-    counter = *start;
+  const auto start = numbering->second.startOverride.find(level);
+  if (start != numbering->second.startOverride.end() && overridden_.insert({numbered->first, level}).second) {
+    counter = start->second;
   } else {
     counter = counter ? *counter + 1 : levelOf(level).start;
   }
   for (int deeper = level + 1; deeper < kLevels; ++deeper) counters[static_cast<std::size_t>(deeper)].reset();
-  const Level shown = levelOf(level);
+  const Level& shown = levelOf(level);
   if (shown.bullet) return;
   std::string text;
   for (std::size_t i = 0; i < shown.text.size(); ++i) {

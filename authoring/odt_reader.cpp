@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +41,10 @@ struct ListLevel {
   std::string followedBy = "\t";
 };
 
-using ListStyle = std::array<ListLevel, kLevels>;
+// Sparse: a list style defines a few of its levels, and a document of many
+// short definitions must cost little more than its XML.
+using ListStyle = std::map<int, ListLevel>;
+using Counters = std::array<std::optional<int>, kLevels>;
 
 NumberStyle StyleOfFormat(std::string_view format, bool& numbered) {
   numbered = !format.empty();
@@ -67,7 +71,7 @@ class OdtReader {
  private:
   struct List {
     std::string style;
-    std::array<std::optional<int>, kLevels>* counters;
+    Counters* counters;
   };
   struct Item {
     bool header = false;
@@ -102,8 +106,10 @@ class OdtReader {
 
   std::vector<List> lists_;
   std::vector<Item> items_;
-  std::vector<std::array<std::optional<int>, kLevels>> counterStore_;  // one per list not continuing another
-  std::map<std::string, std::size_t> countersById_, countersByStyle_;
+  // The counters of each list that continues no other, for a list that
+  // continues it later: kept only while an id or a style can name them.
+  std::map<std::string, std::shared_ptr<Counters>> countersById_, countersByStyle_;
+  std::shared_ptr<Counters> topCounters_;
   std::vector<std::string> spans_;  // open text:span styles
   std::string paragraphStyle_;
   bool inParagraph_ = false, paragraphHidden_ = false, lastSpace_ = true;
@@ -152,16 +158,16 @@ void OdtReader::ReadStyles(XmlPart& xml, bool stopAtBody) {
       if (const auto background = xml.Attribute("background-color")) style->highlighted = *background != "transparent";
       if (const auto display = xml.Attribute("display")) style->hidden = *display == "none";
     } else if (list != nullptr && space == kText && name.starts_with("list-level-style-")) {
-      const int index = std::clamp(std::atoi(xml.Attribute("level").value_or("1").c_str()), 1, kLevels) - 1;
-      level = &(*list)[static_cast<std::size_t>(index)];
+      const int index = std::clamp(IntOf(xml.Attribute("level"), 1), 1, kLevels) - 1;
+      level = &(*list)[index];
       *level = ListLevel{};
       if (name == "list-level-style-number") {
         level->style = StyleOfFormat(xml.Attribute("num-format").value_or(""), level->numbered);
         level->prefix = xml.Attribute("num-prefix").value_or("");
         level->suffix = xml.Attribute("num-suffix").value_or("");
         level->format = xml.Attribute("num-list-format").value_or("");
-        level->start = std::max(0, std::atoi(xml.Attribute("start-value").value_or("1").c_str()));
-        level->shownLevels = std::clamp(std::atoi(xml.Attribute("display-levels").value_or("1").c_str()), 1, kLevels);
+        level->start = std::max(0, IntOf(xml.Attribute("start-value"), 1));
+        level->shownLevels = std::clamp(IntOf(xml.Attribute("display-levels"), 1), 1, kLevels);
       }
     } else if (level != nullptr && space == kStyle && name == "list-level-label-alignment") {
       const std::string followed = xml.Attribute("label-followed-by").value_or("listtab");
@@ -227,15 +233,20 @@ void OdtReader::AppendLabel() {
   const List& list = lists_.back();
   auto& counters = *list.counters;
   const auto found = listStyles_.find(list.style);
-  const ListStyle empty{};
-  const ListStyle& style = found == listStyles_.end() ? empty : found->second;
-  const ListLevel& shown = style[static_cast<std::size_t>(level)];
+  static const ListStyle kNone;
+  static const ListLevel kUndefined;
+  const ListStyle& style = found == listStyles_.end() ? kNone : found->second;
+  const auto levelOf = [&style](int k) -> const ListLevel& {
+    const auto defined = style.find(k);
+    return defined == style.end() ? kUndefined : defined->second;
+  };
+  const ListLevel& shown = levelOf(level);
   std::optional<int>& counter = counters[static_cast<std::size_t>(level)];
   counter = item.start ? *item.start : counter ? *counter + 1 : shown.start;
   for (int deeper = level + 1; deeper < kLevels; ++deeper) counters[static_cast<std::size_t>(deeper)].reset();
   if (!shown.numbered) return;
   const auto numberOf = [&](int k) {
-    const ListLevel& of = style[static_cast<std::size_t>(k)];
+    const ListLevel& of = levelOf(k);
     return NumberText(counters[static_cast<std::size_t>(k)].value_or(of.start), of.style, false);
   };
   std::string text;
@@ -353,22 +364,20 @@ bool OdtReader::Start(XmlPart& xml) {
   }
   if (name == "list") {
     std::string style = xml.Attribute("style-name").value_or(lists_.empty() ? "" : lists_.back().style);
-    std::array<std::optional<int>, kLevels>* counters = nullptr;
+    Counters* counters = nullptr;
     if (!lists_.empty()) {
       counters = lists_.back().counters;
     } else {
       const std::optional<std::string> continues = xml.Attribute("continue-list");
       const bool continuesLast = xml.Attribute("continue-numbering").value_or("") == "true";
-      std::optional<std::size_t> store;
+      std::shared_ptr<Counters> store;
       if (continues && countersById_.contains(*continues)) store = countersById_.at(*continues);
       if (!store && continuesLast && countersByStyle_.contains(style)) store = countersByStyle_.at(style);
-      if (!store) {
-        counterStore_.emplace_back();
-        store = counterStore_.size() - 1;
-      }
-      if (const auto id = xml.Attribute("id")) countersById_[*id] = *store;
-      countersByStyle_[style] = *store;
-      counters = &counterStore_[*store];
+      if (!store) store = std::make_shared<Counters>();
+      if (const auto id = xml.Attribute("id")) countersById_[*id] = store;
+      countersByStyle_[style] = store;
+      topCounters_ = store;
+      counters = store.get();
     }
     lists_.push_back({style, counters});
     return true;
@@ -376,7 +385,7 @@ bool OdtReader::Start(XmlPart& xml) {
   if (name == "list-item" || name == "list-header") {
     Item item;
     item.header = name == "list-header";
-    if (const auto start = xml.Attribute("start-value")) item.start = std::atoi(start->c_str());
+    if (const auto start = xml.Attribute("start-value")) item.start = std::max(0, IntOf(start, 1));
     items_.push_back(item);
     return true;
   }
@@ -390,7 +399,7 @@ bool OdtReader::Start(XmlPart& xml) {
     return true;
   }
   if (name == "s") {
-    const int count = std::clamp(std::atoi(xml.Attribute("c").value_or("1").c_str()), 1, 1 << 16);
+    const int count = std::clamp(IntOf(xml.Attribute("c"), 1), 1, 1 << 16);
     Show(std::string(static_cast<std::size_t>(count), ' '), false);
   } else if (name == "tab") {
     Show("\t", false);
