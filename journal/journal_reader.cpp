@@ -37,10 +37,28 @@ std::string FolderReason(int error) {
   return error == EACCES || error == EPERM ? "нет доступа к папке" : Reason(error);
 }
 
+// A folder the walk went into, as a name below its parent: a chain of
+// folders of any depth is held once, not as a path a level, and a path is
+// made only for a message that names it.
+struct Folder {
+  const Folder* parent;  // nothing for a path as it was given
+  fs::path name;
+};
+
+fs::path PathOf(const Folder* folder) {
+  std::vector<const Folder*> chain;
+  for (; folder != nullptr; folder = folder->parent) chain.push_back(folder);
+  fs::path path;
+  for (auto level = chain.rbegin(); level != chain.rend(); ++level) path /= (*level)->name;
+  return path;
+}
+
 // What one file holds: its records with their line numbers, and the lines
 // not counted.
 struct FileRead {
-  fs::path path;
+  const Folder* folder;
+  fs::path name;
+  fs::path Path() const { return folder ? PathOf(folder) / name : name; }
   std::vector<RunRecord> records;
   std::vector<int> lines;
   std::vector<DamagedLine> damaged;
@@ -57,7 +75,7 @@ void ParseFile(FileDescriptor file, std::size_t size, FileRead& read) {
     return;
   }
   file.Close();
-  const std::string name = read.path.filename().string();
+  const std::string name = read.name.filename().string();
   int number = 0;
   for (std::size_t start = 0; start < bytes.size();) {
     const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
@@ -76,7 +94,7 @@ void ParseFile(FileDescriptor file, std::size_t size, FileRead& read) {
       read.records.push_back(std::move(*record));
       read.lines.push_back(number);
     } else {
-      read.damaged.push_back({read.path, number, std::move(reason)});
+      read.damaged.push_back({read.Path(), number, std::move(reason)});
     }
   }
 }
@@ -92,8 +110,9 @@ class ReadQueue {
 
   // The walk's one writer adds the file's place to `reads`; the readers
   // fill it in. A deque keeps every element where it is as it grows.
-  void Add(FileDescriptor file, std::size_t size, fs::path path, std::deque<FileRead>& reads) {
-    reads.emplace_back().path = std::move(path);
+  void Add(FileDescriptor file, std::size_t size, const Folder* folder, fs::path name, std::deque<FileRead>& reads) {
+    reads.push_back(
+        {.folder = folder, .name = std::move(name), .records = {}, .lines = {}, .damaged = {}, .unreadable = {}});
     std::unique_lock lock(mutex_);
     room_.wait(lock, [this] { return jobs_.size() < capacity_; });
     jobs_.push_back({std::move(file), size, &reads.back()});
@@ -146,14 +165,16 @@ bool IsJournalName(std::string_view name) { return name.size() > 6 && name.ends_
 // read whole under any limit of open files and of path length.
 class FolderWalk {
  public:
-  FolderWalk(JournalsRead& read, ReadQueue& queue, std::deque<FileRead>& reads)
-      : read_(read), queue_(queue), reads_(reads) {}
+  // The folders go to `folders`, which the files read keep naming after the walk.
+  FolderWalk(JournalsRead& read, ReadQueue& queue, std::deque<FileRead>& reads, std::deque<Folder>& folders)
+      : read_(read), queue_(queue), reads_(reads), folders_(folders) {}
 
   void Walk(FileDescriptor root, const struct stat& status, const fs::path& path) {
     std::vector<Level> levels;
     FileDescriptor here = std::move(root);
     read_.foldersRead.insert(IdentityOf(status));
-    levels.push_back({IdentityOf(status), path, List(here, path), 0});
+    const Folder* top = &folders_.emplace_back(Folder{nullptr, path});
+    levels.push_back({IdentityOf(status), top, List(here, top), 0});
     while (!levels.empty()) {
       Level& level = levels.back();
       if (level.next == level.folders.size()) {
@@ -165,43 +186,44 @@ class FolderWalk {
         continue;
       }
       const std::string& name = level.folders[level.next++];
-      const fs::path below = level.path / name;
       FileDescriptor child(::openat(here.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       struct stat childStatus {};
       if (!child.IsOpen() || ::fstat(child.Get(), &childStatus) != 0) {
-        read_.unreadable.push_back({below, FolderReason(errno)});
+        read_.unreadable.push_back({PathOf(level.folder) / name, FolderReason(errno)});
         continue;
       }
       if (!read_.foldersRead.insert(IdentityOf(childStatus)).second) continue;  // read already, by another way
+      const Folder* below = &folders_.emplace_back(Folder{level.folder, name});
       std::vector<std::string> folders = List(child, below);
       here = std::move(child);
       levels.push_back({IdentityOf(childStatus), below, std::move(folders), 0});
     }
   }
 
-  // A file named on the command line: read whatever its name.
-  void AddFile(FileDescriptor file, const struct stat& status, const fs::path& path) {
+  // A file named on the command line, read whatever its name, or one found
+  // in a folder.
+  void AddFile(FileDescriptor file, const struct stat& status, const Folder* folder, const fs::path& name) {
     if (!read_.filesRead.insert(IdentityOf(status)).second) return;  // the same file twice
-    queue_.Add(std::move(file), static_cast<std::size_t>(status.st_size), path, reads_);
+    queue_.Add(std::move(file), static_cast<std::size_t>(status.st_size), folder, name, reads_);
   }
 
  private:
   struct Level {
     FileIdentity identity;
-    fs::path path;
+    const Folder* folder;
     std::vector<std::string> folders;  // to go down into, in name order
     std::size_t next;
   };
 
   // Hands on the folder's journal files, in name order, and gives its
   // folders to go down into.
-  std::vector<std::string> List(const FileDescriptor& folder, const fs::path& path) {
+  std::vector<std::string> List(const FileDescriptor& folder, const Folder* place) {
     std::vector<std::string> names;
     DIR* listing = nullptr;
     if (const int copy = ::dup(folder.Get()); copy < 0 || (listing = ::fdopendir(copy)) == nullptr) {
       const int error = errno;
       if (copy >= 0) ::close(copy);
-      read_.unreadable.push_back({path, FolderReason(error)});
+      read_.unreadable.push_back({PathOf(place), FolderReason(error)});
       return {};
     }
     errno = 0;
@@ -210,46 +232,42 @@ class FolderWalk {
       if (name != "." && name != "..") names.emplace_back(name);
       errno = 0;
     }
-    if (errno != 0) read_.unreadable.push_back({path, FolderReason(errno) + ": папка прочитана не вся"});
+    if (errno != 0) read_.unreadable.push_back({PathOf(place), FolderReason(errno) + ": папка прочитана не вся"});
     ::closedir(listing);
     std::ranges::sort(names);
     std::vector<std::string> folders;
     for (std::string& name : names) {
       struct stat status {};
       if (::fstatat(folder.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (IsJournalName(name)) read_.unreadable.push_back({path / name, Reason(errno)});
+        if (IsJournalName(name)) read_.unreadable.push_back({PathOf(place) / name, Reason(errno)});
         continue;
       }
       if (S_ISDIR(status.st_mode)) {
         folders.push_back(std::move(name));
       } else if (IsJournalName(name)) {
-        OpenJournal(folder, name, path / name, S_ISLNK(status.st_mode));
+        OpenJournal(folder, place, name, S_ISLNK(status.st_mode));
       } else if (S_ISLNK(status.st_mode) && ::fstatat(folder.Get(), name.c_str(), &status, 0) == 0 &&
                  S_ISDIR(status.st_mode)) {
         // A link may lead anywhere, all of the disk or round in a circle.
-        read_.unreadable.push_back({path / name, "ссылка на папку: по ней не читается, укажите саму папку"});
+        read_.unreadable.push_back({PathOf(place) / name, kFolderLink});
       }
     }
     return folders;
   }
 
-  void OpenJournal(const FileDescriptor& folder, const std::string& name, const fs::path& path, bool link) {
+  void OpenJournal(const FileDescriptor& folder, const Folder* place, const std::string& name, bool link) {
     // Non-blocking, so that a pipe in a journal's place is refused at once.
     FileDescriptor file(::openat(folder.Get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
     if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0) {
-      read_.unreadable.push_back({path, Reason(errno)});
-      return;
+      read_.unreadable.push_back({PathOf(place) / name, Reason(errno)});
+    } else if (S_ISDIR(status.st_mode)) {
+      if (link) read_.unreadable.push_back({PathOf(place) / name, kFolderLink});
+    } else if (!S_ISREG(status.st_mode)) {
+      read_.unreadable.push_back({PathOf(place) / name, "это не обычный файл"});
+    } else {
+      AddFile(std::move(file), status, place, name);
     }
-    if (S_ISDIR(status.st_mode)) {
-      if (link) read_.unreadable.push_back({path, "ссылка на папку: по ней не читается, укажите саму папку"});
-      return;
-    }
-    if (!S_ISREG(status.st_mode)) {
-      read_.unreadable.push_back({path, "это не обычный файл"});
-      return;
-    }
-    AddFile(std::move(file), status, path);
   }
 
   // Up from `here` to the folder of `level`, which must be what ".." is.
@@ -261,9 +279,12 @@ class FolderWalk {
     return true;
   }
 
+  static constexpr const char* kFolderLink = "ссылка на папку: по ней не читается, укажите саму папку";
+
   JournalsRead& read_;
   ReadQueue& queue_;
   std::deque<FileRead>& reads_;
+  std::deque<Folder>& folders_;  // each where it was made, for the files that name it
 };
 
 // Every record once: an exact copy is passed over, a different record under
@@ -271,7 +292,7 @@ class FolderWalk {
 void TakeRecords(std::deque<FileRead>& reads, JournalsRead& read) {
   struct First {
     std::size_t record;
-    const fs::path* file;
+    const FileRead* file;
     int line;
   };
   std::size_t total = 0;
@@ -280,17 +301,17 @@ void TakeRecords(std::deque<FileRead>& reads, JournalsRead& read) {
   read.records.reserve(total);
   std::unordered_map<std::string_view, First> seen(total);
   for (FileRead& file : reads) {
-    if (file.unreadable) read.unreadable.push_back({file.path, std::move(*file.unreadable)});
+    if (file.unreadable) read.unreadable.push_back({file.Path(), std::move(*file.unreadable)});
     std::ranges::move(file.damaged, std::back_inserter(read.damaged));
     for (std::size_t i = 0; i < file.records.size(); ++i) {
       RunRecord& record = file.records[i];
       const auto known = seen.find(record.id);
       if (known == seen.end()) {
         read.records.push_back(std::move(record));
-        seen.emplace(read.records.back().id, First{read.records.size() - 1, &file.path, file.lines[i]});
+        seen.emplace(read.records.back().id, First{read.records.size() - 1, &file, file.lines[i]});
       } else if (read.records[known->second.record] != record) {
-        read.damaged.push_back({file.path, file.lines[i],
-                                "запись с тем же id, что в " + known->second.file->string() + ":" +
+        read.damaged.push_back({file.Path(), file.lines[i],
+                                "запись с тем же id, что в " + known->second.file->Path().string() + ":" +
                                     std::to_string(known->second.line) + ", но другая: взята та"});
       }
     }
@@ -310,12 +331,13 @@ bool IsFileOfRecord(std::string_view fileName, const RunRecord& record) {
 
 JournalsRead ReadJournals(std::span<const fs::path> paths) {
   JournalsRead read;
+  std::deque<Folder> folders;
   std::deque<FileRead> reads;
   {
     // A class's computers write a file each: the files are read side by
     // side, a few at a time, while the walk goes on.
     ReadQueue queue(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
-    FolderWalk walk(read, queue, reads);
+    FolderWalk walk(read, queue, reads, folders);
     for (const fs::path& path : paths) {
       FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
       struct stat status {};
@@ -324,7 +346,7 @@ JournalsRead ReadJournals(std::span<const fs::path> paths) {
       } else if (S_ISDIR(status.st_mode)) {
         walk.Walk(std::move(opened), status, path);
       } else if (S_ISREG(status.st_mode)) {
-        walk.AddFile(std::move(opened), status, path);
+        walk.AddFile(std::move(opened), status, nullptr, path);
       } else {
         read.unreadable.push_back({path, "это не файл и не папка"});
       }
