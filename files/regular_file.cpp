@@ -17,21 +17,26 @@ namespace fs = std::filesystem;
 // The kernel's own bound on links followed in one path.
 constexpr int kMostLinksFollowed = 40;
 
-// Whether a link in `folder` may have been planted by someone else to turn
-// the user's write elsewhere: the link is neither the user's nor root's, and
-// someone besides the user may write the folder (its group or others, or
-// its owner when that is another user).
-bool PlantedByAnother(const struct stat& link, const fs::path& folder) {
-  const uid_t user = ::geteuid();
-  if (link.st_uid == user || link.st_uid == 0) return false;
-  struct stat place {};
-  if (::stat(folder.empty() ? "." : folder.c_str(), &place) != 0) return true;
-  const bool ownerIsAnother = place.st_uid != user && (place.st_mode & S_IWUSR) != 0;
-  return ownerIsAnother || (place.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+// Whether someone besides the user may write the folder: its group or
+// others, or its owner when that is another user.
+bool OthersMayWrite(const struct stat& folder) {
+  const bool ownerIsAnother = folder.st_uid != ::geteuid() && (folder.st_mode & S_IWUSR) != 0;
+  return ownerIsAnother || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
-void PutInFront(std::deque<fs::path>& ahead, const fs::path& path) {
-  const fs::path parts = path.relative_path();
+// The parts of a path still to walk, first in front. "." and empty parts
+// say nothing on the way; at the end of the path as written they say that
+// the path names a folder, which the name "." stands for.
+void PutInFront(std::deque<std::string>& ahead, const fs::path& path, bool wholePath) {
+  std::vector<std::string> parts;
+  for (const fs::path& part : path.relative_path()) {
+    if (!part.empty() && part != ".") parts.push_back(part.string());
+  }
+  const std::string last = path.empty() ? std::string() : (--path.end())->string();
+  const bool namesAFolder = path.has_root_path() && !path.has_relative_path();
+  if (wholePath && (last.empty() || last == "." || last == ".." || namesAFolder) && !path.empty()) {
+    parts.emplace_back(".");
+  }
   ahead.insert(ahead.begin(), parts.begin(), parts.end());
 }
 
@@ -41,47 +46,128 @@ fs::path Up(const fs::path& walked) {
   return walked == walked.root_path() ? walked : walked.parent_path();
 }
 
+// A part opened without following it: a folder as a folder (which mounts
+// an automounted one), anything else as itself.
+FileDescriptor OpenPart(int folder, const std::string& part) {
+  FileDescriptor opened(::openat(folder, part.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+  if (opened.IsOpen() || (errno != ENOTDIR && errno != ELOOP)) return opened;
+  return FileDescriptor(::openat(folder, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// What the opened link says, or an errno.
+int ReadLink(const FileDescriptor& link, std::string& target) {
+  for (std::size_t size = 256;; size *= 2) {
+    target.resize(size);
+    const ssize_t got = ::readlinkat(link.Get(), "", target.data(), size);
+    if (got < 0) return errno;
+    if (static_cast<std::size_t>(got) < size) {
+      target.resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+  }
+}
+
+// The walk itself: from `folder` (named `walked`) along `ahead`.
+WalkedPath Walk(FileDescriptor folder, fs::path walked, std::deque<std::string> ahead, const fs::path& written,
+                bool refuseForeignLinks) {
+  WalkedPath result;
+  int links = 0;
+  while (!ahead.empty()) {
+    std::string part = std::move(ahead.front());
+    ahead.pop_front();
+    const bool last = ahead.empty();
+    if (part == "." && last) break;
+    FileDescriptor opened = part == ".."
+                                ? FileDescriptor(::openat(folder.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC))
+                                : OpenPart(folder.Get(), part);
+    struct stat seen {};
+    if (opened.IsOpen() && part == "..") {
+      folder = std::move(opened);
+      walked = Up(walked);
+      if (last) break;
+      continue;
+    }
+    if (!opened.IsOpen() || ::fstat(opened.Get(), &seen) != 0) {
+      // What cannot be looked at is for the open that follows to report.
+      result.stopError = errno;
+      result.rest.push_back(std::move(part));
+      result.rest.insert(result.rest.end(), ahead.begin(), ahead.end());
+      break;
+    }
+    if (S_ISLNK(seen.st_mode)) {
+      if (++links > kMostLinksFollowed) return {{}, {}, 0, written, ELOOP, {}};
+      if (refuseForeignLinks && PlantedByAnother(seen, folder.Get())) return {{}, {}, 0, written, 0, walked / part};
+      std::string target;
+      if (const int error = ReadLink(opened, target); error != 0) return {{}, {}, 0, written, error, {}};
+      const fs::path targetPath(target);
+      if (targetPath.is_absolute()) {
+        folder = FileDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        walked = targetPath.root_path();
+      }
+      PutInFront(ahead, targetPath, false);
+      if (ahead.empty()) ahead.emplace_back(".");  // a link to "/" or to "."
+      continue;
+    }
+    if (last) {
+      result.rest.push_back(std::move(part));
+      break;
+    }
+    if (!S_ISDIR(seen.st_mode)) {
+      result.stopError = ENOTDIR;
+      result.rest.push_back(std::move(part));
+      result.rest.insert(result.rest.end(), ahead.begin(), ahead.end());
+      break;
+    }
+    folder = std::move(opened);
+    walked /= part;
+  }
+  if (result.rest.empty()) result.rest.emplace_back(".");
+  if (result.rest.size() == 1) result.stopError = 0;
+  result.folder = std::move(folder);
+  if (links == 0) {
+    result.path = written;  // a path with no link on it stays as the user wrote it, for the messages
+  } else {
+    for (const std::string& part : result.rest) {
+      if (part != ".") walked /= part;
+    }
+    result.path = walked.empty() ? fs::path(".") : walked;
+  }
+  return result;
+}
+
 }  // namespace
 
 fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
 
+bool PlantedByAnother(const struct stat& link, int folder) {
+  const uid_t user = ::geteuid();
+  if (link.st_uid == user || link.st_uid == 0) return false;
+  struct stat place {};
+  return ::fstat(folder, &place) != 0 || OthersMayWrite(place);
+}
+
+WalkedPath WalkPath(const fs::path& path, bool refuseForeignLinks) {
+  const char* start = path.is_absolute() ? "/" : ".";
+  FileDescriptor folder(::open(start, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.IsOpen()) return {{}, {}, 0, path, errno, {}};
+  std::deque<std::string> ahead;
+  PutInFront(ahead, path, true);
+  return Walk(std::move(folder), path.root_path(), std::move(ahead), path, refuseForeignLinks);
+}
+
+WalkedPath WalkPathFrom(const FileDescriptor& folder, const fs::path& folderPath, const fs::path& relative,
+                        bool refuseForeignLinks) {
+  FileDescriptor start(::openat(folder.Get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!start.IsOpen()) return {{}, {}, 0, folderPath / relative, errno, {}};
+  std::deque<std::string> ahead;
+  PutInFront(ahead, relative, true);
+  return Walk(std::move(start), folderPath, std::move(ahead), folderPath / relative, refuseForeignLinks);
+}
+
 FollowedPath FollowLinks(const fs::path& path, bool refuseForeignLinks) {
-  std::deque<fs::path> ahead;
-  PutInFront(ahead, path);
-  fs::path walked = path.root_path();
-  int links = 0;
-  bool missing = false;
-  while (!ahead.empty()) {
-    const fs::path part = std::move(ahead.front());
-    ahead.pop_front();
-    if (part.empty() || part == ".") continue;
-    if (missing) {
-      walked /= part;
-      continue;
-    }
-    if (part == "..") {
-      walked = Up(walked);
-      continue;
-    }
-    fs::path next = walked / part;
-    struct stat link {};
-    const bool seen = ::lstat(next.c_str(), &link) == 0;
-    if (!seen || !S_ISLNK(link.st_mode)) {
-      missing = !seen;  // what cannot be looked at is for the open that follows to report
-      walked = std::move(next);
-      continue;
-    }
-    if (++links > kMostLinksFollowed) return {path, ELOOP, {}};
-    if (refuseForeignLinks && PlantedByAnother(link, walked)) return {path, 0, next};
-    std::error_code error;
-    const fs::path target = fs::read_symlink(next, error);
-    if (error) return {path, error.value(), {}};
-    if (target.is_absolute()) walked = target.root_path();
-    PutInFront(ahead, target);
-  }
-  // A path with no link on it stays as the user wrote it, for the messages.
-  if (links == 0) return {path, 0, {}};
-  return {walked.empty() ? fs::path(".") : walked, 0, {}};
+  WalkedPath walked = WalkPath(path, refuseForeignLinks);
+  if (!walked.Ok()) return {path, walked.error, std::move(walked.foreignLink)};
+  return {std::move(walked.path), 0, {}};
 }
 
 fs::path RealKeyPath(const fs::path& key) {

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+struct stat;
 
 namespace quiz::files {
 
@@ -54,22 +57,52 @@ int ReadUpTo(const FileDescriptor& file, std::string& into, std::size_t expected
 // EINVAL for a file that is no regular file (which is never read).
 int ReadWholeRegularFile(const std::filesystem::path& path, std::string& into);
 
-// A path with every symbolic link on its way followed, part by part as the
-// kernel walks it, so that a file reached through a link is named where it
-// really stands. Past the first part that does not exist the rest is kept
-// as written.
+// A path walked part by part as the kernel walks it, each folder on the way
+// held open (O_PATH) and each part opened in the folder before it, never
+// named from the start again: a link is followed by what was opened, and
+// whatever is decided about it (whose it is, who may write its folder)
+// holds for the folder the walk goes on in, however entries on the way are
+// moved meanwhile. Past the first part that cannot be gone into the rest is
+// kept as written.
+struct WalkedPath {
+  FileDescriptor folder;          // the deepest folder reached
+  std::vector<std::string> rest;  // the parts below it; the last is the file's name, "." for the folder itself
+  // Why rest.front() was not gone into when it is not the name: ENOENT,
+  // ENOTDIR for a part that is no folder, or the error of looking it up.
+  int stopError = 0;
+  std::filesystem::path path;  // the whole path, links followed; as written when there was none
+  int error = 0;               // ELOOP for more links than the kernel follows, or a link that could not be read
+  // When refused: the first link on the way that another user may have
+  // planted (see FollowLinks).
+  std::filesystem::path foreignLink;
+  bool Ok() const { return error == 0 && foreignLink.empty(); }
+};
+
+WalkedPath WalkPath(const std::filesystem::path& path, bool refuseForeignLinks);
+
+// The same walk from a folder already open, named folderPath in messages.
+WalkedPath WalkPathFrom(const FileDescriptor& folder, const std::filesystem::path& folderPath,
+                        const std::filesystem::path& relative, bool refuseForeignLinks);
+
+// Whether a link standing in the open folder may have been planted by
+// someone else to turn the user's write elsewhere, as the kernel's
+// protected_symlinks refuses one in a sticky world-writable folder, but in
+// any folder someone besides the user may write: a link that is neither
+// the user's own nor root's.
+bool PlantedByAnother(const struct stat& link, int folder);
+
+// A path with every symbolic link on its way followed, as WalkPath walks it,
+// so that a file reached through a link is named where it really stands.
 struct FollowedPath {
   std::filesystem::path path;  // with no link left in the part that exists
   int error = 0;               // ELOOP for more links than the kernel follows
   // When refused: the first link on the way that another user may have
-  // planted (see RefusesForeignLinks); path and error are then as given.
+  // planted; path and error are then as given.
   std::filesystem::path foreignLink;
 };
 
-// With refuseForeignLinks, a link is refused as the kernel's
-// protected_symlinks refuses one in a sticky world-writable folder, but in
-// any folder someone besides the user may write: a link that is neither the
-// user's own nor root's. Writers refuse such links; readers follow them.
+// With refuseForeignLinks, a link PlantedByAnother is refused. Writers
+// refuse such links; readers follow them.
 FollowedPath FollowLinks(const std::filesystem::path& path, bool refuseForeignLinks);
 
 // The key a test is read from or written to: when the key's name is a link,

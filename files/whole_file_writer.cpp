@@ -56,14 +56,18 @@ void Step(std::string_view name, std::size_t file) {
 
 std::string Numbered(std::string_view step, std::size_t file) { return std::string(step) + std::to_string(file); }
 
-// The file a target names, every link on the way followed; a link that
-// another user may have planted is refused, as the kernel refuses one in a
-// sticky folder.
-fs::path Resolve(const fs::path& target, std::size_t file) {
-  const FollowedPath followed = FollowLinks(target, true);
-  if (!followed.foreignLink.empty()) throw StepFailed{file, Reason::ForeignLink, EACCES, true, followed.foreignLink};
-  if (followed.error != 0) throw StepFailed{file, Reason::System, followed.error, true};
-  return followed.path;
+// How many times the targets are walked again when the first one's folder
+// turns out moved between the walk that chose the lock and the one under it.
+constexpr int kWalks = 3;
+
+// Where a target is: every link on the way followed by the folders it
+// opened; a link that another user may have planted is refused, as the
+// kernel refuses one in a sticky folder.
+WalkedPath Walked(const fs::path& target, std::size_t file) {
+  WalkedPath walked = WalkPath(target, true);
+  if (!walked.foreignLink.empty()) throw StepFailed{file, Reason::ForeignLink, EACCES, true, walked.foreignLink};
+  if (walked.error != 0) throw StepFailed{file, Reason::System, walked.error, true};
+  return walked;
 }
 
 // Whether a failed link() means the file system (or the file's owner, under
@@ -85,107 +89,134 @@ std::string DigestOf(const std::string& name) {
   return hex;
 }
 
-// The names a save uses beside one file.
+// The names a save uses beside one file, in the file's folder.
 struct NamesBeside {
-  fs::path kept, none, named, copy;
+  std::string kept, none, named, copy;
 };
 
-NamesBeside NewNames(const fs::path& folder, const std::string& name) {
+NamesBeside NewNames(const std::string& name) {
   const std::string stem = "." + DigestOf(name) + ".quiz-";
-  return {folder / (stem + "old"), folder / (stem + "none"), folder / (stem + "new"), folder / (stem + "copy")};
+  return {stem + "old", stem + "none", stem + "new", stem + "copy"};
 }
 
 // The names of the earlier naming, where they fit at all.
-std::optional<NamesBeside> EarlierNames(const fs::path& folder, const std::string& name) {
+std::optional<NamesBeside> EarlierNames(const std::string& name) {
   if (name.size() + std::string_view(".quiz-none").size() + 1 > NAME_MAX) return std::nullopt;
   const std::string stem = "." + name + ".quiz-";
-  return NamesBeside{folder / (stem + "old"), folder / (stem + "none"), folder / (stem + "new"), {}};
+  return NamesBeside{stem + "old", stem + "none", stem + "new", {}};
 }
 
-bool Exists(const fs::path& path) { return ::access(path.c_str(), F_OK) == 0; }
-
-// The nearest folder on the way to `folder` that exists: where a missing
-// folder would be made.
-fs::path NearestExisting(fs::path folder) {
-  while (!Exists(folder) && folder.has_parent_path() && folder != folder.parent_path()) folder = folder.parent_path();
-  return folder;
+// Whether the folder holds an entry of that name, a link not followed.
+bool Present(const FileDescriptor& folder, const std::string& name) {
+  struct stat seen {};
+  return ::fstatat(folder.Get(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-void SyncFolder(const fs::path& folder, std::size_t file) {
-  FileDescriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+bool SameFile(const FileDescriptor& a, const FileDescriptor& b) {
+  struct stat first {
+  }, second{};
+  return ::fstat(a.Get(), &first) == 0 && ::fstat(b.Get(), &second) == 0 && SameFile(first, second);
+}
+
+void SyncFolder(const FileDescriptor& folder, std::size_t file) {
+  FileDescriptor handle(::openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!handle.IsOpen() || ::fsync(handle.Get()) != 0) throw StepFailed{file, Reason::System, errno};
 }
 
-// One target of a save: where it really is, what stands there now, and the
-// names beside it that a save uses.
+// A name in `folder` for the file that is open, whatever names it by now:
+// 0, or the errno (ENOENT where neither /proc nor the right to link by
+// descriptor is there).
+int LinkOpened(const FileDescriptor& file, const FileDescriptor& folder, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
+  if (::linkat(AT_FDCWD, self.c_str(), folder.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return errno;
+  return ::linkat(file.Get(), "", folder.Get(), name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+// One target of a save: the folder it stands in, opened once, its name
+// there, what stands there now, and the names beside it that a save uses.
+// Every step is taken in that folder by name, never by a path looked up
+// again, and what stands at the name is judged by what was opened.
 class Target {
  public:
-  Target(const FileToWrite& file, std::size_t index, fs::path path)
-      : file_(file), index_(index), path_(std::move(path)), folder_(FolderOf(path_)) {
-    const std::string name = path_.filename().string();
-    names_ = NewNames(folder_, name);
-    earlier_ = EarlierNames(folder_, name);
-  }
+  Target(const FileToWrite& file, std::size_t index, WalkedPath walked)
+      : file_(file),
+        index_(index),
+        path_(std::move(walked.path)),
+        folder_(std::move(walked.folder)),
+        name_(walked.rest.back()),
+        missing_(walked.rest.begin(), walked.rest.end() - 1),
+        stopError_(walked.stopError),
+        names_(NewNames(name_)),
+        earlier_(EarlierNames(name_)) {}
 
-  const fs::path& Path() const { return path_; }
-  const fs::path& Folder() const { return folder_; }
+  // The folder the target stands in, or the nearest one on its way that
+  // exists while its own is still to be made.
+  const FileDescriptor& Folder() const { return folder_; }
   std::size_t Index() const { return index_; }
   const FileToWrite& File() const { return file_; }
   bool Exists() const { return old_.has_value(); }
   const struct stat& Old() const { return *old_; }
+  // Whether both name the same place: one folder, the same name in it.
+  bool SamePlace(const Target& other) const {
+    return SameFile(folder_, other.folder_) && missing_ == other.missing_ && name_ == other.name_;
+  }
 
   // Puts back what an interrupted save left kept: the old file, or no file
   // where there was none. A kept file is whole: a copy is renamed to that
   // name only once it is synced.
   void PutBackKept() const {
-    if (files::Exists(names_.kept)) {
-      ::rename(names_.kept.c_str(), path_.c_str());
-      ::unlink(names_.kept.c_str());  // when it was a second link to the file in place
+    if (!missing_.empty()) return;
+    if (Present(folder_, names_.kept)) {
+      ::renameat(folder_.Get(), names_.kept.c_str(), folder_.Get(), name_.c_str());
+      ::unlinkat(folder_.Get(), names_.kept.c_str(), 0);  // when it was a second link to the file in place
     }
-    if (files::Exists(names_.none)) {
-      ::unlink(path_.c_str());
-      ::unlink(names_.none.c_str());
+    if (Present(folder_, names_.none)) {
+      ::unlinkat(folder_.Get(), name_.c_str(), 0);
+      ::unlinkat(folder_.Get(), names_.none.c_str(), 0);
     }
   }
   // Takes what a save of the earlier naming kept as kept under this one.
   void AdoptEarlierNames() const {
-    if (!earlier_) return;
+    if (!earlier_ || !missing_.empty()) return;
     for (const auto& [before, now] : {std::pair{earlier_->kept, names_.kept}, std::pair{earlier_->none, names_.none}}) {
-      if (files::Exists(before) && !files::Exists(now)) ::rename(before.c_str(), now.c_str());
+      if (Present(folder_, before) && !Present(folder_, now)) {
+        ::renameat(folder_.Get(), before.c_str(), folder_.Get(), now.c_str());
+      }
     }
-    ::unlink(earlier_->named.c_str());
+    ::unlinkat(folder_.Get(), earlier_->named.c_str(), 0);
   }
   // Names only a killed save can have left, under this same lock.
   void RemoveStaleTemporaries() const {
-    ::unlink(names_.named.c_str());
-    ::unlink(names_.copy.c_str());
+    if (!missing_.empty()) return;
+    ::unlinkat(folder_.Get(), names_.named.c_str(), 0);
+    ::unlinkat(folder_.Get(), names_.copy.c_str(), 0);
   }
   bool HasKept() const {
-    const auto any = [](const NamesBeside& names) { return files::Exists(names.kept) || files::Exists(names.none); };
+    if (!missing_.empty()) return false;
+    const auto any = [this](const NamesBeside& names) {
+      return Present(folder_, names.kept) || Present(folder_, names.none);
+    };
     return any(names_) || (earlier_ && any(*earlier_));
   }
   void LetGoOfKept() const {
-    ::unlink(names_.kept.c_str());
-    ::unlink(names_.none.c_str());
+    if (!missing_.empty()) return;
+    ::unlinkat(folder_.Get(), names_.kept.c_str(), 0);
+    ::unlinkat(folder_.Get(), names_.none.c_str(), 0);
   }
 
   // Looks at what stands at the target now: nothing, or a regular file the
   // process may replace.
   void Inspect(std::span<const fs::path> inputs) {
-    struct stat now {};
-    if (::stat(path_.c_str(), &now) != 0) {
-      if (errno != ENOENT && errno != ENOTDIR) Fail(Reason::System, errno, true);
-      const int missing = errno;
-      RefuseFolderThatIsAFile();
-      folderMissing_ = ::access(folder_.c_str(), F_OK) != 0;
-      if (folderMissing_ && !file_.createFolder) Fail(Reason::System, missing, true);
+    if (missing_.empty()) {
+      InspectFile();
     } else {
-      if (S_ISDIR(now.st_mode)) Fail(Reason::Folder, EISDIR, true);
-      if (!S_ISREG(now.st_mode)) Fail(Reason::NotRegular, EACCES, true);
-      old_ = now;
-      RefuseReadOnly();
+      // The walk stopped on the way: a folder missing, or a file in its place.
+      if (stopError_ != ENOENT && stopError_ != ENOTDIR) Fail(Reason::System, stopError_, true);
+      if (stopError_ == ENOTDIR && missing_.size() == 1) Fail(Reason::FolderIsFile, ENOTDIR, true);
+      if (!file_.createFolder) Fail(Reason::System, stopError_, true);
     }
     RefuseFolderNotWritable();
     for (const fs::path& input : inputs) {
@@ -198,22 +229,25 @@ class Target {
 
   // Makes the target's folder when it is missing and may be made.
   void MakeFolder() {
-    if (!folderMissing_) return;
+    if (missing_.empty()) return;
     Step(Numbered("making ", index_), index_);
-    if (::mkdir(folder_.c_str(), 0777) != 0) {
+    if (missing_.size() != 1 || stopError_ != ENOENT) Fail(Reason::System, stopError_, true);
+    const std::string& name = missing_.front();
+    if (::mkdirat(folder_.Get(), name.c_str(), 0777) != 0) {
       const int error = errno;
       if (error != EEXIST) Fail(Reason::System, error, true);
-      // Made meanwhile: a folder is as good, but not a link another user
-      // put there in the moment between looking and making.
-      const FollowedPath made = FollowLinks(folder_, true);
-      if (!made.foreignLink.empty()) throw StepFailed{index_, Reason::ForeignLink, EACCES, true, made.foreignLink};
-      RefuseFolderThatIsAFile();
-      return;
+      return TakeFolderMadeMeanwhile();
     }
-    madeFolder_ = true;
+    FileDescriptor made(::openat(folder_.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+    // Not a folder by now: ours was moved and something put in its place.
+    if (!made.IsOpen()) return TakeFolderMadeMeanwhile();
+    madeIn_ = std::move(folder_);
+    folder_ = std::move(made);
+    madeName_ = name;
+    missing_.clear();
   }
   void RemoveFolderIfMade() const {
-    if (madeFolder_) ::rmdir(folder_.c_str());
+    if (madeIn_.IsOpen()) ::unlinkat(madeIn_.Get(), madeName_.c_str(), AT_REMOVEDIR);
   }
 
   // A complete, synced copy of the new bytes in the target's folder, with
@@ -224,20 +258,30 @@ class Target {
   }
 
   // Keeps the old file under a second name, or marks that there was none.
+  // The file kept is the one looked at, whatever its name holds by now.
   void Keep() {
     if (!old_) {
-      FileDescriptor marker(::open(names_.none.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      FileDescriptor marker(
+          ::openat(folder_.Get(), names_.none.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
       if (!marker.IsOpen()) Fail(Reason::System, errno);
       return;
     }
     const int refused = InjectedError(Numbered("link ", index_));
-    if (refused == 0 && ::link(path_.c_str(), names_.kept.c_str()) == 0) return;
-    const int error = refused != 0 ? refused : errno;
-    if (!LinksRefused(error)) Fail(Reason::System, error);
+    const int error = refused != 0 ? refused : LinkOpened(oldFile_, folder_, names_.kept);
+    if (error == 0) return;
+    if (!LinksRefused(error) && error != ENOENT) Fail(Reason::System, error);
     KeepCopy();  // a file system without hard links, or a file of another user
   }
 
-  // Gives the temporary its name and puts it in the target's place.
+  // Syncs the folder, and the one it was made in.
+  void SyncFolders() const {
+    SyncFolder(folder_, index_);
+    if (madeIn_.IsOpen()) SyncFolder(madeIn_, index_);
+  }
+
+  // Gives the temporary its name and puts it in the target's place. The
+  // rename replaces whatever entry stands at the name, a link too, and
+  // never writes where a link leads.
   void Rename() {
     if (unnamed_) NameTemporary();
     // A named temporary is closed first, whole and synced: a Samba share
@@ -245,9 +289,9 @@ class Target {
     if (!unnamed_) {
       if (const int error = temporary_.Close(); error != 0) Fail(Reason::System, error);
     }
-    if (::rename(names_.named.c_str(), path_.c_str()) != 0) {
+    if (::renameat(folder_.Get(), names_.named.c_str(), folder_.Get(), name_.c_str()) != 0) {
       const int error = errno;
-      ::unlink(names_.named.c_str());
+      ::unlinkat(folder_.Get(), names_.named.c_str(), 0);
       Fail(Reason::System, error);
     }
     renamed_ = true;
@@ -260,7 +304,7 @@ class Target {
   // Removes a named temporary that never took the target's place.
   void Discard() {
     temporary_.Close();
-    if (!unnamed_ && !renamed_) ::unlink(names_.named.c_str());
+    if (!unnamed_ && !renamed_ && missing_.empty()) ::unlinkat(folder_.Get(), names_.named.c_str(), 0);
   }
 
  private:
@@ -268,28 +312,71 @@ class Target {
     throw StepFailed{index_, reason, error, creating};
   }
 
+  void InspectFile() {
+    FileDescriptor file(::openat(folder_.Get(), name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat now {};
+    if (!file.IsOpen() || ::fstat(file.Get(), &now) != 0) {
+      if (errno != ENOENT) Fail(Reason::System, errno, true);
+      return;
+    }
+    // The walk followed every link: one here was put in since.
+    if (S_ISLNK(now.st_mode)) RefuseChangedTarget();
+    if (S_ISDIR(now.st_mode)) Fail(Reason::Folder, EISDIR, true);
+    if (!S_ISREG(now.st_mode)) Fail(Reason::NotRegular, EACCES, true);
+    old_ = now;
+    oldFile_ = std::move(file);
+    RefuseReadOnly();
+  }
+
+  // The target is no longer what the save looked at: someone who does not
+  // take the lock changed it meanwhile. Another user's link is named as
+  // such; anything else is for a later save to look at again.
+  [[noreturn]] void RefuseChangedTarget() const {
+    struct stat now {};
+    if (::fstatat(folder_.Get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(now.st_mode) &&
+        PlantedByAnother(now, folder_.Get())) {
+      throw StepFailed{index_, Reason::ForeignLink, EACCES, true, path_};
+    }
+    throw StepFailed{index_, Reason::Busy, EWOULDBLOCK};
+  }
+
   void RefuseReadOnly() const {
     // As an editor's save without force: a file whose permission bits let
     // nobody write it is read-only for root too.
     if ((old_->st_mode & 0222) == 0) Fail(Reason::ReadOnly, EACCES);
-    if (::access(path_.c_str(), W_OK) != 0) {
+    if (::faccessat(oldFile_.Get(), "", W_OK, AT_EMPTY_PATH) != 0) {
       if (errno == EROFS || errno == EPERM) Fail(Reason::ReadOnly, errno);
       if (errno == EACCES) Fail(Reason::NoWriteAccess, errno);
       Fail(Reason::System, errno);
     }
   }
 
-  void RefuseFolderThatIsAFile() const {
-    struct stat folder {};
-    if (::stat(folder_.c_str(), &folder) == 0 && !S_ISDIR(folder.st_mode)) Fail(Reason::FolderIsFile, ENOTDIR, true);
+  // The nearest folder on the way that exists, as the user named it: the
+  // one a missing folder would be made in.
+  fs::path NearestFolderPath() const {
+    fs::path folder = FolderOf(path_);
+    for (std::size_t i = 0; i < missing_.size(); ++i) folder = FolderOf(folder);
+    return folder;
   }
 
   void RefuseFolderNotWritable() const {
-    const fs::path place = NearestExisting(folder_);
-    if (::faccessat(AT_FDCWD, place.c_str(), W_OK, AT_EACCESS) == 0) return;
+    if (::faccessat(folder_.Get(), ".", W_OK, AT_EACCESS) == 0) return;
     const int error = errno;
-    if (error == EACCES) throw StepFailed{index_, Reason::FolderNotWritable, EACCES, true, place};
+    if (error == EACCES) throw StepFailed{index_, Reason::FolderNotWritable, EACCES, true, NearestFolderPath()};
     if (error != ENOENT && error != ENOTDIR) Fail(Reason::System, error, true);
+  }
+
+  // Made meanwhile: a folder is as good, but not a link another user put
+  // there in the moment between looking and making.
+  void TakeFolderMadeMeanwhile() {
+    WalkedPath made = WalkPathFrom(folder_, NearestFolderPath(), fs::path(missing_.front()) / ".", true);
+    if (!made.foreignLink.empty()) throw StepFailed{index_, Reason::ForeignLink, EACCES, true, made.foreignLink};
+    if (made.error != 0) Fail(Reason::System, made.error, true);
+    if (made.rest.size() > 1) {
+      Fail(made.stopError == ENOTDIR ? Reason::FolderIsFile : Reason::System, made.stopError, true);
+    }
+    folder_ = std::move(made.folder);
+    missing_.clear();
   }
 
   void CreateTemporary() {
@@ -297,7 +384,9 @@ class Target {
     // the process dies; else under the fixed name, which this lock's holder
     // alone uses and a later save removes.
     const int refused = InjectedError(Numbered("tmpfile ", index_));
-    if (refused == 0) temporary_ = FileDescriptor(::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (refused == 0) {
+      temporary_ = FileDescriptor(::openat(folder_.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    }
     if (temporary_.IsOpen()) {
       unnamed_ = true;
       return;
@@ -308,9 +397,9 @@ class Target {
   }
 
   void CreateNamedTemporary(bool creating) {
-    ::unlink(names_.named.c_str());
-    temporary_ =
-        FileDescriptor(::open(names_.named.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    ::unlinkat(folder_.Get(), names_.named.c_str(), 0);
+    temporary_ = FileDescriptor(
+        ::openat(folder_.Get(), names_.named.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (!temporary_.IsOpen()) Fail(Reason::System, errno, creating);
     unnamed_ = false;
   }
@@ -334,16 +423,10 @@ class Target {
   // Links the unnamed temporary under its name; where the file system
   // allows no link, the bytes are written again under that name instead.
   void NameTemporary() {
-    ::unlink(names_.named.c_str());
+    ::unlinkat(folder_.Get(), names_.named.c_str(), 0);
     int error = InjectedError(Numbered("link ", index_));
-    if (error == 0) {
-      const std::string self = "/proc/self/fd/" + std::to_string(temporary_.Get());
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, names_.named.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-          ::linkat(temporary_.Get(), "", AT_FDCWD, names_.named.c_str(), AT_EMPTY_PATH) == 0) {
-        return;
-      }
-      error = errno;
-    }
+    if (error == 0) error = LinkOpened(temporary_, folder_, names_.named);
+    if (error == 0) return;
     if (!LinksRefused(error) && error != ENOENT) Fail(Reason::System, error);
     CreateNamedTemporary(false);
     FillTemporary();
@@ -352,17 +435,23 @@ class Target {
   // A copy of the old file kept under its name only once whole: written
   // and synced under a name of its own, then renamed. A kill midway leaves
   // no kept file, which a later save takes for none, rightly: nothing had
-  // been replaced yet.
+  // been replaced yet. The bytes copied are those of the file looked at,
+  // read without following a link.
   void KeepCopy() const {
-    OpenedForReading opened = OpenRegularFileForReading(path_);
-    if (!opened.Ok()) Fail(Reason::System, opened.error);
+    FileDescriptor in(
+        ::openat(folder_.Get(), name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!in.IsOpen() && errno != ELOOP && errno != ENOENT) Fail(Reason::System, errno);
+    struct stat now {};
+    if (!in.IsOpen() || ::fstat(in.Get(), &now) != 0 || !SameFile(now, *old_)) RefuseChangedTarget();
     std::string bytes;
-    if (const int error = ReadUpTo(opened.file, bytes, opened.size, static_cast<std::size_t>(-1)); error != 0) {
+    if (const int error = ReadUpTo(in, bytes, static_cast<std::size_t>(now.st_size), static_cast<std::size_t>(-1));
+        error != 0) {
       Fail(Reason::System, error);
     }
-    opened.file.Close();
-    ::unlink(names_.copy.c_str());
-    FileDescriptor out(::open(names_.copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    in.Close();
+    ::unlinkat(folder_.Get(), names_.copy.c_str(), 0);
+    FileDescriptor out(
+        ::openat(folder_.Get(), names_.copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!out.IsOpen()) Fail(Reason::System, errno);
     try {
       int error = WriteAll(out.Get(), bytes);
@@ -371,29 +460,48 @@ class Target {
       if (error == 0) error = out.Close();
       if (error != 0) Fail(Reason::System, error);
       Step(Numbered("copied ", index_), index_);
-      if (::rename(names_.copy.c_str(), names_.kept.c_str()) != 0) Fail(Reason::System, errno);
+      if (::renameat(folder_.Get(), names_.copy.c_str(), folder_.Get(), names_.kept.c_str()) != 0) {
+        Fail(Reason::System, errno);
+      }
     } catch (const StepFailed&) {
-      ::unlink(names_.copy.c_str());
+      ::unlinkat(folder_.Get(), names_.copy.c_str(), 0);
       throw;
     }
   }
 
   const FileToWrite& file_;
   std::size_t index_;
-  fs::path path_, folder_;
+  fs::path path_;                     // as the messages name it
+  FileDescriptor folder_;             // see Folder()
+  std::string name_;                  // in folder_ once missing_ is made
+  std::vector<std::string> missing_;  // the folders on the way still to be made
+  int stopError_;                     // why the walk did not go into missing_.front()
   NamesBeside names_;
   std::optional<NamesBeside> earlier_;  // where the earlier naming fits
   std::optional<struct stat> old_;
-  bool folderMissing_ = false, madeFolder_ = false;
+  FileDescriptor oldFile_;  // what old_ was read from, not followed
+  FileDescriptor madeIn_;   // where this save made the folder, and under what name
+  std::string madeName_;
   FileDescriptor temporary_;
   bool unnamed_ = false, renamed_ = false;
 };
 
-// The lock of a save: flock on the first target's folder, so that no lock
+using Targets = std::vector<std::unique_ptr<Target>>;
+
+Targets TargetsOf(std::span<const FileToWrite> files) {
+  Targets targets;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    targets.push_back(std::make_unique<Target>(files[i], i, Walked(files[i].target, i)));
+  }
+  return targets;
+}
+
+// The lock of a save: flock on the first target's folder (or, when that
+// folder is still to be made, the one it will be made in), so that no lock
 // file is ever left behind. A file system that cannot lock (some network
 // shares) is written without it.
-FileDescriptor LockFolder(const fs::path& folder, std::size_t file) {
-  FileDescriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+FileDescriptor LockFolder(const FileDescriptor& folder, std::size_t file) {
+  FileDescriptor handle(::openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!handle.IsOpen()) throw StepFailed{file, Reason::System, errno, true};
   const auto giveUp = std::chrono::steady_clock::now() + kLockPatience;
   while (::flock(handle.Get(), LOCK_EX | LOCK_NB) != 0) {
@@ -405,32 +513,26 @@ FileDescriptor LockFolder(const fs::path& folder, std::size_t file) {
   return handle;
 }
 
-// The folder the lock is taken on: that of the first target, or, when that
-// folder is still to be made, the one it will be made in.
-fs::path LockedFolder(const Target& first) { return NearestExisting(first.Folder()); }
-
-void RefuseTargetsThatAreOneFile(const std::vector<std::unique_ptr<Target>>& targets) {
+void RefuseTargetsThatAreOneFile(const Targets& targets) {
   for (std::size_t i = 0; i < targets.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
-      std::error_code ignored;
-      const bool samePath =
-          fs::weakly_canonical(targets[i]->Path(), ignored) == fs::weakly_canonical(targets[j]->Path(), ignored);
+      const bool samePlace = targets[i]->SamePlace(*targets[j]);
       const bool sameFile =
           targets[i]->Exists() && targets[j]->Exists() && SameFile(targets[i]->Old(), targets[j]->Old());
-      if (samePath || sameFile) throw StepFailed{i, Reason::SameTarget, 0, true, targets[j]->File().target};
+      if (samePlace || sameFile) throw StepFailed{i, Reason::SameTarget, 0, true, targets[j]->File().target};
     }
   }
 }
 
 // Puts the old files back after a failed rename, in reverse order.
-void PutBack(const std::vector<std::unique_ptr<Target>>& targets) {
+void PutBack(const Targets& targets) {
   for (auto target = targets.rbegin(); target != targets.rend(); ++target) (*target)->PutBackKept();
 }
 
 // What an earlier save killed midway left: the first target's kept file
 // means it had not finished, so the old pair goes back; without it, the
 // save had finished and only the others' kept files remain to go.
-void RecoverInterruptedSave(const std::vector<std::unique_ptr<Target>>& targets) {
+void RecoverInterruptedSave(const Targets& targets) {
   for (const auto& target : targets) {
     target->AdoptEarlierNames();
     target->RemoveStaleTemporaries();
@@ -453,16 +555,17 @@ void RecoverInterruptedSave(const std::vector<std::unique_ptr<Target>>& targets)
                     failure.error, file.target, failure.input);
 }
 
-void WriteUnderLock(std::vector<std::unique_ptr<Target>>& targets, std::span<const fs::path> inputs) {
+void WriteUnderLock(Targets& targets, std::span<const fs::path> inputs) {
   RecoverInterruptedSave(targets);
   for (const auto& target : targets) target->Inspect(inputs);
   RefuseTargetsThatAreOneFile(targets);
   try {
+    Step("looked", 0);
     for (const auto& target : targets) target->MakeFolder();
     for (const auto& target : targets) target->WriteTemporary();
     Step("written", 0);
     for (const auto& target : targets) target->Keep();
-    for (const auto& target : targets) SyncFolder(target->Folder(), target->Index());
+    for (const auto& target : targets) target->SyncFolders();
     Step("kept", 0);
     try {
       for (const auto& target : targets) {
@@ -471,7 +574,7 @@ void WriteUnderLock(std::vector<std::unique_ptr<Target>>& targets, std::span<con
         target->Rename();
         Step("renamed " + index, target->Index());
       }
-      for (const auto& target : targets) SyncFolder(target->Folder(), target->Index());
+      for (const auto& target : targets) target->SyncFolders();
     } catch (const StepFailed&) {
       PutBack(targets);
       throw;
@@ -496,12 +599,15 @@ void WriteUnderLock(std::vector<std::unique_ptr<Target>>& targets, std::span<con
 void WriteFilesWhole(std::span<const FileToWrite> files, std::span<const fs::path> inputs) {
   if (files.empty()) return;
   try {
-    std::vector<std::unique_ptr<Target>> targets;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      targets.push_back(std::make_unique<Target>(files[i], i, Resolve(files[i].target, i)));
+    for (int walk = 1;; ++walk) {
+      // A link on the way is refused before the save waits for the lock;
+      // under it, where no other save moves anything, the targets are
+      // walked again, and that walk's folders are the ones written.
+      const FileDescriptor lock = LockFolder(TargetsOf(files).front()->Folder(), 0);
+      Targets targets = TargetsOf(files);
+      if (SameFile(lock, targets.front()->Folder())) return WriteUnderLock(targets, inputs);
+      if (walk == kWalks) throw StepFailed{0, Reason::Busy, EWOULDBLOCK};
     }
-    const FileDescriptor lock = LockFolder(LockedFolder(*targets.front()), 0);
-    WriteUnderLock(targets, inputs);
   } catch (const StepFailed& failure) {
     Report(failure, files);
   }
@@ -510,17 +616,17 @@ void WriteFilesWhole(std::span<const FileToWrite> files, std::span<const fs::pat
 fs::path RealTarget(const fs::path& target) {
   const FileToWrite file{.target = target, .bytes = {}, .createErrorName = {}, .createFolder = false};
   try {
-    return Resolve(target, 0);
+    return Walked(target, 0).path;
   } catch (const StepFailed& failure) {
     Report(failure, {&file, 1});
   }
 }
 
 bool HasInterruptedSave(const fs::path& firstTarget) {
-  const FollowedPath followed = FollowLinks(firstTarget, false);
-  if (followed.error != 0) return false;
+  WalkedPath walked = WalkPath(firstTarget, false);
+  if (!walked.Ok()) return false;
   const FileToWrite file{.target = firstTarget, .bytes = {}, .createErrorName = {}, .createFolder = false};
-  return Target(file, 0, followed.path).HasKept();
+  return Target(file, 0, std::move(walked)).HasKept();
 }
 
 void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }

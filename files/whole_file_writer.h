@@ -23,6 +23,15 @@
 // written under a name of its own, synced and only then renamed into
 // place, so that a kept file is always whole. Kept files of the earlier
 // naming, ".<name>.quiz-old" and ".<name>.quiz-none", are taken as these.
+//
+// Every step is taken relative to each target's folder, opened once by a
+// walk that follows the links on the way (the user's own) by what it
+// opened: a folder on the way that is moved, or swapped for a link, while
+// the save goes on does not turn its writes elsewhere. What stands at a
+// target's name is opened without following a link and judged by what was
+// opened; the rename replaces the entry, and the file kept is the one
+// looked at. A name that has turned into another user's link by then is
+// refused as one found on the way.
 
 #include <filesystem>
 #include <functional>
@@ -90,7 +99,7 @@ class WriteFailed : public QuizError {
 // Writes the files as above; the first failure ends the save with
 // WriteFailed. A target reached through symbolic links is written to the
 // file they name, unless a link on the way may have been planted by another
-// user (see FollowLinks), which is refused; an existing file keeps its
+// user (see PlantedByAnother), which is refused; an existing file keeps its
 // permission bits, and its owner and group where the process may set them.
 // A read-only target, one in a folder the user may not write, one that is
 // no regular file, or one that is the same file as any of `inputs` (through
@@ -113,8 +122,9 @@ bool HasInterruptedSave(const std::filesystem::path& firstTarget);
 // the program, so a save past it ends as "Disk full" with nothing lost.
 void IgnoreFileSizeLimitSignal();
 
-// For tests: called at each named step of a save ("making N" before the
-// missing folder of file N is made, "written", "kept",
+// For tests: called at each named step of a save ("looked" once every
+// target has been looked at and before anything is made, "making N" before
+// the missing folder of file N is made, "written", "kept",
 // "renaming N" and "renamed N" around the rename of file N, "copied N" once
 // the copy kept of file N is synced and not yet in its place); a non-zero
 // result fails that step with that errno. Called too before the calls a

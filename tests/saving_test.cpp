@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <future>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -382,7 +383,7 @@ SaveStepHook As(const FileSystemKind& kind, std::function<int(std::string_view)>
   };
 }
 
-const char* const kAllSaveSteps[] = {"written",    "copied 0",  "copied 1",   "kept",
+const char* const kAllSaveSteps[] = {"looked",     "written",   "copied 0",   "copied 1", "kept",
                                      "renaming 0", "renamed 0", "renaming 1", "renamed 1"};
 
 TEST(PairWriter, EveryFileSystemKindSavesWholeAndMendsAKillAtAnyStep) {
@@ -525,6 +526,137 @@ TEST(PairWriter, AFolderLinkPlantedWhileTheSaveLooksIsRefused) {
   EXPECT_EQ(reason, WriteFailed::Reason::ForeignLink);
   EXPECT_EQ(pair.folder.Read("t.key"), "old key");
   EXPECT_TRUE(std::filesystem::is_empty(pair.folder / "elsewhere"));
+}
+
+// Every file under a folder with its bytes, every link with its target and
+// every folder, none followed: equal before and after means nothing there
+// was written.
+std::map<std::string, std::string> Everything(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> seen;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = std::filesystem::relative(entry.path(), folder).string();
+    if (entry.is_symlink()) {
+      seen[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+    } else {
+      seen[name] = entry.is_regular_file() ? TempFolder::ReadFile(entry.path()) : "folder";
+    }
+  }
+  return seen;
+}
+
+// A pair in away/test/, where another user may move entries: away/ is that
+// user's own folder on the way, test/ and obj/ are open to all without the
+// sticky bit. outside/ holds what that user's links lead to.
+struct SwapScene {
+  SwapScene() {
+    std::filesystem::permissions(root.Path(), std::filesystem::perms(0755));
+    root.Write("away/test/t.key", "old key");
+    root.Write("away/test/obj/t.key.otv", "old text");
+    for (const char* victim : {"outside/t.key", "outside/obj/t.key.otv"}) root.Write(victim, "victim");
+    EXPECT_EQ(::chown((root / "away").c_str(), kAnotherUser, kAnotherUser), 0);
+    std::filesystem::permissions(root / "away/test", std::filesystem::perms(0777));
+    std::filesystem::permissions(root / "away/test/obj", std::filesystem::perms(0777));
+  }
+  void Write() const {
+    const FileToWrite files[] = {
+        {.target = root / "away/test/t.key", .bytes = "new key", .createErrorName = {}, .createFolder = false},
+        {.target = root / "away/test/obj/t.key.otv", .bytes = "new text", .createErrorName = {}, .createFolder = true},
+    };
+    WriteFilesWhole(files);
+  }
+  // What the other user does: moves the entry aside and puts a link of
+  // theirs to `to` in its place.
+  void SwapForALink(const std::string& entry, const std::string& to) const {
+    std::filesystem::rename(root / entry, root / (entry + ".moved"));
+    std::filesystem::create_symlink(root / to, root / entry);
+    EXPECT_EQ(::lchown((root / entry).c_str(), kAnotherUser, kAnotherUser), 0) << entry;
+  }
+  // The bytes of a regular file, "(link)" for a link: never followed.
+  std::string Bytes(const std::string& name) const {
+    if (std::filesystem::is_symlink(root / name)) return "(link)";
+    return root.Read(name);
+  }
+  static constexpr uid_t kAnotherUser = 65534;
+  TempFolder root;
+};
+
+struct SwapCase {
+  const char* entry;  // what is swapped for a link
+  const char* to;     // where the link leads
+  // Where the save that goes on in what it opened leaves the new pair, and
+  // where the old pair stands when it stops instead.
+  StringPair newPlaces, oldPlaces;
+  // The key is renamed into place before "renaming 1": swapping it then
+  // only moves the new key aside.
+  bool renamedFirst = false;
+};
+
+// The steps after the save has looked at the targets: before and after
+// the temporaries, once the old files are kept, and between the renames.
+const char* const kStepsAfterTheLook[] = {"looked", "tmpfile 1", "written", "kept", "renaming 0", "renaming 1"};
+
+// An entry on the way swapped for another user's link to a file outside,
+// in the moment after the save has looked at it: the save goes on in the
+// folders it opened (or stops, leaving the old pair), and the files the
+// link leads to are never written, nor is anything made beside them.
+TEST(PairWriter, AnEntrySwappedForALinkAfterTheLookIsNeverWrittenThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder and links of another user are made with chown, which takes root";
+  const SwapCase cases[] = {
+      {"away/test",
+       "outside",
+       {"away/test.moved/t.key", "away/test.moved/obj/t.key.otv"},
+       {"away/test.moved/t.key", "away/test.moved/obj/t.key.otv"}},
+      {"away/test/obj",
+       "outside/obj",
+       {"away/test/t.key", "away/test/obj.moved/t.key.otv"},
+       {"away/test/t.key", "away/test/obj.moved/t.key.otv"}},
+      {"away/test/t.key",
+       "outside/t.key",
+       {"away/test/t.key", "away/test/obj/t.key.otv"},
+       {"away/test/t.key.moved", "away/test/obj/t.key.otv"},
+       true},
+      {"away/test/obj/t.key.otv",
+       "outside/obj/t.key.otv",
+       {"away/test/t.key", "away/test/obj/t.key.otv"},
+       {"away/test/t.key", "away/test/obj/t.key.otv.moved"}},
+  };
+  for (const SwapCase& c : cases) {
+    for (const FileSystemKind& kind : {kFileSystems[0], kFileSystems[3]}) {
+      for (const char* step : kStepsAfterTheLook) {
+        if (c.renamedFirst && std::string_view(step) == "renaming 1") continue;
+        const std::string why = std::string(c.entry) + ", " + kind.name + ", " + step;
+        SwapScene scene;
+        const auto outside = Everything(scene.root / "outside");
+        bool swapped = false;
+        SetSaveStepHookForTesting([&](std::string_view now) {
+          if (now == step && !swapped) {
+            swapped = true;
+            scene.SwapForALink(c.entry, c.to);
+          }
+          return As(kind)(now);
+        });
+        std::optional<WriteFailed::Reason> refused;
+        try {
+          scene.Write();
+        } catch (const WriteFailed& failure) {
+          refused = failure.Why();
+        }
+        const bool saved = !refused;
+        SetSaveStepHookForTesting(nullptr);
+        ASSERT_TRUE(swapped) << why;
+        EXPECT_EQ(refused.value_or(WriteFailed::Reason::ForeignLink), WriteFailed::Reason::ForeignLink) << why;
+        EXPECT_EQ(Everything(scene.root / "outside"), outside) << why;
+        const StringPair& places = saved ? c.newPlaces : c.oldPlaces;
+        EXPECT_EQ((StringPair{scene.Bytes(places.first), scene.Bytes(places.second)}),
+                  saved ? (StringPair{"new key", "new text"}) : kOldPair)
+            << why << (saved ? ": saved" : ": refused");
+        for (const auto& [name, bytes] : Everything(scene.root / "away")) {
+          EXPECT_NE(std::filesystem::path(name).filename().string().front(), '.') << why << ": left " << name;
+          EXPECT_NE(bytes, "victim") << why << ": " << name;
+        }
+      }
+    }
+  }
 }
 
 // Runs a load on a thread and waits at most a second; a load blocked on a
