@@ -185,34 +185,37 @@ std::string TestTitleOf(const std::string& path) {
 
 std::string TextReport(std::span<const RunRecord> records) {
   const std::vector<const Column<RunRecord>*> columns = ColumnsFor(RunColumns(), kTable);
-  // Two passes, the widths first, so that no table of every cell is held.
+  // Each cell made once, shown printable and cut, into one text: as long
+  // as the table it makes, whatever the records hold. The widths come
+  // with it, then the rows are laid out.
+  std::string cells;
+  std::vector<std::size_t> ends;
+  ends.reserve(records.size() * columns.size());
   std::vector<std::size_t> widths(columns.size());
   for (std::size_t i = 0; i < columns.size(); ++i) widths[i] = Width(columns[i]->heading);
   for (const RunRecord& record : records) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
+      const std::size_t start = cells.size();
       const std::string text = columns[i]->text(record);
-      widths[i] = std::max(widths[i], text.empty() ? 1 : files::PrintableWidth(text, kTableCellWidth));
+      text.empty() ? void(cells += "—") : files::AppendPrintable(cells, text, kTableCellWidth);
+      widths[i] = std::max(widths[i], Width(std::string_view(cells).substr(start)));
+      ends.push_back(cells.size());
     }
   }
   std::string out;
-  const auto print = [&out, &widths](std::size_t i, std::string_view cell, bool shown) {
+  out.reserve(cells.size() + records.size() * columns.size() * 4);
+  const auto print = [&out, &widths](std::size_t i, std::string_view cell) {
     if (i > 0) out += "  ";
-    const std::size_t start = out.size();
-    if (cell.empty()) {
-      out += "—";
-    } else if (shown) {
-      out += cell;
-    } else {
-      files::AppendPrintable(out, cell, kTableCellWidth);
-    }
-    if (i + 1 < widths.size())
-      out.append(widths[i] - std::min(widths[i], Width(std::string_view(out).substr(start))), ' ');
+    out += cell;
+    if (i + 1 < widths.size()) out.append(widths[i] - std::min(widths[i], Width(cell)), ' ');
   };
-  for (std::size_t i = 0; i < columns.size(); ++i) print(i, columns[i]->heading, true);
+  for (std::size_t i = 0; i < columns.size(); ++i) print(i, columns[i]->heading);
   out += '\n';
-  for (const RunRecord& record : records) {
-    for (std::size_t i = 0; i < columns.size(); ++i) print(i, columns[i]->text(record), false);
-    out += '\n';
+  std::size_t start = 0;
+  for (std::size_t cell = 0; cell < ends.size(); ++cell) {
+    print(cell % columns.size(), std::string_view(cells).substr(start, ends[cell] - start));
+    start = ends[cell];
+    if (cell % columns.size() + 1 == columns.size()) out += '\n';
   }
   return out + "\n" + SummaryText(Summarise(records));
 }
