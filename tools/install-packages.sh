@@ -20,7 +20,7 @@ test_packages=(
   xvfb time
   dpkg-dev desktop-file-utils appstream lintian
   jq chromium libreoffice-calc-nogui poppler-utils
-  samba smbnetfs fuse3
+  samba smbnetfs fuse3 openssh-server openssh-client sshfs
   libreoffice-writer-nogui poppler-utils unzip
   dbus dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
 )

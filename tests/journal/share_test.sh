@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The journal on a real school share: Samba (smbd, with a configuration, a
-# port on 127.0.0.1 and a Samba user of its own) serves a folder, mounted
-# through smbnetfs, the FUSE client over libsmbclient. Ten "computers" (each
-# in a UTS namespace of its own with its host name and its own disk, two of
-# them clones with one name and login) write records at once through the
-# journal code while the server is killed midway, killed during a delivery
-# of what was pending, and stopped while programs close. Afterwards every
-# record is found once by `quiztool results`, no line is torn, none is in a
-# file twice, and what was written while the server was away came from
-# pending. Then the pair writer saves a test onto the share.
+# The journal on a real school share, over one of two transports:
+#   smb  Samba (smbd, with a configuration, a port on 127.0.0.1 and a Samba
+#        user of its own) mounted through smbnetfs, the FUSE client over
+#        libsmbclient;
+#   ssh  an sshd of its own (port on 127.0.0.1, host key, authorized key)
+#        mounted through sshfs.
+# Ten "computers" (each in a UTS namespace of its own with its host name and
+# its own disk, two of them clones with one name and login) write records at
+# once through the journal code while the server is killed midway, killed
+# during a delivery of what was pending, and stopped while programs close.
+# Afterwards every record is found once by `quiztool results`, no line is
+# torn, none is in the journal twice, what was written while the server was
+# away came from pending, and every reason given is in Russian. Then the
+# pair writer saves a test onto the share.
 #
-# Usage: share_test.sh SHARE_WRITER QUIZTOOL EXAMPLES SCRATCH
+# Usage: share_test.sh smb|ssh SHARE_WRITER QUIZTOOL EXAMPLES SCRATCH
 # Exits 77 (skipped) with the reason when the share cannot be had here.
 set -euo pipefail
-writer=$1 quiztool=$2 examples=$3 scratch=$4
+transport=$1 writer=$2 quiztool=$3 examples=$4 scratch=$5
 
 skip() {
   echo "SKIPPED: $*"
@@ -25,22 +29,70 @@ fail() {
   exit 1
 }
 
-[ "$(id -u)" -eq 0 ] || skip "needs root: a host name per computer (unshare -u) and a Samba server of its own"
-for tool in smbd smbpasswd smbnetfs fusermount unshare jq python3; do
+[ "$(id -u)" -eq 0 ] || skip "needs root: a host name per computer (unshare -u) and a server of its own"
+case $transport in
+  smb) needed=(smbd smbpasswd smbnetfs) ;;
+  ssh) needed=(/usr/sbin/sshd ssh-keygen sshfs) ;;
+  *) fail "usage: $0 smb|ssh SHARE_WRITER QUIZTOOL EXAMPLES SCRATCH" ;;
+esac
+for tool in "${needed[@]}" fusermount unshare jq python3; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (tools/install-packages.sh test installs it)"
 done
-[ -c /dev/fuse ] || skip "this machine has no /dev/fuse, so smbnetfs cannot mount"
+[ -c /dev/fuse ] || skip "this machine has no /dev/fuse, so no FUSE client can mount"
 
 rm -rf "$scratch"
-served=$scratch/served/class
-mkdir -p "$scratch"/{private,lock,state,cache,pid,ncalrpc,log,home/.smb,mnt} "$served"
-chown -R nobody "$scratch/served"
+mkdir -p "$scratch"/{log,mnt,served/class}
 logs=$scratch/log
+: >"$logs/reasons"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-password=quiz-$RANDOM$RANDOM
 
-conf=$scratch/smb.conf
-cat >"$conf" <<EOF
+# Every server and client runs in a process group of its own (setsid) and
+# is ended by its id; sshd's sessions, which make sessions of their own,
+# are found as its descendants.
+server=
+fuse=
+descendants() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+signal_server() {
+  local process
+  for process in $(descendants "$server"); do kill "-$1" "$process" 2>/dev/null || true; done
+  kill "-$1" -- "-$server" 2>/dev/null || true
+}
+kill_server() {
+  [ -n "$server" ] || return 0
+  signal_server CONT
+  signal_server KILL
+  wait "$server" 2>/dev/null || true
+  server=
+}
+wait_for_port() {
+  for _ in $(seq 100); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "the server did not listen on port $port: $(tail -3 "$logs/server.out")"
+}
+cleanup() {
+  kill_server
+  if [ -n "$fuse" ]; then
+    fusermount -u -z "$scratch/mnt" 2>/dev/null || true
+    kill -TERM -- "-$fuse" 2>/dev/null || true
+    wait "$fuse" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+
+start_smb() {
+  mkdir -p "$scratch"/{private,lock,state,cache,pid,ncalrpc,home/.smb}
+  chown -R nobody "$scratch/served"
+  local password=quiz-$RANDOM$RANDOM
+  conf=$scratch/smb.conf
+  cat >"$conf" <<END
 [global]
   server role = standalone server
   netbios name = QUIZSHARE
@@ -65,66 +117,85 @@ cat >"$conf" <<EOF
   path = $scratch/served
   read only = no
   valid users = nobody
-EOF
-printf '%s\n%s\n' "$password" "$password" | smbpasswd -c "$conf" -a -s nobody >/dev/null ||
-  skip "smbpasswd could not add the share's user"
-
-# Every server runs in a process group of its own (setsid), ended by its id.
-server=
-fuse=
-start_server() {
-  setsid smbd --foreground --no-process-group --debug-stdout --configfile="$conf" >>"$logs/smbd.out" 2>&1 </dev/null &
-  server=$!
-  for _ in $(seq 100); do
-    python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "smbd did not listen on port $port: $(tail -3 "$logs/smbd.out")"
-}
-kill_server() {
-  [ -n "$server" ] || return 0
-  kill -CONT -- "-$server" 2>/dev/null || true
-  kill -KILL -- "-$server" 2>/dev/null || true
-  wait "$server" 2>/dev/null || true
-  server=
-}
-cleanup() {
-  kill_server
-  if [ -n "$fuse" ]; then
-    fusermount -u -z "$scratch/mnt" 2>/dev/null || true
-    kill -TERM -- "-$fuse" 2>/dev/null || true
-    wait "$fuse" 2>/dev/null || true
-  fi
-}
-trap cleanup EXIT
-
-start_server
-cat >"$scratch/home/.smb/smbnetfs.conf" <<EOF
+END
+  printf '%s\n%s\n' "$password" "$password" | smbpasswd -c "$conf" -a -s nobody >/dev/null ||
+    skip "smbpasswd could not add the share's user"
+  start_server
+  cat >"$scratch/home/.smb/smbnetfs.conf" <<END
 smb_timeout 3000
 smb_query_browsers "false"
 auth "nobody" "$password"
-EOF
-chmod 600 "$scratch/home/.smb/smbnetfs.conf"
-HOME=$scratch/home setsid smbnetfs "$scratch/mnt" -f >"$logs/smbnetfs.out" 2>&1 </dev/null &
-fuse=$!
-share=$scratch/mnt/127.0.0.1:$port/journal/class
+END
+  chmod 600 "$scratch/home/.smb/smbnetfs.conf"
+  HOME=$scratch/home setsid smbnetfs "$scratch/mnt" -f >"$logs/client.out" 2>&1 </dev/null &
+  fuse=$!
+  share=$scratch/mnt/127.0.0.1:$port/journal/class
+}
+
+start_ssh() {
+  mkdir -p "$scratch/ssh" /run/sshd
+  ssh-keygen -q -t ed25519 -N '' -f "$scratch/ssh/host_key"
+  ssh-keygen -q -t ed25519 -N '' -f "$scratch/ssh/client_key"
+  cp "$scratch/ssh/client_key.pub" "$scratch/ssh/authorized_keys"
+  cat >"$scratch/ssh/sshd_config" <<END
+Port $port
+ListenAddress 127.0.0.1
+HostKey $scratch/ssh/host_key
+PidFile none
+AuthorizedKeysFile $scratch/ssh/authorized_keys
+PermitRootLogin prohibit-password
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+StrictModes no
+Subsystem sftp internal-sftp
+END
+  start_server
+  setsid sshfs -f -p "$port" -o "IdentityFile=$scratch/ssh/client_key,StrictHostKeyChecking=no" \
+    -o "UserKnownHostsFile=/dev/null,reconnect,LogLevel=ERROR" \
+    "root@127.0.0.1:$scratch/served" "$scratch/mnt" >"$logs/client.out" 2>&1 </dev/null &
+  fuse=$!
+  share=$scratch/mnt/class
+}
+
+# The server's own process (setsid execs it) leads its group.
+start_server() {
+  if [ "$transport" = smb ]; then
+    setsid smbd --foreground --no-process-group --debug-stdout --configfile="$conf" >>"$logs/server.out" 2>&1 </dev/null &
+  else
+    setsid /usr/sbin/sshd -D -e -f "$scratch/ssh/sshd_config" >>"$logs/server.out" 2>&1 </dev/null &
+  fi
+  server=$!
+  wait_for_port
+}
+
+# Waits until the client reaches the server again after a restart.
+wait_for_share() {
+  for _ in $(seq 300); do
+    if (echo probe >"$share/../probe" && rm "$share/../probe") 2>/dev/null; then return 0; fi
+    sleep 0.2
+  done
+  fail "the share did not come back after the server was started again"
+}
+"start_$transport"
+served=$scratch/served/class
 for _ in $(seq 100); do
   [ -d "$share" ] && break
   sleep 0.1
 done
-[ -d "$share" ] || skip "smbnetfs did not mount the share: $(tail -3 "$logs/smbnetfs.out")"
-echo "share: $share (smbd on 127.0.0.1:$port, smbnetfs)"
+[ -d "$share" ] || skip "the FUSE client did not mount the share: $(tail -3 "$logs/client.out")"
+echo "share: $share ($transport, server on 127.0.0.1:$port)"
 
 # The ten computers: pc01..pc09, and pc09 again (a clone with the same
 # name and login), each with its own disk for pending records.
 hosts=(pc01 pc02 pc03 pc04 pc05 pc06 pc07 pc08 pc09 pc09)
 written=$scratch/written
 : >"$written"
-# run_computer N LABEL COUNT WAIT_MS: a program run on computer N.
+# run_computer N LABEL COUNT WAIT_MS [QUESTIONS]: a program run on computer N.
 run_computer() {
   local n=$1
   XDG_DATA_HOME=$scratch/computer$n timeout 120 unshare -u sh -c 'hostname "$1" && shift && exec "$@"' \
-    - "${hosts[$n]}" "$writer" "$share" "c$n-$2" "$3" "$4" >>"$written" ||
+    - "${hosts[$n]}" "$writer" "$share" "c$n-$2" "${@:3}" >>"$written" 2>>"$logs/reasons" ||
     fail "computer $n (${hosts[$n]}), run $2: the program did not end by itself (exit $?)"
 }
 all_computers() {
@@ -145,38 +216,96 @@ while [ "$(wc -l <"$written")" -lt 40 ]; do sleep 0.05; done
 kill_server
 sleep 4
 start_server
+wait_for_share
 wait "$computers" || fail "the computers' first runs"
 echo "written: $(wc -l <"$written"), pending: $(pending_count)"
 
-echo "== records written while the server is down wait in pending"
-kill_server
-all_computers b 5 0
-held=$(pending_count)
-echo "pending while down: $held"
-[ "$held" -ge 50 ] || fail "records written while the server was down are not all pending ($held)"
+# Stops the server the moment the journal folder on its disk grows past
+# BYTES: deliveries are then under way, and the kill that follows lands in
+# them. Touches READY once it watches.
+stop_server_when_past() {
+  python3 - "$served" "$1" "$server" "$2" <<'END'
+import os, signal, sys, time
+folder, before, leader, ready = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+def size():
+    return sum(e.stat().st_size for e in os.scandir(folder) if e.name.endswith(".jsonl"))
+def family():
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
+            except OSError:
+                pass
+    members, grown = {leader}, True
+    while grown:
+        grown = False
+        for child, parent in parents.items():
+            if parent in members and child not in members:
+                members.add(child)
+                grown = True
+    return members
+family()  # once, so that the first look after the growth is quick
+open(ready, "w").close()
+end = time.monotonic() + 60
+while size() <= before:
+    if time.monotonic() > end:
+        sys.exit(1)
+    time.sleep(0.0002)
+for member in family():
+    try:
+        os.kill(member, signal.SIGSTOP)
+    except OSError:
+        pass
+END
+}
 
-echo "== the server killed during the delivery of what was pending"
-start_server
-before=$(served_bytes)
-all_computers c 1 0 &
-computers=$!
-for _ in $(seq 2000); do
-  [ "$(served_bytes)" -gt "$before" ] && break
-  sleep 0.005
+# Many long records held while the server is down, then the server killed in
+# the middle of their delivery: some of them have arrived, some not yet.
+landed=
+for attempt in $(seq 3); do
+  echo "== records written while the server is down wait in pending (try $attempt)"
+  kill_server
+  before_held=$(pending_count)
+  all_computers "b$attempt" 60 0 2000
+  held=$(pending_count)
+  echo "pending while down: $held"
+  [ "$((held - before_held))" -eq 600 ] || fail "records written while the server was down are not all pending"
+
+  echo "== the server killed during the delivery of what was pending"
+  start_server
+  wait_for_share
+  before=$(served_bytes)
+  rm -f "$scratch/watching"
+  stop_server_when_past "$before" "$scratch/watching" &
+  watcher=$!
+  while [ ! -e "$scratch/watching" ]; do sleep 0.01; done
+  all_computers "c$attempt" 1 0 &
+  computers=$!
+  wait "$watcher" || fail "no delivery began within a minute of the server's return"
+  arrived=$(($(served_bytes) - before))
+  kill_server
+  wait "$computers" || fail "the computers' runs during the kill"
+  left=$(pending_count)
+  echo "killed with $arrived bytes of the delivery arrived; still pending: $left"
+  if [ "$left" -gt 0 ]; then
+    landed=yes
+    break
+  fi
 done
-kill_server
-echo "killed with $(($(served_bytes) - before)) bytes of the delivery arrived"
-wait "$computers" || fail "the computers' runs during the kill"
-echo "pending after the kill: $(pending_count)"
-sleep 4
+[ -n "$landed" ] || fail "no kill of the server landed during a delivery in $attempt tries"
+sleep 2
 start_server
+wait_for_share
 
 echo "== the server stopped (SIGSTOP) while programs close"
-kill -STOP -- "-$server"
+signal_server STOP
 all_computers d 2 0
 echo "the programs ended while the server was stopped; pending: $(pending_count)"
-kill -CONT -- "-$server"
+signal_server CONT
 
+wait_for_share
 echo "== later runs bring everything over"
 for round in $(seq 10); do
   all_computers "e$round" 1 30000
@@ -184,6 +313,10 @@ for round in $(seq 10); do
   sleep 3
 done
 [ "$(pending_count)" -eq 0 ] || fail "records still pending after the server came back: $(pending_count)"
+
+echo "== every reason the programs gave is in Russian"
+sort "$logs/reasons" | uniq -c
+if grep -q '[A-Za-z]' "$logs/reasons"; then fail "a reason not in Russian: $(grep '[A-Za-z]' "$logs/reasons" | head -1)"; fi
 
 echo "== every record once, none torn, none twice in a file"
 expected=$(sort "$written" | uniq | wc -l)
