@@ -207,7 +207,7 @@ all_computers() {
   for pid in "${pids[@]}"; do wait "$pid" || fail "a computer failed"; done
 }
 pending_count() { find "$scratch"/computer* -path '*/pending/*' -type f \( -path '*/new/*' -o -path '*/delivering/*/*' \) | wc -l; }
-served_bytes() { cat "$served"/*.jsonl 2>/dev/null | wc -c; }
+served_bytes() { find "$served" -name '*.jsonl' -printf '%s\n' | awk '{ total += $1 } END { print total + 0 }'; }
 
 echo "== ten computers at once, the server killed midway and started again"
 all_computers a 12 4000 &
@@ -220,15 +220,14 @@ wait_for_share
 wait "$computers" || fail "the computers' first runs"
 echo "written: $(wc -l <"$written"), pending: $(pending_count)"
 
-# Stops the server the moment the journal folder on its disk grows past
-# BYTES: deliveries are then under way, and the kill that follows lands in
-# them. Touches READY once it watches.
-stop_server_when_past() {
-  python3 - "$served" "$1" "$server" "$2" <<'END'
-import os, signal, sys, time
-folder, before, leader, ready = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
-def size():
-    return sum(e.stat().st_size for e in os.scandir(folder) if e.name.endswith(".jsonl"))
+# Stops the server the moment a file of the journal folder on its disk is
+# written (inotify): deliveries are then under way, and the kill that
+# follows lands in them. Touches READY once it watches.
+stop_server_when_written() {
+  python3 - "$served" "$server" "$1" <<'END'
+import ctypes, os, select, signal, sys
+folder, leader, ready = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+IN_MODIFY = 0x2
 def family():
     parents = {}
     for entry in os.listdir("/proc"):
@@ -246,18 +245,22 @@ def family():
                 members.add(child)
                 grown = True
     return members
-family()  # once, so that the first look after the growth is quick
+def stop(members):
+    for member in members:
+        try:
+            os.kill(member, signal.SIGSTOP)
+        except OSError:
+            pass
+libc = ctypes.CDLL(None, use_errno=True)
+watch = libc.inotify_init1(0)
+if watch < 0 or libc.inotify_add_watch(watch, folder.encode(), IN_MODIFY) < 0:
+    sys.exit("inotify: " + os.strerror(ctypes.get_errno()))
+known = family()
 open(ready, "w").close()
-end = time.monotonic() + 60
-while size() <= before:
-    if time.monotonic() > end:
-        sys.exit(1)
-    time.sleep(0.0002)
-for member in family():
-    try:
-        os.kill(member, signal.SIGSTOP)
-    except OSError:
-        pass
+if not select.select([watch], [], [], 60)[0]:
+    sys.exit("no delivery began within a minute")
+stop(known)
+stop(family())
 END
 }
 
@@ -278,12 +281,12 @@ for attempt in $(seq 3); do
   wait_for_share
   before=$(served_bytes)
   rm -f "$scratch/watching"
-  stop_server_when_past "$before" "$scratch/watching" &
+  stop_server_when_written "$scratch/watching" &
   watcher=$!
   while [ ! -e "$scratch/watching" ]; do sleep 0.01; done
   all_computers "c$attempt" 1 0 &
   computers=$!
-  wait "$watcher" || fail "no delivery began within a minute of the server's return"
+  wait "$watcher" || fail "the server could not be stopped during a delivery"
   arrived=$(($(served_bytes) - before))
   kill_server
   wait "$computers" || fail "the computers' runs during the kill"
