@@ -78,6 +78,39 @@ std::vector<fs::path> TargetsOf(const std::map<std::string, std::string>& report
   return targets;
 }
 
+// The files asked for, made and written whole, or none; false, said on
+// `err`, when they could not be.
+bool WriteReports(const std::map<std::string, std::string>& report, std::span<const journal::RunRecord> runs,
+                  const std::string& scope, std::span<const fs::path> testFolders, std::span<const fs::path> journals,
+                  std::ostream& err) {
+  const std::vector<journal::TestQuestions> tests = journal::QuestionsByTest(runs, testFolders);
+  std::vector<std::pair<fs::path, std::string>> files;
+  if (report.contains("csv")) {
+    files.emplace_back(report.at("csv"), journal::RunsCsv(runs));
+    files.emplace_back(QuestionsFileOf(report.at("csv")), journal::QuestionsCsv(tests));
+  }
+  if (report.contains("xlsx")) {
+    std::string failure;
+    std::optional<journal::Workbook> workbook = journal::MakeWorkbook(runs, tests, failure);
+    if (!workbook) {
+      err << Shown(report.at("xlsx")) << ": " << failure << '\n';
+      return false;
+    }
+    for (const std::string& warning : workbook->warnings) err << Shown(report.at("xlsx")) << ": " << warning << '\n';
+    files.emplace_back(report.at("xlsx"), std::move(workbook->bytes));
+  }
+  if (report.contains("html")) files.emplace_back(report.at("html"), journal::HtmlReport(runs, tests, scope));
+  std::vector<files::FileToWrite> writes;
+  for (const auto& [path, bytes] : files) {
+    writes.push_back({.target = path, .bytes = bytes, .createErrorName = {}, .createFolder = false});
+  }
+  if (const auto failure = authoring::WriteWhole(writes, journals)) {
+    err << files::PrintableText(authoring::Format(*failure)) << '\n';
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int Results(const std::map<std::string, std::string>& report, std::span<const std::string> operands, std::ostream& out,
@@ -106,34 +139,8 @@ int Results(const std::map<std::string, std::string>& report, std::span<const st
   const std::vector<journal::RunRecord> runs = journal::RunsOfReport(std::move(read.records), filter);
   out << journal::TextReport(runs);
 
-  const std::vector<fs::path> targets = TargetsOf(report);
-  if (targets.empty()) return read.damaged.empty() && read.unreadable.empty() ? 0 : 1;
-  const std::vector<journal::TestQuestions> tests = journal::QuestionsByTest(runs, testFolders);
-  // Every file asked for is written whole, or none is.
-  std::vector<std::pair<fs::path, std::string>> files;
-  if (report.contains("csv")) {
-    files.emplace_back(report.at("csv"), journal::RunsCsv(runs));
-    files.emplace_back(QuestionsFileOf(report.at("csv")), journal::QuestionsCsv(tests));
-  }
-  if (report.contains("xlsx")) {
-    std::string failure;
-    std::optional<journal::Workbook> workbook = journal::MakeWorkbook(runs, tests, failure);
-    if (!workbook) {
-      err << Shown(report.at("xlsx")) << ": " << failure << '\n';
-      return 1;
-    }
-    for (const std::string& warning : workbook->warnings) err << Shown(report.at("xlsx")) << ": " << warning << '\n';
-    files.emplace_back(report.at("xlsx"), std::move(workbook->bytes));
-  }
-  if (report.contains("html")) {
-    files.emplace_back(report.at("html"), journal::HtmlReport(runs, tests, journal::ScopeOf(filter, testTitle)));
-  }
-  std::vector<files::FileToWrite> writes;
-  for (const auto& [path, bytes] : files) {
-    writes.push_back({.target = path, .bytes = bytes, .createErrorName = {}, .createFolder = false});
-  }
-  if (const auto failure = authoring::WriteWhole(writes, paths)) {
-    err << files::PrintableText(authoring::Format(*failure)) << '\n';
+  if (!TargetsOf(report).empty() &&
+      !WriteReports(report, runs, journal::ScopeOf(filter, testTitle), testFolders, paths, err)) {
     return 1;
   }
   return read.damaged.empty() && read.unreadable.empty() ? 0 : 1;
