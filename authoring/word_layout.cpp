@@ -233,6 +233,10 @@ struct Draft {
   bool failed = false;  // refused already: no more is said of its right option
 };
 
+const char* FormattingName(std::uint8_t kind) {
+  return kind == kBold ? "жирным" : kind == kUnderlined ? "подчёркиванием" : "цветом";
+}
+
 enum class Convention { Mark, AnswerLine, Key, Table };
 const char* const kConventionNames[] = {"«+» или «*» у варианта", "строкой «Ответ: …»", "ключом в конце",
                                         "буквой в последней клетке таблицы"};
@@ -544,16 +548,22 @@ void LayoutReader::Resolve() {
   if (!used.empty() && used[0] == Convention::Key) ReadKey();
   // Without any mark, the one formatting that singles out one option in
   // every question.
+  // Without any mark, the one formatting that singles out one option in
+  // every question; where none does in all, the one that does in most (at
+  // least half), so that the questions it misses are named.
   std::optional<std::uint8_t> formatting;
   if (used.empty()) {
+    std::size_t most = 0;
     for (const std::uint8_t kind : {kBold, kUnderlined, kHighlighted}) {
-      if (std::ranges::all_of(drafts_, [kind](const Draft& draft) {
-            return std::ranges::count_if(draft.emphasis, [kind](std::uint8_t e) { return (e & kind) != 0; }) == 1;
-          })) {
-        formatting = kind;
-        break;
-      }
+      const auto singled = static_cast<std::size_t>(std::ranges::count_if(drafts_, [kind](const Draft& draft) {
+        return draft.failed ||
+               std::ranges::count_if(draft.emphasis, [kind](std::uint8_t e) { return (e & kind) != 0; }) == 1;
+      }));
+      if (singled > most) most = singled, formatting = kind;
+      if (singled == drafts_.size()) break;
     }
+    // A formatting that marks fewer than half the questions is no convention.
+    if (2 * most < drafts_.size()) formatting.reset();
   }
   const std::string hint = fromDocument_ ? ": поставьте «+» перед его буквой, строку «Ответ: б» после вариантов, "
                                            "ключ «Ответы: 1-б, 2-а» в конце или выделите его жирным"
@@ -587,8 +597,12 @@ void LayoutReader::Resolve() {
       Refuse(draft.optionLines[static_cast<std::size_t>(right[1])], draft.number,
              "отмечены два варианта, а правильный один");
     } else if (right.empty()) {
-      if (used.empty() || used[0] != Convention::Key)
+      if (formatting) {
+        Refuse(draft.line, draft.number,
+               std::string("ни один вариант не выделен ") + FormattingName(*formatting) + ", как в других вопросах");
+      } else if (used.empty() || used[0] != Convention::Key) {
         Refuse(draft.line, draft.number, "не отмечен правильный вариант" + hint);
+      }
     } else {
       draft.right = right[0];
     }

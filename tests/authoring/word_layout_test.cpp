@@ -236,6 +236,17 @@ TEST(WordLayout, FormattingMarksTheRightOptionWhenNothingElseDoes) {
   const GiftRead read = ReadWordLayout(ReadDocument(Docx(body), "t.docx", kLimit), "t.docx", true);
   ASSERT_EQ(read.problems.size(), 1u);
   EXPECT_EQ(Format(read.problems[0]), "t.docx: абзац 1 (вопрос 1): " + kNoMarkInDocument);
+  // Bold that marks the right option in half the questions or more names those it misses.
+  const std::string most = P("1. Сколько?") + "<w:p>" + TextRun("а) 1", "<w:b/>") + "</w:p>" + P("б) 2") +
+                           P("2. Где?") + P("а) тут") + P("б) там") + P("3. Кто?") + P("а) я") + "<w:p>" +
+                           TextRun("б) ты", "<w:b/>") + "</w:p>" + P("4. Когда?") + "<w:p>" +
+                           TextRun("а) сейчас", "<w:b/>") + "</w:p><w:p>" + TextRun("б) потом", "<w:b/>") + "</w:p>";
+  const GiftRead partly = ReadWordLayout(ReadDocument(Docx(most), "t.docx", kLimit), "t.docx", true);
+  std::vector<std::string> said;
+  for (const Diagnostic& problem : partly.problems) said.push_back(Format(problem));
+  EXPECT_EQ(said, (std::vector<std::string>{
+                      "t.docx: абзац 4 (вопрос 2): ни один вариант не выделен жирным, как в других вопросах",
+                      "t.docx: абзац 12 (вопрос 4): отмечены два варианта, а правильный один"}));
 }
 
 TEST(WordLayout, ATableRowPerQuestionWithTheLetterInItsLastCell) {
