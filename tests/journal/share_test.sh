@@ -63,9 +63,9 @@ signal_server() {
   for process in $(descendants "$server"); do kill "-$1" "$process" 2>/dev/null || true; done
   kill "-$1" -- "-$server" 2>/dev/null || true
 }
+# SIGKILL ends a stopped process too: the server is not let run on meanwhile.
 kill_server() {
   [ -n "$server" ] || return 0
-  signal_server CONT
   signal_server KILL
   wait "$server" 2>/dev/null || true
   server=
