@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "journal/run_observer.h"
 
+#include <algorithm>
+
 namespace quiz::journal {
 namespace {
 
@@ -75,7 +77,8 @@ std::optional<RunRecord> RunObserver::TakeRecord(Clock::time_point now) {
     record.attempts = run.attempts;
     if (run.triesOfCurrent > 0) record.attempts->push_back(run.triesOfCurrent);  // wrong tries, left there
   }
-  record.seconds = std::chrono::duration<double>(run.end.value_or(now) - run.start).count();
+  const double seconds = std::chrono::duration<double>(run.end.value_or(now) - run.start).count();
+  record.seconds = std::min(seconds, kLongestRunSeconds);
   record.finished = run.ending.has_value();
   return record;
 }

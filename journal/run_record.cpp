@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "engine/numbers.h"
 #include "files/printable_text.h"
 
 namespace quiz::journal {
@@ -98,8 +99,6 @@ class RecordReader {
   simdjson::dom::parser parser_;
 };
 
-constexpr double kSecondsOfADay = 86'400;
-
 // Days from 1970-01-01 to the day, by the proleptic Gregorian calendar.
 std::int64_t DaysSinceEpoch(int year, int month, int day) {
   const int y = year - (month <= 2);
@@ -115,7 +114,7 @@ std::optional<int> DigitsAt(std::string_view text, std::size_t at, std::size_t c
   if (at + count > text.size()) return std::nullopt;
   int value = 0;
   for (std::size_t i = at; i < at + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    if (!IsDigit(text[i])) return std::nullopt;
     value = value * 10 + (text[i] - '0');
   }
   return value;
@@ -154,7 +153,7 @@ std::optional<std::string> ResultProblem(const RunRecord& record) {
     const std::optional<int> due = GradeOfScore(*record.score);
     if (due && *due != *record.grade) return "оценка не та, что даёт балл";
   }
-  if (!(record.seconds >= 0 && record.seconds <= kSecondsOfADay)) return "время прогона не от 0 до суток";
+  if (!(record.seconds >= 0 && record.seconds <= kLongestRunSeconds)) return "время прогона не от 0 до суток";
   return std::nullopt;
 }
 

@@ -21,6 +21,10 @@
 
 namespace quiz::journal {
 
+// A run's time as a record holds it is at most a day: a window left open
+// over a weekend is recorded as a day, not refused by every later report.
+inline constexpr double kLongestRunSeconds = 86'400;
+
 struct RunRecord {
   std::string id;                      // a random UUID: the same record read twice counts once
   std::string time;                    // when the run ended or was abandoned, local ISO 8601 with offset
@@ -40,7 +44,7 @@ struct RunRecord {
   std::int32_t asked = 0;             // entries answered so far
   std::optional<double> score;        // exam: the engine's x, right x 100 / asked
   std::optional<std::int32_t> grade;  // exam: 5..2
-  double seconds = 0;                 // from the start of the run to its end
+  double seconds = 0;                 // from the start of the run to its end, at most kLongestRunSeconds
   std::string version;                // the program's version
   bool finished = false;              // false for a run abandoned midway
 

@@ -39,6 +39,20 @@ struct ObservedRun {
   Clock::time_point start = Clock::now();
 };
 
+// A window left open over a weekend: the run is recorded as a day long, a
+// time every report takes, not refused as damaged.
+TEST(RunObserver, ARunLeftOpenForDaysIsRecordedAsADay) {
+  ObservedRun run(Variant::Training, "1-3");
+  run.Press(1);
+  const std::optional<RunRecord> record = run.observer.TakeRecord(run.start + std::chrono::hours(72));
+  ASSERT_TRUE(record);
+  EXPECT_DOUBLE_EQ(record->seconds, kLongestRunSeconds);
+  RunRecord written = *record;  // as the writer completes it
+  written.id = "e0c5b6a2-2d8e-4a55-9f0e-0c4b0c1f7a11";
+  written.time = "2026-12-25T09:30:00+03:00";
+  EXPECT_EQ(ProblemOf(written), std::nullopt);  // a report takes it
+}
+
 TEST(RunObserver, RecordsAnExamAsTheEngineJudgedIt) {
   ObservedRun run(Variant::Exam, "1-3");
   for (const int option : {0, -1, 2, 2}) run.Press(option);  // а, none, в, в: right, wrong, right
