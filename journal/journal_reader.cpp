@@ -75,28 +75,14 @@ void ParseFile(FileDescriptor file, std::size_t size, FileRead& read) {
     return;
   }
   file.Close();
-  const std::string name = read.name.filename().string();
-  int number = 0;
-  for (std::size_t start = 0; start < bytes.size();) {
-    const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
-    const std::string_view line = std::string_view(bytes).substr(start, end - start);
-    start = end + 1;
-    ++number;
-    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
-    std::string reason;
-    std::optional<RunRecord> record = FromJsonLine(line, reason);
-    if (record && !IsFileOfRecord(name, *record)) {
-      reason = "запись компьютера «" + files::PrintableText(record->host, 40) + "» и пользователя «" +
-               files::PrintableText(record->user, 40) + "» в файле другого: не учтена";
-      record.reset();
-    }
-    if (record) {
-      read.records.push_back(std::move(*record));
-      read.lines.push_back(number);
-    } else {
-      read.damaged.push_back({read.Path(), number, std::move(reason)});
-    }
+  JournalLines lines = ReadJournalLines(bytes, read.name.filename().string(), 0);
+  if (!lines.damaged.empty()) {
+    const fs::path path = read.Path();
+    for (DamagedLine& damaged : lines.damaged) damaged.file = path;
   }
+  read.records = std::move(lines.records);
+  read.lines = std::move(lines.lines);
+  read.damaged = std::move(lines.damaged);
 }
 
 // Files handed from the walk to the readers, a few at a time, so that the
@@ -320,6 +306,32 @@ void TakeRecords(std::deque<FileRead>& reads, JournalsRead& read) {
 }
 
 }  // namespace
+
+JournalLines ReadJournalLines(std::string_view bytes, std::string_view name, int linesBefore) {
+  JournalLines read;
+  int number = linesBefore;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
+    const std::string_view line = bytes.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    std::string reason;
+    std::optional<RunRecord> record = FromJsonLine(line, reason);
+    if (record && !IsFileOfRecord(name, *record)) {
+      reason = "запись компьютера «" + files::PrintableText(record->host, 40) + "» и пользователя «" +
+               files::PrintableText(record->user, 40) + "» в файле другого: не учтена";
+      record.reset();
+    }
+    if (record) {
+      read.records.push_back(std::move(*record));
+      read.lines.push_back(number);
+    } else {
+      read.damaged.push_back({{}, number, std::move(reason)});
+    }
+  }
+  return read;
+}
 
 bool IsFileOfRecord(std::string_view fileName, const RunRecord& record) {
   // "<host>-<user>-<writer>.jsonl", or "<host>-<user>.jsonl" as earlier versions named it.

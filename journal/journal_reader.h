@@ -55,6 +55,17 @@ struct JournalsRead {
 
 JournalsRead ReadJournals(std::span<const std::filesystem::path> paths);
 
+// The records of a journal file's lines, each checked as ReadJournals
+// checks it, `name` the file's name without its folder; the lines numbered
+// on from linesBefore, so that a reader that follows a growing file names
+// the same lines. The damaged lines' file is left for the caller to name.
+struct JournalLines {
+  std::vector<RunRecord> records;
+  std::vector<int> lines;  // of each record
+  std::vector<DamagedLine> damaged;
+};
+JournalLines ReadJournalLines(std::string_view bytes, std::string_view name, int linesBefore);
+
 // Why a report may not be written at target, in Russian; nothing when it
 // may. Never onto a journal file read nor into a folder read (however the
 // path leads there, links included), and never under a name that a

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "journal/journal_follower.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <system_error>
+
+#include "files/file_errors.h"
+#include "journal/run_record.h"
+
+namespace quiz::journal {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsJournalName(const fs::path& path) {
+  const std::string name = path.filename().string();
+  return name.size() > 6 && name.ends_with(".jsonl");
+}
+
+// Reads from offset to the end as it is now; an errno on failure.
+int ReadFrom(int file, std::uint64_t offset, std::uint64_t size, std::string& bytes) {
+  bytes.resize(size);
+  std::uint64_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(file, bytes.data() + done, size - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) break;
+    done += static_cast<std::uint64_t>(got);
+  }
+  bytes.resize(done);
+  return 0;
+}
+
+}  // namespace
+
+JournalsRead JournalFollower::Look() {
+  JournalsRead found;
+  std::error_code error;
+  fs::recursive_directory_iterator walk(folder_, fs::directory_options::none, error);
+  if (error) {
+    found.unreadable.push_back({folder_, files::RussianErrorText(error.value())});
+    return found;
+  }
+  for (const fs::recursive_directory_iterator end; walk != end; walk.increment(error)) {
+    if (error) {
+      found.unreadable.push_back({walk->path(), files::RussianErrorText(error.value())});
+      error.clear();
+      continue;
+    }
+    // A link is not followed, as the writer never writes through one.
+    if (walk->is_symlink(error) || !walk->is_regular_file(error) || !IsJournalName(walk->path())) continue;
+    Follow(walk->path(), found);
+  }
+  return found;
+}
+
+void JournalFollower::Follow(const fs::path& path, JournalsRead& found) {
+  const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+  struct stat status {};
+  if (file < 0 || ::fstat(file, &status) != 0) {
+    found.unreadable.push_back({path, files::RussianErrorText(errno)});
+    if (file >= 0) ::close(file);
+    return;
+  }
+  Followed& followed = files_[path];
+  const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  if (identity != followed.identity || size < followed.offset) followed = {identity, 0, 0};
+  if (size == followed.offset) {
+    ::close(file);
+    return;
+  }
+  std::string bytes;
+  const int failed = ReadFrom(file, followed.offset, size - followed.offset, bytes);
+  ::close(file);
+  if (failed != 0) {
+    found.unreadable.push_back({path, files::RussianErrorText(failed)});
+    return;
+  }
+  bytesRead_ += bytes.size();
+  const std::size_t whole = bytes.rfind('\n');
+  if (whole == std::string::npos) return;  // not one line ended yet
+  bytes.resize(whole + 1);
+  followed.offset += bytes.size();
+  JournalLines lines = ReadJournalLines(bytes, path.filename().string(), followed.lines);
+  for (DamagedLine& damaged : lines.damaged) damaged.file = path;
+  followed.lines += static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n'));
+  Take(std::move(lines), path, found);
+}
+
+// Every record once, as ReadJournals takes them: an exact copy is passed
+// over, a different record under a known id is a conflict.
+void JournalFollower::Take(JournalLines lines, const fs::path& file, JournalsRead& found) {
+  std::ranges::move(lines.damaged, std::back_inserter(found.damaged));
+  for (std::size_t i = 0; i < lines.records.size(); ++i) {
+    RunRecord& record = lines.records[i];
+    const std::size_t content = std::hash<std::string>{}(ToJsonLine(record));
+    const auto [known, added] = seen_.try_emplace(record.id, content);
+    if (added) {
+      found.records.push_back(std::move(record));
+    } else if (known->second != content) {
+      found.damaged.push_back({file, lines.lines[i], "запись с тем же id, что уже прочитана, но другая: взята та"});
+    }
+  }
+}
+
+}  // namespace quiz::journal

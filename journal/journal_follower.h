@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Keeping up with a class in progress: the journals of a folder read once,
+// then at each look only the bytes appended to each file since, so that a
+// page over a share where no change notification reaches stays current
+// without reading the whole journal again. A line not yet ended is left
+// for the next look, as its writer may still be writing it; a file that
+// shrank or was replaced is read again from its start, and what it holds
+// that was already read counts once.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "journal/journal_reader.h"
+
+namespace quiz::journal {
+
+class JournalFollower {
+ public:
+  explicit JournalFollower(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  // What was added since the last look: new records (each once, a
+  // different record under a known id a conflict), damaged lines and what
+  // could not be read. The first look reads everything.
+  JournalsRead Look();
+
+  // The bytes read at the looks so far, for the tests that hold it to
+  // reading only what was appended.
+  std::uint64_t BytesRead() const { return bytesRead_; }
+
+ private:
+  struct Followed {
+    FileIdentity identity;
+    std::uint64_t offset = 0;  // just past the last whole line read
+    int lines = 0;             // the lines read so far
+  };
+  void Follow(const std::filesystem::path& file, JournalsRead& found);
+  void Take(JournalLines lines, const std::filesystem::path& file, JournalsRead& found);
+
+  std::filesystem::path folder_;
+  std::map<std::filesystem::path, Followed> files_;
+  std::unordered_map<std::string, std::size_t> seen_;  // id -> hash of the record's line
+  std::uint64_t bytesRead_ = 0;
+};
+
+}  // namespace quiz::journal
