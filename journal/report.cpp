@@ -96,12 +96,14 @@ std::string RussianDate(std::string_view isoDate) {
          std::string(isoDate.substr(0, 4));
 }
 
+bool ReportKeeps(const ReportFilter& filter, const RunRecord& record) {
+  const std::string_view date = std::string_view(record.time).substr(0, 10);
+  return !((filter.testId && record.testId != *filter.testId) || (filter.since && date < *filter.since) ||
+           (filter.until && date > *filter.until));
+}
+
 std::vector<RunRecord> RunsOfReport(std::vector<RunRecord> records, const ReportFilter& filter) {
-  std::erase_if(records, [&filter](const RunRecord& record) {
-    const std::string_view date = std::string_view(record.time).substr(0, 10);
-    return (filter.testId && record.testId != *filter.testId) || (filter.since && date < *filter.since) ||
-           (filter.until && date > *filter.until);
-  });
+  std::erase_if(records, [&filter](const RunRecord& record) { return !ReportKeeps(filter, record); });
   // Read records have real times; the moment is taken once a record, and
   // the records are put in order where they stand, never copied.
   std::vector<std::pair<double, std::size_t>> order;

@@ -32,6 +32,9 @@ std::optional<std::string> DateOfFilter(const std::string& text);
 // "25.12.2026" of "2026-12-25".
 std::string RussianDate(std::string_view isoDate);
 
+// Whether a report with the filter shows the run.
+bool ReportKeeps(const ReportFilter& filter, const RunRecord& record);
+
 // The runs a report shows: those the filter keeps, taken over rather than
 // copied, earliest first (runs of one moment in the order read).
 std::vector<RunRecord> RunsOfReport(std::vector<RunRecord> records, const ReportFilter& filter);

@@ -23,6 +23,12 @@ std::optional<QString> ToolkitTeacherDialogs::ChooseFile(const FileQuestion& que
   return dialog.selectedFiles().front();
 }
 
+std::optional<QString> ToolkitTeacherDialogs::ChooseFolder(const QString& title, const QString& start) {
+  const QString chosen = QFileDialog::getExistingDirectory(parent_, title, start, QFileDialog::DontUseNativeDialog);
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen;
+}
+
 void ToolkitTeacherDialogs::ShowError(const QString& title, const QString& text) {
   QMessageBox::critical(parent_, title, text);
 }

@@ -27,6 +27,7 @@ class TeacherDialogs {
   virtual ~TeacherDialogs() = default;
   // The full path chosen, or nothing when the dialog was cancelled.
   virtual std::optional<QString> ChooseFile(const FileQuestion& question) = 0;
+  virtual std::optional<QString> ChooseFolder(const QString& title, const QString& start) = 0;
   virtual void ShowError(const QString& title, const QString& text) = 0;
   virtual void ShowMessage(const QString& title, const QString& text) = 0;
   // A question answered "Да" or "Нет".
@@ -39,6 +40,7 @@ class ToolkitTeacherDialogs : public TeacherDialogs {
  public:
   explicit ToolkitTeacherDialogs(QWidget* parent) : parent_(parent) {}
   std::optional<QString> ChooseFile(const FileQuestion& question) override;
+  std::optional<QString> ChooseFolder(const QString& title, const QString& start) override;
   void ShowError(const QString& title, const QString& text) override;
   void ShowMessage(const QString& title, const QString& text) override;
   bool Confirm(const QString& title, const QString& text) override;

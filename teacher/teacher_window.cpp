@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
 #include <QShortcut>
 #include <QSplitter>
@@ -20,6 +21,7 @@
 #include "authoring/source_file.h"
 #include "authoring/test_export.h"
 #include "authoring/test_pair.h"
+#include "teacher/teacher_settings.h"
 #include "teacher/unicode_text.h"
 
 namespace quiz::teacher {
@@ -132,8 +134,12 @@ TeacherWindow::TeacherWindow(TeacherDialogs& dialogs, Launcher launcher, QWidget
   auto* layout = new QVBoxLayout(this);
   openButton = new QPushButton(QStringLiteral("Открыть…"), this);
   openButton->setAccessibleName(QStringLiteral("Открыть…"));
+  recentButton = new QPushButton(QStringLiteral("Недавние"), this);
+  recentButton->setAccessibleName(QStringLiteral("Недавние"));
+  recentButton->setMenu(new QMenu(recentButton));
   auto* top = new QHBoxLayout;
   top->addWidget(openButton);
+  top->addWidget(recentButton);
   top->addStretch();
   layout->addLayout(top);
   tabs = new QTabWidget(this);
@@ -141,8 +147,15 @@ TeacherWindow::TeacherWindow(TeacherDialogs& dialogs, Launcher launcher, QWidget
   auto* testPage = new QWidget(tabs);
   BuildTestPage(*testPage);
   tabs->addTab(testPage, QStringLiteral("Тест"));
-  resultsPage = new QWidget(tabs);
+  resultsPage = new ResultsPage(dialogs_, tabs);
   tabs->addTab(resultsPage, QStringLiteral("Результаты"));
+  // The journal is read when the page is first shown, not at every start.
+  connect(tabs, &QTabWidget::currentChanged, this, [this](int page) {
+    if (tabs->widget(page) == resultsPage && resultsPage->folderField->text().isEmpty()) {
+      resultsPage->OpenFolder(JournalFolderSetting());
+    }
+  });
+  UpdateRecentFiles();
   checkPause_.setSingleShot(true);
   checkPause_.setInterval(400);
   checks_.setMaxThreadCount(2);
@@ -253,6 +266,15 @@ void TeacherWindow::ConnectActions() {
   connect(problemsView, &QAbstractItemView::doubleClicked, this, &TeacherWindow::JumpToProblem);
 }
 
+void TeacherWindow::UpdateRecentFiles() {
+  QMenu* menu = recentButton->menu();
+  menu->clear();
+  for (const QString& file : RecentFiles()) {
+    menu->addAction(file, this, [this, file] { OpenFile(file); });
+  }
+  recentButton->setEnabled(!menu->isEmpty());
+}
+
 void TeacherWindow::UpdateTitle() {
   const QString name = kind_ == Kind::None ? QString() : TextFromPath(path_.filename());
   setWindowTitle(TitleOf(name, kind_ == Kind::TextSource && sourceText->document()->isModified()));
@@ -346,6 +368,8 @@ bool TeacherWindow::OpenFile(const QString& path) {
     ShowResult(result);
   }
   UpdateTitle();
+  RememberRecentFile(TextFromPath(file));
+  UpdateRecentFiles();
   return true;
 }
 

@@ -33,6 +33,7 @@
 #include "authoring/question.h"
 #include "authoring/source_text.h"
 #include "teacher/line_numbered_editor.h"
+#include "teacher/results_page.h"
 #include "teacher/rows_model.h"
 #include "teacher/teacher_dialogs.h"
 
@@ -90,7 +91,8 @@ class TeacherWindow : public QWidget {
   QPushButton* saveTextButton;
   QPushButton* tryButton;
   QPushButton* exportButton;
-  QWidget* resultsPage;
+  ResultsPage* resultsPage;
+  QPushButton* recentButton;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -101,6 +103,7 @@ class TeacherWindow : public QWidget {
   void BuildTestPage(QWidget& page);
   void ConnectActions();
   void UpdateTitle();
+  void UpdateRecentFiles();
   bool MayDropEdits();
   void StartCheck();
   void ApplyCheck(int generation, CheckResult result);

@@ -7,29 +7,10 @@
 #include "window/text_codec.h"
 
 namespace quiz::window {
-namespace {
-
-// A folder of an XDG variable, or `otherwise` when unset or empty.
-QStringList XdgFolders(const char* variable, const QString& otherwise) {
-  const QString value = qEnvironmentVariable(variable);
-  QStringList folders;
-  for (const QString& folder : (value.isEmpty() ? otherwise : value).split(u':', Qt::SkipEmptyParts)) {
-    if (QDir::isAbsolutePath(folder)) folders.push_back(folder);
-  }
-  return folders;
-}
-
-}  // namespace
 
 QStringList SettingsFilePaths() {
-  QStringList folders = XdgFolders("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
-  if (folders.isEmpty()) folders.push_back(QDir::homePath() + QStringLiteral("/.config"));
-  folders = folders.mid(0, 1) + XdgFolders("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
   QStringList files;
-  for (const QString& folder : folders) {
-    files.push_back(
-        QDir(folder).filePath(QLatin1String(kSettingsFolderName) + u'/' + QLatin1String(kSettingsFileName)));
-  }
+  for (const std::filesystem::path& file : files::SettingsFilePaths()) files.push_back(TextFromPath(file));
   return files;
 }
 

@@ -11,15 +11,16 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "files/settings_files.h"
 #include "window/form_settings.h"
 #include "window/program_window.h"
 
 namespace quiz::window {
 
 // training-exam/training-exam.conf, in the user's folder and in each of the
-// system's.
-inline constexpr char kSettingsFolderName[] = "training-exam";
-inline constexpr char kSettingsFileName[] = "training-exam.conf";
+// system's: the files the teacher's window reads too.
+using files::kSettingsFileName;
+using files::kSettingsFolderName;
 
 // The files in the order they are read: $XDG_CONFIG_HOME (~/.config when
 // unset), then each folder of $XDG_CONFIG_DIRS (/etc/xdg when unset); a

@@ -12,7 +12,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QProcess>
 #include <QSemaphore>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QtTest>
@@ -23,6 +27,7 @@
 
 #include "authoring/check.h"
 #include "engine/windows1251.h"
+#include "teacher/results_page.h"
 
 using quiz::teacher::FileChoice;
 using quiz::teacher::FileQuestion;
@@ -39,6 +44,7 @@ class ScriptedDialogs : public quiz::teacher::TeacherDialogs {
     answers.pop_front();
     return answer;
   }
+  std::optional<QString> ChooseFolder(const QString&, const QString&) override { return folder; }
   void ShowError(const QString&, const QString& text) override { errors.push_back(text); }
   void ShowMessage(const QString&, const QString& text) override { messages.push_back(text); }
   bool Confirm(const QString&, const QString& text) override {
@@ -50,6 +56,7 @@ class ScriptedDialogs : public quiz::teacher::TeacherDialogs {
   std::vector<FileQuestion> asked;
   QStringList errors, messages, confirmations;
   bool confirm = false;
+  std::optional<QString> folder;
 };
 
 struct Launched {
@@ -141,8 +148,34 @@ constexpr std::string_view kTwoErrors =
 class TeacherWindowTest : public QObject {
   Q_OBJECT
 
+  QTemporaryDir home_;
+
+  // The sample class's journal, copied so that a test may add to it.
+  static QString CopyOfSampleJournal(const QTemporaryDir& folder) {
+    const QString copy = folder.filePath(QStringLiteral("journal"));
+    std::filesystem::copy(QUIZ_EXAMPLES_DIR "/journal", copy.toStdString());
+    return copy;
+  }
+
+  static void SetLabSetting(const QString& key, const QString& value) {
+    const QString file = qEnvironmentVariable("XDG_CONFIG_DIRS") + QStringLiteral("/training-exam/training-exam.conf");
+    QSettings(file, QSettings::IniFormat).setValue(key, value);
+  }
+
+  static int Column(const QString& heading, QAbstractItemModel* model) {
+    for (int column = 0; column < model->columnCount(); ++column) {
+      if (model->headerData(column, Qt::Horizontal).toString() == heading) return column;
+    }
+    return -1;
+  }
+
  private slots:
   void initTestCase() {
+    // The settings files and this computer's journal are the test's own.
+    QVERIFY(home_.isValid());
+    qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_CONFIG_DIRS", home_.filePath(QStringLiteral("system")).toUtf8());
+    qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8());
     // Accessibility on before the first widget, as under a screen reader.
     QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
     QVERIFY(QAccessible::isActive());
@@ -416,6 +449,132 @@ class TeacherWindowTest : public QObject {
     QTest::mouseClick(w.window.exportButton, Qt::LeftButton);
     QVERIFY(ReadFile(gift).find("=Волга") != std::string::npos);
     QVERIFY(w.dialogs.errors.isEmpty());
+  }
+
+  // The page opens the lab's journal folder by itself; the one the teacher
+  // chooses is remembered and wins the next time.
+  void theResultsPageOpensTheLabsJournalAndRemembersTheChosenOne() {
+    QTemporaryDir folder;
+    const QString lab = CopyOfSampleJournal(folder);
+    SetLabSetting(QStringLiteral("journal/folder"), lab);
+    {
+      Window w;
+      w.window.tabs->setCurrentWidget(w.window.resultsPage);
+      QCOMPARE(w.window.resultsPage->folderField->text(), lab);
+      QCOMPARE(ReadTable(w.window.resultsPage->runsView).size(), 24);
+      const QString chosen = folder.filePath(QStringLiteral("other"));
+      QDir().mkpath(chosen);
+      w.dialogs.folder = chosen;
+      QTest::mouseClick(w.window.resultsPage->chooseFolderButton, Qt::LeftButton);
+      QCOMPARE(ReadTable(w.window.resultsPage->runsView).size(), 0);
+    }
+    Window again;
+    again.window.tabs->setCurrentWidget(again.window.resultsPage);
+    QCOMPARE(again.window.resultsPage->folderField->text(), folder.filePath(QStringLiteral("other")));
+    SetLabSetting(QStringLiteral("journal/folder"), QString());
+    QSettings(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/training-exam/training-exam.conf"),
+              QSettings::IniFormat)
+        .remove(QStringLiteral("teacher/journalFolder"));
+  }
+
+  // The runs as quiztool results reports them: the columns, the counts,
+  // sorting by a header, each filter, a run's answers, the questions and
+  // the grades, and a record appended while the page is open.
+  void theResultsPageShowsFiltersAndSortsTheRuns() {
+    QTemporaryDir folder;
+    const QString journal = CopyOfSampleJournal(folder);
+    Window w;
+    quiz::teacher::ResultsPage& page = *w.window.resultsPage;
+    w.window.tabs->setCurrentWidget(&page);
+    page.OpenFolder(journal);
+    QAbstractItemModel* model = page.runsView->model();
+    QStringList headings;
+    for (int column = 0; column < model->columnCount(); ++column) {
+      headings.push_back(model->headerData(column, Qt::Horizontal).toString());
+    }
+    QCOMPARE(headings, (QStringList{"Дата", "Ученик", "Компьютер", "Программа", "Тест", "Задано", "Верно", "Балл",
+                                    "Оценка", "Время", "Закончен"}));
+    QCOMPARE(ReadTable(page.runsView).size(), 24);
+    QCOMPARE(NameOf(page.gradesLabel), QStringLiteral("Оценки: «5» — 4, «4» — 4, «3» — 5, «2» — 2"));
+    QVERIFY(NameOf(page.problemsLabel).isEmpty());
+
+    // A click on a header sorts by it, a second reverses.
+    const int score = Column(QStringLiteral("Балл"), model);
+    QHeaderView* header = page.runsView->horizontalHeader();
+    const QPoint atScore(header->sectionViewportPosition(score) + 5, 5);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, atScore);
+    const auto scoreAt = [&](int row) { return model->index(row, score).data().toString(); };
+    const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, atScore);
+    QVERIFY(header->sortIndicatorOrder() != (ascending ? Qt::AscendingOrder : Qt::DescendingOrder));
+    const QString highest = header->sortIndicatorOrder() == Qt::DescendingOrder ? scoreAt(0) : scoreAt(23);
+    QCOMPARE(highest, QStringLiteral("100,0"));
+
+    // Each filter, by keys into its field.
+    page.studentField->setFocus();
+    TypeText(page.studentField, QStringLiteral("иванов"));
+    QCOMPARE(ReadTable(page.runsView).size(), 3);
+    page.studentField->clear();
+    page.sinceField->setFocus();
+    TypeText(page.sinceField, QStringLiteral("22.12.2026"));
+    QCOMPARE(ReadTable(page.runsView).size(), 16);
+    page.untilField->setFocus();
+    TypeText(page.untilField, QStringLiteral("21.12.2026"));
+    QCOMPARE(ReadTable(page.runsView).size(), 0);
+    page.sinceField->clear();
+    page.untilField->clear();
+    QCOMPARE(page.testFilter->itemText(0), QStringLiteral("Все тесты"));
+    QCOMPARE(page.testFilter->itemText(1), QStringLiteral("geography.key"));
+    page.testFilter->setCurrentIndex(1);
+    QCOMPARE(ReadTable(page.runsView).size(), 24);
+
+    // The questions of the chosen test, hardest first, with their shares as text.
+    const QList<QStringList> questions = ReadTable(page.questionsView);
+    QCOMPARE(questions.size(), 12);
+    const auto share = [](const QStringList& row) { return row[1].chopped(2).toDouble(); };
+    for (int i = 1; i < questions.size(); ++i) QVERIFY(share(questions[i - 1]) <= share(questions[i]));
+    QVERIFY(questions[0][1].endsWith(QStringLiteral(" %")));
+
+    // A run's answers, question by question.
+    page.runsView->setFocus();
+    page.runsView->setCurrentIndex(model->index(0, 0));
+    QTest::keyClick(page.runsView, Qt::Key_Return);
+    QVERIFY(page.answersView->toPlainText().contains(QStringLiteral("Вопрос №")));
+
+    // A record appended by a student's computer appears by itself; a torn line is named.
+    page.SetRefreshInterval(20);
+    const QString file = QDir(journal).entryInfoList({QStringLiteral("*.jsonl")}).front().filePath();
+    std::string first = ReadFile(file);
+    first = first.substr(0, first.find('\n'));
+    const std::string id = "\"id\":\"";
+    const std::size_t at = first.find(id) + id.size();
+    first.replace(at, 8, "00000000");
+    std::ofstream(file.toStdString(), std::ios::app) << first << "\n{torn\n";
+    QTRY_COMPARE(ReadTable(page.runsView).size(), 25);
+    QVERIFY2(NameOf(page.problemsLabel).startsWith(QStringLiteral("1 строка журнала не учтена")),
+             qPrintable(NameOf(page.problemsLabel)));
+  }
+
+  // The report is the file quiztool results writes for the same filters.
+  void theReportIsTheOneQuiztoolWrites() {
+    QTemporaryDir folder;
+    const QString journal = CopyOfSampleJournal(folder);
+    Window w;
+    quiz::teacher::ResultsPage& page = *w.window.resultsPage;
+    page.OpenFolder(journal);
+    TypeText(page.sinceField, QStringLiteral("22.12.2026"));
+    const QString saved = folder.filePath(QStringLiteral("отчёт.csv"));
+    w.dialogs.answers.push_back(saved);
+    QTest::mouseClick(page.saveReportButton, Qt::LeftButton);
+    QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join(u'\n')));
+    const QString expected = folder.filePath(QStringLiteral("quiztool.csv"));
+    QProcess quiztool;
+    quiztool.start(QStringLiteral(QUIZTOOL),
+                   {QStringLiteral("results"), QStringLiteral("--since"), QStringLiteral("22.12.2026"),
+                    QStringLiteral("--csv"), expected, journal});
+    QVERIFY(quiztool.waitForFinished());
+    QCOMPARE(ReadFile(saved), ReadFile(expected));
+    QVERIFY(ReadFile(saved).size() > 100);
   }
 };
 

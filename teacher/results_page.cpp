@@ -1,0 +1,336 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "teacher/results_page.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "authoring/russian_plural.h"
+#include "journal/report.h"
+#include "quiztool/commands.h"
+#include "teacher/teacher_settings.h"
+#include "teacher/unicode_text.h"
+
+namespace quiz::teacher {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kShownProblems = 5;
+constexpr authoring::NounForms kDamagedWords{"строка журнала не учтена", "строки журнала не учтены",
+                                             "строк журнала не учтено"};
+constexpr authoring::NounForms kUnreadableWords{"файл или папка не прочитаны", "файла или папки не прочитаны",
+                                                "файлов или папок не прочитано"};
+
+QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// The share of right answers as a bar, its number written beside it, so
+// that the number is read as the cell's text.
+class BarDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QString text = index.data().toString();
+    const double percent = QString(text).remove(QStringLiteral(" %")).replace(u',', u'.').toDouble();
+    QRect bar = option.rect.adjusted(2, 4, -2, -4);
+    bar.setWidth(static_cast<int>(bar.width() * 0.6 * percent / 100));
+    painter->fillRect(bar, option.palette.color(QPalette::Highlight));
+    QRect label = option.rect.adjusted(static_cast<int>(option.rect.width() * 0.6) + 6, 0, 0, 0);
+    painter->setPen(option.palette.color(QPalette::Text));
+    painter->drawText(label, Qt::AlignVCenter | Qt::AlignLeft, text);
+  }
+};
+
+QLineEdit* Field(const QString& name, QWidget* parent) {
+  auto* field = new QLineEdit(parent);
+  field->setAccessibleName(name);
+  return field;
+}
+
+QString Percent(double value) { return QString::number(value, 'f', 0) + QStringLiteral(" %"); }
+
+}  // namespace
+
+ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
+  folderField = Field(QStringLiteral("Папка журнала"), this);
+  chooseFolderButton = new QPushButton(QStringLiteral("Выбрать…"), this);
+  testFilter = new QComboBox(this);
+  sinceField = Field(QStringLiteral("С"), this);
+  untilField = Field(QStringLiteral("По"), this);
+  sinceField->setPlaceholderText(QStringLiteral("ДД.ММ.ГГГГ"));
+  untilField->setPlaceholderText(QStringLiteral("ДД.ММ.ГГГГ"));
+  studentField = Field(QStringLiteral("Ученик"), this);
+  runs = new RunsModel(this);
+  runsView = new QTableView(this);
+  runsView->setModel(runs);
+  runsView->setAccessibleName(QStringLiteral("Прогоны"));
+  runsView->setSortingEnabled(true);
+  runsView->sortByColumn(0, Qt::AscendingOrder);
+  runsView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  runsView->setSelectionMode(QAbstractItemView::SingleSelection);
+  runsView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  runsView->setTabKeyNavigation(false);
+  runsView->verticalHeader()->hide();
+  runsView->verticalHeader()->setDefaultSectionSize(runsView->fontMetrics().height() + 6);
+  runsView->horizontalHeader()->setStretchLastSection(true);
+  problemsLabel = new QLabel(this);
+  problemsLabel->setWordWrap(true);
+  problemsLabel->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+  answersView = new QPlainTextEdit(this);
+  answersView->setReadOnly(true);
+  answersView->setAccessibleName(QStringLiteral("Ответы прогона"));
+  questionStats_ = new RowsModel({QStringLiteral("Вопрос"), QStringLiteral("Верно"), QStringLiteral("Чаще неверный"),
+                                  QStringLiteral("Начало текста")},
+                                 this);
+  questionsView = new QTableView(this);
+  questionsView->setModel(questionStats_);
+  questionsView->setAccessibleName(QStringLiteral("По вопросам"));
+  questionsView->setItemDelegateForColumn(1, new BarDelegate(questionsView));
+  questionsView->setColumnWidth(1, 180);
+  questionsView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  questionsView->setTabKeyNavigation(false);
+  questionsView->verticalHeader()->hide();
+  questionsView->horizontalHeader()->setStretchLastSection(true);
+  gradesLabel = new QLabel(this);
+  gradesLabel->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
+  saveReportButton = new QPushButton(QStringLiteral("Сохранить отчёт…"), this);
+  for (QPushButton* button : {chooseFolderButton, saveReportButton}) button->setAccessibleName(button->text());
+
+  auto* folderRow = new QHBoxLayout;
+  auto* folderCaption = new QLabel(QStringLiteral("&Папка журнала:"), this);
+  folderCaption->setBuddy(folderField);
+  folderRow->addWidget(folderCaption);
+  folderRow->addWidget(folderField, 1);
+  folderRow->addWidget(chooseFolderButton);
+
+  auto* filters = new QHBoxLayout;
+  const auto add = [this, filters](const QString& caption, QWidget* field, int stretch) {
+    auto* label = new QLabel(caption, this);
+    label->setBuddy(field);
+    filters->addWidget(label);
+    filters->addWidget(field, stretch);
+  };
+  add(QStringLiteral("&Тест:"), testFilter, 2);
+  add(QStringLiteral("&С:"), sinceField, 1);
+  add(QStringLiteral("П&о:"), untilField, 1);
+  add(QStringLiteral("&Ученик:"), studentField, 2);
+
+  auto* lower = new QSplitter(this);
+  auto* answersBox = new QWidget(lower);
+  auto* answersLayout = new QVBoxLayout(answersBox);
+  answersLayout->setContentsMargins(0, 0, 0, 0);
+  auto* answersCaption = new QLabel(QStringLiteral("О&тветы прогона:"), answersBox);
+  answersCaption->setBuddy(answersView);
+  answersLayout->addWidget(answersCaption);
+  answersLayout->addWidget(answersView);
+  auto* statsBox = new QWidget(lower);
+  auto* statsLayout = new QVBoxLayout(statsBox);
+  statsLayout->setContentsMargins(0, 0, 0, 0);
+  auto* statsCaption = new QLabel(QStringLiteral("По &вопросам:"), statsBox);
+  statsCaption->setBuddy(questionsView);
+  statsLayout->addWidget(statsCaption);
+  statsLayout->addWidget(questionsView);
+  statsLayout->addWidget(gradesLabel);
+  lower->addWidget(answersBox);
+  lower->addWidget(statsBox);
+
+  auto* runsCaption = new QLabel(QStringLiteral("П&рогоны:"), this);
+  runsCaption->setBuddy(runsView);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(folderRow);
+  layout->addLayout(filters);
+  layout->addWidget(runsCaption);
+  layout->addWidget(runsView, 3);
+  layout->addWidget(problemsLabel);
+  layout->addWidget(lower, 2);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(saveReportButton);
+  buttons->addStretch();
+  layout->addLayout(buttons);
+
+  connect(chooseFolderButton, &QPushButton::clicked, this, &ResultsPage::ChooseFolder);
+  connect(folderField, &QLineEdit::editingFinished, this, [this] {
+    if (folderField->isModified()) OpenFolder(folderField->text());
+    folderField->setModified(false);
+  });
+  connect(testFilter, &QComboBox::currentIndexChanged, this, &ResultsPage::ApplyFilter);
+  for (QLineEdit* field : {sinceField, untilField, studentField}) {
+    connect(field, &QLineEdit::textChanged, this, &ResultsPage::ApplyFilter);
+  }
+  connect(runsView, &QAbstractItemView::activated, this, &ResultsPage::ShowRun);
+  connect(runsView->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &ResultsPage::ShowRun);
+  connect(saveReportButton, &QPushButton::clicked, this, &ResultsPage::SaveReport);
+  connect(&refresh_, &QTimer::timeout, this, &ResultsPage::Refresh);
+  refresh_.setInterval(3000);
+}
+
+void ResultsPage::ChooseFolder() {
+  const std::optional<QString> chosen = dialogs_.ChooseFolder(QStringLiteral("Папка журнала"), folderField->text());
+  if (!chosen) return;
+  RememberJournalFolder(*chosen);
+  OpenFolder(*chosen);
+}
+
+void ResultsPage::OpenFolder(const QString& folder) {
+  folderField->setText(folder);
+  follower_ = std::make_unique<journal::JournalFollower>(PathFromText(folder));
+  damaged_.clear();
+  unreadable_.clear();
+  runs->Clear();
+  answersView->clear();
+  TakeIn(follower_->Look());
+  refresh_.start();
+}
+
+void ResultsPage::Refresh() {
+  if (follower_) TakeIn(follower_->Look());
+}
+
+void ResultsPage::TakeIn(journal::JournalsRead read) {
+  std::ranges::move(read.damaged, std::back_inserter(damaged_));
+  std::ranges::move(read.unreadable, std::back_inserter(unreadable_));
+  const bool added = !read.records.empty();
+  if (added) runs->Add(std::move(read.records));
+  if (added || follower_ == nullptr) UpdateTests();
+  if (added) UpdateStatistics();
+  ShowProblems();
+}
+
+// "Все тесты", then each test by its file name, with its folder where two
+// tests share a name.
+void ResultsPage::UpdateTests() {
+  std::map<std::string, std::string> pathOfId;
+  for (const journal::RunRecord& record : runs->AllRuns()) pathOfId.try_emplace(record.testId, record.test);
+  std::map<std::string, int> namesake;
+  for (const auto& [id, path] : pathOfId) ++namesake[journal::TestTitleOf(path)];
+  const QString current = testFilter->currentData().toString();
+  const QSignalBlocker quiet(testFilter);
+  testFilter->clear();
+  testFilter->addItem(QStringLiteral("Все тесты"), QString());
+  for (const auto& [id, path] : pathOfId) {
+    const std::string title = journal::TestTitleOf(path);
+    QString shown = Text(title);
+    if (namesake[title] > 1) shown += QStringLiteral(" (") + Text(fs::path(path).parent_path().string()) + u')';
+    testFilter->addItem(shown, Text(id));
+    testFilter->setItemData(testFilter->count() - 1, Text(path), Qt::UserRole + 1);
+  }
+  testFilter->setCurrentIndex(std::max(0, testFilter->findData(current)));
+}
+
+void ResultsPage::ApplyFilter() {
+  journal::ReportFilter filter;
+  if (const QString id = testFilter->currentData().toString(); !id.isEmpty()) filter.testId = id.toStdString();
+  // A date not yet whole sets no limit, so that typing one never hides the runs midway.
+  filter.since = journal::DateOfFilter(sinceField->text().trimmed().toStdString());
+  filter.until = journal::DateOfFilter(untilField->text().trimmed().toStdString());
+  runs->Filter(filter, studentField->text().trimmed());
+  answersView->clear();
+  UpdateStatistics();
+}
+
+void ResultsPage::UpdateStatistics() {
+  const std::vector<journal::RunRecord> shown = runs->ShownRuns();
+  const journal::Summary summary = journal::Summarise(shown);
+  gradesLabel->setText(QStringLiteral("Оценки: «5» — %1, «4» — %2, «3» — %3, «2» — %4")
+                           .arg(summary.grades[3])
+                           .arg(summary.grades[2])
+                           .arg(summary.grades[1])
+                           .arg(summary.grades[0]));
+  std::vector<QStringList> rows;
+  if (!testFilter->currentData().toString().isEmpty()) {
+    const std::vector<fs::path> folders = {
+        fs::path(testFilter->currentData(Qt::UserRole + 1).toString().toStdString()).parent_path()};
+    const std::vector<journal::TestQuestions> tests = journal::QuestionsByTest(shown, folders);
+    if (!tests.empty()) {
+      std::vector<journal::QuestionStats> questions =
+          tests.front().exam.empty() ? tests.front().training : tests.front().exam;
+      std::ranges::stable_sort(questions, {}, &journal::QuestionStats::PercentRight);
+      for (const journal::QuestionStats& question : questions) {
+        rows.push_back({QString::number(question.number), Percent(question.PercentRight()),
+                        Text(question.commonWrong.value_or("")), Text(question.text)});
+      }
+    }
+  }
+  questionStats_->SetRows(std::move(rows));
+}
+
+void ResultsPage::ShowRun(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  const journal::RunRecord& run = runs->RunAt(index.row());
+  QString text = Text(journal::WhoOf(run)) + QStringLiteral(", ") + Text(journal::TestTitleOf(run.test)) +
+                 QStringLiteral(", ") + Text(journal::DateTimeOf(run)) + u'\n';
+  for (std::size_t i = 0; i < run.questions.size(); ++i) {
+    text += QStringLiteral("Вопрос №%1: ").arg(run.questions[i]);
+    if (i < run.answers.size()) {
+      text += Text(run.answers[i]) + QStringLiteral(" — ") +
+              (i < run.right.size() && run.right[i] ? QStringLiteral("верно") : QStringLiteral("неверно"));
+    } else {
+      text += QStringLiteral("не отвечен");
+    }
+    text += u'\n';
+  }
+  answersView->setPlainText(text);
+}
+
+void ResultsPage::ShowProblems() {
+  if (damaged_.empty() && unreadable_.empty()) {
+    problemsLabel->clear();
+    return;
+  }
+  QStringList parts;
+  if (!damaged_.empty()) parts.push_back(Text(authoring::Counted(damaged_.size(), kDamagedWords)));
+  if (!unreadable_.empty()) parts.push_back(Text(authoring::Counted(unreadable_.size(), kUnreadableWords)));
+  QString text = parts.join(QStringLiteral(", ")) + u':';
+  int shown = 0;
+  for (const journal::Unreadable& unreadable : unreadable_) {
+    if (shown++ == kShownProblems) break;
+    text += u'\n' + TextFromPath(unreadable.path) + QStringLiteral(": ") + Text(unreadable.reason);
+  }
+  for (const journal::DamagedLine& damaged : damaged_) {
+    if (shown++ >= kShownProblems) break;
+    text += u'\n' + TextFromPath(damaged.file) + u':' + QString::number(damaged.line) + QStringLiteral(": ") +
+            Text(damaged.reason);
+  }
+  if (shown > kShownProblems) text += QStringLiteral("\n…");
+  problemsLabel->setText(text);
+}
+
+// The report as `quiztool results` writes it for the same filters: the
+// same call, so that the two cannot differ.
+void ResultsPage::SaveReport() {
+  const std::optional<QString> chosen = dialogs_.ChooseFile(
+      {FileChoice::Save,
+       QStringLiteral("Сохранить отчёт"),
+       folderField->text() + QStringLiteral("/../отчёт.xlsx"),
+       {QStringLiteral("Книга Excel (*.xlsx)"), QStringLiteral("CSV (*.csv)"), QStringLiteral("Страница (*.html)")}});
+  if (!chosen) return;
+  const QString suffix = QFileInfo(*chosen).suffix().toLower();
+  std::map<std::string, std::string> report;
+  const std::string option = suffix == QLatin1String("csv") ? "csv" : suffix == QLatin1String("html") ? "html" : "xlsx";
+  report[option] = chosen->toStdString();
+  if (const QString test = testFilter->currentData(Qt::UserRole + 1).toString(); !test.isEmpty()) {
+    report["test"] = test.toStdString();
+  }
+  if (const auto since = journal::DateOfFilter(sinceField->text().trimmed().toStdString())) report["since"] = *since;
+  if (const auto until = journal::DateOfFilter(untilField->text().trimmed().toStdString())) report["until"] = *until;
+  const std::string operands[] = {folderField->text().toStdString()};
+  const QFileInfo before(*chosen);
+  const QDateTime changed = before.exists() ? before.lastModified() : QDateTime();
+  std::ostringstream out, err;
+  tool::Results(report, operands, out, err);
+  const QFileInfo after(*chosen);
+  if (!after.exists() || (changed.isValid() && after.lastModified() == changed)) {
+    dialogs_.ShowError(QStringLiteral("Учитель"), QStringLiteral("Отчёт не сохранён.\n") + Text(err.str()));
+  }
+}
+
+}  // namespace quiz::teacher

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The page "Результаты": the runs of a class from its journal folder, as
+// `quiztool results` reports them, filtered, sorted, per question and per
+// grade, kept up to date while the class works; the report saved as the
+// tool writes it. Reading, checking and reporting are the journal
+// library's; the page only shows them.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "journal/journal_follower.h"
+#include "teacher/rows_model.h"
+#include "teacher/runs_model.h"
+#include "teacher/teacher_dialogs.h"
+
+namespace quiz::teacher {
+
+class ResultsPage : public QWidget {
+ public:
+  ResultsPage(TeacherDialogs& dialogs, QWidget* parent = nullptr);
+
+  // Reads the journal folder anew from its start.
+  void OpenFolder(const QString& folder);
+  // Takes in what was appended since the last look.
+  void Refresh();
+  void SaveReport();
+  // How often the page looks for new records.
+  void SetRefreshInterval(int milliseconds) { refresh_.setInterval(milliseconds); }
+
+  QLineEdit* folderField;
+  QPushButton* chooseFolderButton;
+  QComboBox* testFilter;
+  QLineEdit* sinceField;
+  QLineEdit* untilField;
+  QLineEdit* studentField;
+  QTableView* runsView;
+  QLabel* problemsLabel;
+  QPlainTextEdit* answersView;
+  QTableView* questionsView;
+  QLabel* gradesLabel;
+  QPushButton* saveReportButton;
+  RunsModel* runs;
+
+ private:
+  void ChooseFolder();
+  void ApplyFilter();
+  void ShowRun(const QModelIndex& index);
+  void UpdateTests();
+  void UpdateStatistics();
+  void TakeIn(journal::JournalsRead read);
+  void ShowProblems();
+
+  TeacherDialogs& dialogs_;
+  std::unique_ptr<journal::JournalFollower> follower_;
+  std::vector<journal::DamagedLine> damaged_;
+  std::vector<journal::Unreadable> unreadable_;
+  RowsModel* questionStats_;
+  QTimer refresh_;
+};
+
+}  // namespace quiz::teacher

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The teacher's window reads the settings files the student programs read
+// (files/settings_files.h), the user's first, and keeps its own choices in
+// their section `teacher` of the user's file: the journal folder chosen
+// last and the files opened lately.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace quiz::teacher {
+
+// The value of `key` ("journal/folder") in the first file that has it.
+QVariant SettingValue(const QString& key, const QVariant& otherwise = {});
+
+// Sets `key` in the user's own file; the system's are not the user's to write.
+void SetUserSetting(const QString& key, const QVariant& value);
+
+// The journal folder: the one the teacher chose last, else the student
+// programs' (journal/folder), else this computer's own journal.
+QString JournalFolderSetting();
+void RememberJournalFolder(const QString& folder);
+
+// The files opened lately, the latest first, at most kRecentFiles.
+inline constexpr int kRecentFiles = 10;
+QStringList RecentFiles();
+void RememberRecentFile(const QString& path);
+
+}  // namespace quiz::teacher
