@@ -88,7 +88,7 @@ WalkedPath WalkPathFrom(const FileDescriptor& folder, const std::filesystem::pat
 // someone else to turn the user's write elsewhere, as the kernel's
 // protected_symlinks refuses one in a sticky world-writable folder, but in
 // any folder someone besides the user may write: a link that is neither
-// the user's own nor root's.
+// the user's own nor root's. The same for any entry a writer would act on.
 bool PlantedByAnother(const struct stat& link, int folder);
 
 // A path with every symbolic link on its way followed, as WalkPath walks it,

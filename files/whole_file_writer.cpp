@@ -166,23 +166,20 @@ class Target {
 
   // Puts back what an interrupted save left kept: the old file, or no file
   // where there was none. A kept file is whole: a copy is renamed to that
-  // name only once it is synced.
+  // name only once it is synced. What another user put under those names
+  // only goes.
   void PutBackKept() const {
     if (!missing_.empty()) return;
-    if (Present(folder_, names_.kept)) {
-      ::renameat(folder_.Get(), names_.kept.c_str(), folder_.Get(), name_.c_str());
-      ::unlinkat(folder_.Get(), names_.kept.c_str(), 0);  // when it was a second link to the file in place
-    }
-    if (Present(folder_, names_.none)) {
-      ::unlinkat(folder_.Get(), name_.c_str(), 0);
-      ::unlinkat(folder_.Get(), names_.none.c_str(), 0);
-    }
+    if (TakenAsKept(names_.kept)) ::renameat(folder_.Get(), names_.kept.c_str(), folder_.Get(), name_.c_str());
+    ::unlinkat(folder_.Get(), names_.kept.c_str(), 0);  // when it was a second link to the file in place
+    if (TakenAsKept(names_.none)) ::unlinkat(folder_.Get(), name_.c_str(), 0);
+    ::unlinkat(folder_.Get(), names_.none.c_str(), 0);
   }
   // Takes what a save of the earlier naming kept as kept under this one.
   void AdoptEarlierNames() const {
     if (!earlier_ || !missing_.empty()) return;
     for (const auto& [before, now] : {std::pair{earlier_->kept, names_.kept}, std::pair{earlier_->none, names_.none}}) {
-      if (Present(folder_, before) && !Present(folder_, now)) {
+      if (TakenAsKept(before) && !Present(folder_, now)) {
         ::renameat(folder_.Get(), before.c_str(), folder_.Get(), now.c_str());
       }
     }
@@ -196,9 +193,7 @@ class Target {
   }
   bool HasKept() const {
     if (!missing_.empty()) return false;
-    const auto any = [this](const NamesBeside& names) {
-      return Present(folder_, names.kept) || Present(folder_, names.none);
-    };
+    const auto any = [this](const NamesBeside& names) { return TakenAsKept(names.kept) || TakenAsKept(names.none); };
     return any(names_) || (earlier_ && any(*earlier_));
   }
   void LetGoOfKept() const {
@@ -310,6 +305,22 @@ class Target {
  private:
   [[noreturn]] void Fail(Reason reason, int error, bool creating = false) const {
     throw StepFailed{index_, reason, error, creating};
+  }
+
+  // Whether the entry is a file an interrupted save kept: a regular file,
+  // and in a folder others may write, the user's own or that of the
+  // target's owner (a kept link to another user's file is that user's) —
+  // not one another user planted there for a save to put back over the
+  // target, or to make it delete the target.
+  bool TakenAsKept(const std::string& name) const {
+    struct stat kept {};
+    if (::fstatat(folder_.Get(), name.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(kept.st_mode)) {
+      return false;
+    }
+    if (!PlantedByAnother(kept, folder_.Get())) return true;
+    struct stat target {};
+    return ::fstatat(folder_.Get(), name_.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(target.st_mode) &&
+           target.st_uid == kept.st_uid;
   }
 
   void InspectFile() {

@@ -659,6 +659,60 @@ TEST(PairWriter, AnEntrySwappedForALinkAfterTheLookIsNeverWrittenThrough) {
   }
 }
 
+// The hidden names a save killed once its old files are kept leaves in a
+// pair's two folders: a kept file for a target that existed, a mark of none
+// for one that did not.
+std::vector<std::string> NamesKeptBy(bool targetsExist) {
+  Pair pair;
+  if (!targetsExist) {
+    std::filesystem::remove(pair.folder / "t.key");
+    std::filesystem::remove(pair.folder / "obj/t.key.otv");
+  }
+  RunInChild({}, [&pair] {
+    SetSaveStepHookForTesting([](std::string_view now) {
+      if (now == "kept") ::kill(::getpid(), SIGKILL);
+      return 0;
+    });
+    pair.Write("new key", "new text");
+    return std::string("not killed");
+  });
+  std::vector<std::string> names;
+  for (const char* folder : {".", "obj"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(pair.folder / folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.front() == '.') names.push_back(std::string(folder) + "/" + name);
+    }
+  }
+  return names;
+}
+
+// In a folder others may write, another user may plant files under the
+// names a save keeps the old pair by: they are not taken for what an
+// interrupted save kept, so that the test still loads and no save puts
+// them back over the pair or deletes the key for them.
+TEST(PairWriter, KeptNamesPlantedByAnotherUserAreNotTakenForAnInterruptedSave) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files of another user are made with chown, which takes root";
+  std::vector<std::string> names = NamesKeptBy(true);
+  ASSERT_EQ(names.size(), 2u);
+  for (const std::string& none : NamesKeptBy(false)) names.push_back(none);
+  ASSERT_EQ(names.size(), 4u);
+  for (const std::string& planted : names) {
+    Pair pair;
+    for (const char* folder : {".", "obj"})
+      std::filesystem::permissions(pair.folder / folder, std::filesystem::perms(01777));
+    pair.folder.Write(planted, "planted");
+    ASSERT_EQ(::chown((pair.folder / planted).c_str(), SwapScene::kAnotherUser, SwapScene::kAnotherUser), 0);
+    EXPECT_FALSE(HasInterruptedSave(pair.folder / "t.key")) << planted;
+    SetSaveStepHookForTesting([](std::string_view now) { return now == "written" ? EIO : 0; });
+    EXPECT_THROW(pair.Write("third key", "third text"), WriteFailed) << planted;
+    SetSaveStepHookForTesting(nullptr);
+    EXPECT_EQ(pair.Read(), kOldPair) << planted;
+    pair.Write("third key", "third text");
+    EXPECT_EQ(pair.Read(), (StringPair{"third key", "third text"})) << planted;
+    pair.ExpectNothingLeft(planted);
+  }
+}
+
 // Runs a load on a thread and waits at most a second; a load blocked on a
 // pipe is freed by opening the pipe's other end, so that the test ends.
 std::string LoadWithinASecond(const std::filesystem::path& fifo, const std::function<void()>& load) {
