@@ -301,6 +301,45 @@ TEST(JournalFile, AWriterKilledAtAnyStepLosesNothingAndLeavesNothingTorn) {
   for (const std::string& student : kept) EXPECT_EQ(lines.students.count(student), 1u) << student;
 }
 
+// A delivery that ended after its write but before letting go of its
+// records (a sync that failed, the server gone before the answer, a kill):
+// whoever holds its writer next, this program or another, sends again only
+// what is not whole in its file, after cutting back a torn line.
+TEST(JournalFile, ADeliveryCutShortIsFinishedWithoutSendingTwice) {
+  struct Case {
+    const char* name;
+    bool ownWriter;     // this program's writer, or one of a program that ended
+    std::size_t cutAt;  // how much of the line reached the file (npos: all)
+  };
+  const Case cases[] = {
+      {"own writer, the line whole", true, std::string::npos},
+      {"own writer, the line torn", true, 40},
+      {"own writer, nothing written", true, 0},
+      {"an ended writer, the line whole", false, std::string::npos},
+      {"an ended writer, the line torn", false, 40},
+      {"an ended writer, nothing written", false, 0},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    fs::create_directories(folder / "shared");
+    const JournalPlace place = PlaceIn(folder);
+    const PendingStore store(place.localFolder, place.folder);
+    const std::string line = ToJsonLine(Record("cut short")) + "\n";
+    const std::string name = store.Keep(line).name;
+    ASSERT_FALSE(name.empty()) << c.name;
+    std::string stem = JournalFileName("pc01", "student", c.ownWriter ? ProcessWriterId() : NewWriterId());
+    stem.resize(stem.size() - std::string_view(".jsonl").size());
+    fs::create_directories(store.Delivering() / stem);
+    fs::rename(store.New() / name, store.Delivering() / stem / name);
+    folder.Write(store.Delivering() / (stem + ".lock"), "");
+    folder.Write("shared/" + stem + ".jsonl", line.substr(0, c.cutAt));
+
+    ASSERT_TRUE(AppendRecord(place, Record("next")).toJournal) << c.name;
+    ExpectEachOnce(folder / "shared", {"cut short", "next"}, c.name);
+    EXPECT_EQ(Waiting(place), 0u) << c.name;
+  }
+}
+
 // Thirty computers with a file each, and four programs on one more, all at once.
 TEST(JournalFile, ThirtyComputersAtOnceLoseNothing) {
   TempFolder folder;
