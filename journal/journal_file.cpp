@@ -343,6 +343,7 @@ std::string JournalFileName(const std::string& host, const std::string& user, co
 Appended Deliver(const JournalPlace& place, const std::string& writer, const std::string& watched,
                  const std::optional<std::string>& unkept) {
   const PendingStore store(place.localFolder, place.folder);
+  store.AdoptEarlierPending();
   for (int round = 0; round < 4; ++round) {
     if (std::optional<std::string> failed = DeliverOnce(place, store, writer, round == 0 ? unkept : std::nullopt)) {
       return {false, !watched.empty() && store.Locate(watched).has_value(), *failed};

@@ -2,6 +2,8 @@
 #include "journal/pending_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,6 +116,31 @@ std::optional<fs::path> PendingStore::Locate(const std::string& name) const {
     if (fs::exists(Delivering() / writer / name, error)) return Delivering() / writer / name;
   }
   return std::nullopt;
+}
+
+void PendingStore::AdoptEarlierPending() const {
+  std::error_code error;
+  for (fs::directory_iterator entry(root_.parent_path(), error), end; !error && entry != end; entry.increment(error)) {
+    if (entry->path().extension() != ".jsonl") continue;
+    // Locked as the earlier version locked it while it appended or brought
+    // it over; a link or anything but a file is left alone.
+    const files::FileDescriptor file(
+        ::open(entry->path().c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    if (::flock(file.Get(), LOCK_EX) != 0) continue;
+    std::string lines;
+    if (files::ReadUpTo(file, lines, static_cast<std::size_t>(status.st_size), std::string::npos) != 0) continue;
+    bool allKept = true;
+    std::size_t start = 0;
+    for (std::size_t end = lines.find('\n'); end != std::string::npos; start = end + 1, end = lines.find('\n', start)) {
+      const std::string_view line = std::string_view(lines).substr(start, end + 1 - start);
+      if (line.find_first_not_of(" \t\r\n") == std::string_view::npos) continue;
+      allKept = Keep(line).name.empty() ? false : allKept;
+    }
+    // A torn last line was never a record; what was kept is on disk, synced.
+    if (allKept && ::ftruncate(file.Get(), 0) == 0) ::unlink(entry->path().c_str());
+  }
 }
 
 std::size_t PendingStore::CountWaiting() const {

@@ -56,6 +56,13 @@ class PendingStore {
   std::filesystem::path Delivering() const { return root_ / "delivering"; }
   std::filesystem::path Damaged() const { return root_ / "damaged"; }
 
+  // Brings into this store the records an earlier version of the programs
+  // left waiting in pending/<host>-<user>.jsonl files, one a computer and
+  // user whatever folder they were meant for, so that an update loses none.
+  // A record adopted twice (a kill midway) is an exact copy, which the
+  // report counts once.
+  void AdoptEarlierPending() const;
+
   // Makes the store's folders; the reason in Russian when they cannot be.
   std::optional<std::string> Make() const;
 

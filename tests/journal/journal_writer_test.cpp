@@ -258,6 +258,27 @@ TEST(PendingStore, ARecordHeldForOneFolderNeverGoesToAnother) {
   ExpectEachOnce(folder / "local", {"own"}, "this computer's journal");
 }
 
+// Records an earlier version left waiting, in one pending/<host>-<user>.jsonl
+// file with a torn last line, are delivered once by the next run and the
+// file is let go of; a link in that place is not read.
+TEST(PendingStore, RecordsAnEarlierVersionLeftWaitingAreDeliveredOnce) {
+  TempFolder folder;
+  const JournalPlace share = PlaceIn(folder);
+  fs::create_directories(folder / "local/pending");
+  fs::create_directories(folder / "shared");
+  const std::string earlier = ToJsonLine(Record("earlier 1")) + "\n" + ToJsonLine(Record("earlier 2")) + "\n{\"id\":";
+  folder.Write("local/pending/pc01-student.jsonl", earlier);
+  folder.Write("elsewhere.jsonl", ToJsonLine(Record("not ours")) + "\n");
+  fs::create_symlink(folder / "elsewhere.jsonl", folder / "local/pending/pc02-student.jsonl");
+
+  ASSERT_TRUE(AppendRecord(share, Record("now")).toJournal);
+  ExpectEachOnce(folder / "shared", {"earlier 1", "earlier 2", "now"}, "the share");
+  EXPECT_FALSE(fs::exists(folder / "local/pending/pc01-student.jsonl"));
+  EXPECT_TRUE(fs::is_symlink(folder / "local/pending/pc02-student.jsonl"));
+  ASSERT_TRUE(AppendRecord(share, Record("later")).toJournal);
+  ExpectEachOnce(folder / "shared", {"earlier 1", "earlier 2", "now", "later"}, "the share, once more");
+}
+
 // A writer killed again and again, at whatever step it is: each record it
 // had kept arrives once, and no torn line is left in any file.
 TEST(JournalFile, AWriterKilledAtAnyStepLosesNothingAndLeavesNothingTorn) {
