@@ -189,6 +189,8 @@ void TeacherWindow::BuildTestPage(QWidget& page) {
   // Read by a screen reader as its own text: it has no name of its own.
   summary = new QLabel(&page);
   summary->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
+  statusLine = new QLabel(&page);
+  statusLine->setWordWrap(true);
 
   saveTestButton = new QPushButton(QStringLiteral("Сохранить тест"), &page);
   saveTextButton = new QPushButton(QStringLiteral("Сохранить текст"), &page);
@@ -228,6 +230,7 @@ void TeacherWindow::BuildTestPage(QWidget& page) {
 
   auto* layout = new QVBoxLayout(&page);
   layout->addWidget(splitter);
+  layout->addWidget(statusLine);
   layout->addLayout(buttons);
 
   setTabOrder(sourceText, questionsView);
@@ -260,6 +263,13 @@ void TeacherWindow::ConnectActions() {
   });
   connect(sourceText->document(), &QTextDocument::modificationChanged, this, &TeacherWindow::UpdateTitle);
   connect(&checkPause_, &QTimer::timeout, this, &TeacherWindow::StartCheck);
+  // A save by a word processor replaces the file: the look waits a moment
+  // for the new one to be in place.
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this,
+          [this] { QTimer::singleShot(300, this, &TeacherWindow::CheckDisk); });
+  connect(&diskPoll_, &QTimer::timeout, this, &TeacherWindow::CheckDisk);
+  diskPoll_.setInterval(2000);
+  diskPoll_.start();
   connect(questionsView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) { ShowQuestion(current.row()); });
   connect(problemsView, &QAbstractItemView::activated, this, &TeacherWindow::JumpToProblem);
@@ -296,6 +306,38 @@ void TeacherWindow::ChooseAndOpen() {
 
 bool TeacherWindow::OpenFile(const QString& path) {
   if (!MayDropEdits()) return false;
+  statusLine->clear();
+  return Read(path, false);
+}
+
+void TeacherWindow::NoteDiskState() {
+  const QFileInfo file(TextFromPath(path_));
+  seenModified_ = file.lastModified();
+  seenSize_ = file.exists() ? file.size() : -1;
+  if (!watcher_.files().isEmpty()) watcher_.removePaths(watcher_.files());
+  if (file.exists()) watcher_.addPath(file.absoluteFilePath());
+}
+
+void TeacherWindow::CheckDisk() {
+  if (kind_ == Kind::None) return;
+  const QFileInfo file(TextFromPath(path_));
+  if (!file.exists()) return;  // being replaced: the new one is looked at next time
+  if (file.lastModified() == seenModified_ && file.size() == seenSize_) return;
+  NoteDiskState();
+  const QString name = TextFromPath(path_.filename());
+  if (kind_ == Kind::TextSource && sourceText->document()->isModified() &&
+      !dialogs_.Confirm(kProgramTitle, QStringLiteral("Файл «%1» изменён другой программой, а здесь есть "
+                                                      "несохранённые правки. Прочитать файл заново и отбросить их?")
+                                           .arg(name))) {
+    statusLine->setText(QStringLiteral("Файл «%1» изменён другой программой; здесь оставлены ваши правки.").arg(name));
+    return;
+  }
+  if (Read(TextFromPath(path_), true)) {
+    statusLine->setText(QStringLiteral("Файл «%1» изменён другой программой и прочитан заново.").arg(name));
+  }
+}
+
+bool TeacherWindow::Read(const QString& path, bool again) {
   const fs::path file = PathFromText(QFileInfo(path).absoluteFilePath());
   Kind kind = KindOfName(path);
   std::vector<Diagnostic> problems;
@@ -343,8 +385,11 @@ bool TeacherWindow::OpenFile(const QString& path) {
   path_ = file;
   form_ = form;
   shownText_.continuedLines = std::move(continuedLines);
-  keyPath_ = kind == Kind::Key ? std::optional(file) : std::nullopt;
-  tryFolder_.reset();
+  if (!again) {
+    keyPath_ = kind == Kind::Key ? std::optional(file) : std::nullopt;
+    tryFolder_.reset();
+  }
+  NoteDiskState();
   readProblems_ = kind == Kind::TextSource ? problems : std::vector<Diagnostic>{};
   {
     const QSignalBlocker quiet(sourceText);
@@ -368,8 +413,10 @@ bool TeacherWindow::OpenFile(const QString& path) {
     ShowResult(result);
   }
   UpdateTitle();
-  RememberRecentFile(TextFromPath(file));
-  UpdateRecentFiles();
+  if (!again) {
+    RememberRecentFile(TextFromPath(file));
+    UpdateRecentFiles();
+  }
   return true;
 }
 
@@ -493,6 +540,7 @@ void TeacherWindow::SaveText() {
       return;
     }
     sourceText->document()->setModified(false);
+    NoteDiskState();
   } else if (kind_ == Kind::Key) {
     const std::optional<QString> chosen = dialogs_.ChooseFile({FileChoice::Save,
                                                                QStringLiteral("Сохранить текст как"),

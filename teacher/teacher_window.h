@@ -12,6 +12,8 @@
 // number is not the latest is dropped, so that a slow check of an old text
 // never replaces a newer one.
 
+#include <QDateTime>
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -61,6 +63,12 @@ class TeacherWindow : public QWidget {
 
   // Opens a source or a test; false, with the reason shown, when it is not read.
   bool OpenFile(const QString& path);
+  // Reads the open file again if another program changed it since it was
+  // read or saved here; edits not saved are kept unless the teacher lets go.
+  void CheckDisk();
+  // How often the file is looked at besides the system's notification,
+  // which a network share does not send.
+  void SetDiskPollInterval(int milliseconds) { diskPoll_.setInterval(milliseconds); }
   void SetChecker(Checker checker) { checker_ = std::move(checker); }
   // The pause after the last key before a check starts.
   void SetCheckPause(int milliseconds) { checkPause_.setInterval(milliseconds); }
@@ -87,6 +95,7 @@ class TeacherWindow : public QWidget {
   QPlainTextEdit* studentView;
   QTableView* problemsView;
   QLabel* summary;
+  QLabel* statusLine;  // says what happened by itself, in its own text
   QPushButton* saveTestButton;
   QPushButton* saveTextButton;
   QPushButton* tryButton;
@@ -115,6 +124,8 @@ class TeacherWindow : public QWidget {
   std::string EditedText() const;
   std::filesystem::path DefaultKeyPath() const;
   void ShowFailure(const QString& title, const authoring::Diagnostic& failure);
+  bool Read(const QString& path, bool again);
+  void NoteDiskState();
 
   TeacherDialogs& dialogs_;
   Launcher launcher_;
@@ -134,7 +145,11 @@ class TeacherWindow : public QWidget {
   int generation_ = 0;  // of the latest edit
   std::shared_ptr<std::atomic<int>> latest_ = std::make_shared<std::atomic<int>>(0);
   int checksApplied_ = 0;
-  std::unique_ptr<QTemporaryDir> tryFolder_;  // the pair tried before it was saved
+  std::unique_ptr<QTemporaryDir> tryFolder_;
+  QFileSystemWatcher watcher_;
+  QTimer diskPoll_;
+  QDateTime seenModified_;
+  qint64 seenSize_ = -1;  // the pair tried before it was saved
 };
 
 // "Учитель — NAME", with "*" after the name while edits are not saved.

@@ -436,6 +436,40 @@ class TeacherWindowTest : public QObject {
     QCOMPARE(ReadFile(key), ReadFile(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key")));
   }
 
+  // A file another program changed is read again by itself and the window
+  // says so; edits not saved are kept unless the teacher lets them go.
+  void aFileChangedOnDiskIsReadAgainWithoutLosingEdits() {
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("lesson.gift"));
+    WriteFile(source, "А? {=да ~нет}\n");
+    Window w;
+    w.Open(source);
+    w.WaitForCheck();
+    WriteFile(source, "А? {=да ~нет}\n\nБ? {~да =нет}\n");
+    w.window.CheckDisk();
+    QCOMPARE(w.window.sourceText->toPlainText(), QStringLiteral("А? {=да ~нет}\n\nБ? {~да =нет}\n"));
+    QVERIFY(NameOf(w.window.statusLine).contains(QStringLiteral("прочитан заново")));
+    w.WaitForCheck();
+    QCOMPARE(NameOf(w.window.summary), QStringLiteral("2 вопроса, ошибок нет"));
+    // Nothing changed: nothing read.
+    w.window.CheckDisk();
+    QVERIFY(w.dialogs.confirmations.isEmpty());
+
+    w.window.sourceText->setFocus();
+    TypeText(w.window.sourceText, QStringLiteral("правка "));
+    WriteFile(source, "В? {=да ~нет}\n");
+    w.dialogs.confirm = false;
+    w.window.CheckDisk();
+    QCOMPARE(w.dialogs.confirmations.size(), 1);
+    QVERIFY(w.window.sourceText->toPlainText().contains(QStringLiteral("правка ")));
+    QVERIFY(NameOf(w.window.statusLine).contains(QStringLiteral("оставлены ваши правки")));
+    // The teacher's own save is no change by another program.
+    QTest::keyClick(w.window.sourceText, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    w.window.CheckDisk();
+    QCOMPARE(w.dialogs.confirmations.size(), 1);
+    QVERIFY(w.window.sourceText->toPlainText().contains(QStringLiteral("правка ")));
+  }
+
   void exportWritesGiftAndAiken() {
     QTemporaryDir folder;
     Window w;
