@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-desktop-file-validate packaging/training.desktop packaging/exam.desktop
+desktop-file-validate packaging/training.desktop packaging/exam.desktop packaging/teacher.desktop
 cmake --preset release >/dev/null
 cmake --build --preset release --target package
 appstreamcli validate --no-net build/release/packaging/*.metainfo.xml
@@ -53,4 +53,19 @@ if [[ "$area" != *'\n'* || "$area" == *'\u2028'* || "$area" == *'\u2029'* ]]; th
   echo "the installed training's question area reads \"$area\" over the bus, not lines ended by \\n" >&2
   exit 1
 fi
-echo "packaging: entries and metainfo valid, $(basename "$package") as expected with no lintian error, installed training shows $heading, its question read with line ends"
+# The installed teacher, given the sample source, read as a screen reader
+# reads it: its questions and remarks, and the summary in the label's own text.
+teacher_read=$(DISPLAY=$display QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_CONFIG_HOME=$stage/config \
+  timeout 60 dbus-run-session -- bash -c '
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+    sleep 1
+    "$1/usr/bin/teacher" "$1/usr/share/training-exam/examples/geography.gift" >/dev/null 2>&1 &
+    program=$!
+    /usr/bin/python3 "$2/tests/packaging/read_teacher.py"
+    kill "$program"' bash "$stage" "$root" 2>/dev/null)
+expected_teacher=$'12\n1|Какая река самая длинная в Европе?|б\n0\n12 вопросов, ошибок нет'
+if [ "$teacher_read" != "$expected_teacher" ]; then
+  echo "the installed teacher read over the bus as \"$teacher_read\", not the sample's 12 questions without remarks" >&2
+  exit 1
+fi
+echo "packaging: entries and metainfo valid, $(basename "$package") as expected with no lintian error, installed training shows $heading, its question read with line ends, teacher's questions and remarks read"
