@@ -65,8 +65,8 @@ QString Beginning(const std::string& text) {
 }
 
 QStringList QuestionRow(const authoring::Question& question, int number) {
-  return {QString::number(number), Beginning(question.text),
-          FromWindows1251(std::string(1, authoring::OptionLetter(question.right)))};
+  return {QString::number(number), FromWindows1251(std::string(1, authoring::OptionLetter(question.right))),
+          Beginning(question.text)};
 }
 
 QStringList ProblemRow(const Diagnostic& problem) {
@@ -88,6 +88,9 @@ QTableView* TableOf(RowsModel* model, const QString& name, QWidget* parent) {
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setTabKeyNavigation(false);
   view->verticalHeader()->hide();
+  // Narrow columns of numbers and letters, the text in the last, which takes
+  // the rest: sized once, never measured over every row of a long test.
+  view->horizontalHeader()->setDefaultSectionSize(view->fontMetrics().horizontalAdvance(QStringLiteral("Верный")) + 16);
   view->horizontalHeader()->setStretchLastSection(true);
   view->setWordWrap(false);
   return view;
@@ -170,7 +173,7 @@ TeacherWindow::~TeacherWindow() {
 
 void TeacherWindow::BuildTestPage(QWidget& page) {
   questionsModel_ =
-      new RowsModel({QStringLiteral("№"), QStringLiteral("Начало текста"), QStringLiteral("Верный")}, this);
+      new RowsModel({QStringLiteral("№"), QStringLiteral("Верный"), QStringLiteral("Начало текста")}, this);
   problemsModel_ = new RowsModel(
       {QStringLiteral("Строка"), QStringLiteral("Вопрос"), QStringLiteral("Вид"), QStringLiteral("Замечание")}, this);
 
@@ -186,6 +189,7 @@ void TeacherWindow::BuildTestPage(QWidget& page) {
   studentView->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
   studentView->setFont(StudentQuestionFont());
   problemsView = TableOf(problemsModel_, QStringLiteral("Замечания"), &page);
+  problemsView->setColumnWidth(2, problemsView->fontMetrics().horizontalAdvance(QStringLiteral("предупреждение")) + 12);
   // Read by a screen reader as its own text: it has no name of its own.
   summary = new QLabel(&page);
   summary->setTextInteractionFlags(Qt::TextSelectableByKeyboard);

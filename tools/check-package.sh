@@ -63,7 +63,7 @@ teacher_read=$(DISPLAY=$display QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAY
     program=$!
     /usr/bin/python3 "$2/tests/packaging/read_teacher.py"
     kill "$program"' bash "$stage" "$root" 2>/dev/null)
-expected_teacher=$'12\n1|Какая река самая длинная в Европе?|б\n0\n12 вопросов, ошибок нет'
+expected_teacher=$'12\n1|б|Какая река самая длинная в Европе?\n0\n12 вопросов, ошибок нет'
 if [ "$teacher_read" != "$expected_teacher" ]; then
   echo "the installed teacher read over the bus as \"$teacher_read\", not the sample's 12 questions without remarks" >&2
   exit 1

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 out=${1:-docs}
 tools/install-packages.sh test
 cmake --preset ci >/dev/null
-cmake --build --preset ci --target window_screenshots
+cmake --build --preset ci --target window_screenshots teacher_screenshots
 mkdir -p "$out"
 for program in training exam; do
   for state in start mid-run no-option end; do
@@ -18,3 +18,7 @@ for program in training exam; do
 done
 QT_QPA_PLATFORM=offscreen build/ci/tests/window_screenshots training open-dialog "$out/open-dialog.png"
 echo "$out/open-dialog.png"
+for page in test results; do
+  QT_QPA_PLATFORM=offscreen build/ci/tests/teacher_screenshots "$page" "$out/teacher-$page.png"
+  echo "$out/teacher-$page.png"
+done

@@ -248,7 +248,7 @@ class TeacherWindowTest : public QObject {
     const QList<QStringList> questions = ReadTable(w.window.questionsView);
     QCOMPARE(questions.size(), 3);
     QCOMPARE(questions[1],
-             (QStringList{QStringLiteral("2"), QStringLiteral("Сколько будет 2 + 2?"), QStringLiteral("б")}));
+             (QStringList{QStringLiteral("2"), QStringLiteral("б"), QStringLiteral("Сколько будет 2 + 2?")}));
 
     // The first save asks where, offering the source's name with .key.
     const QString key = folder.filePath(QStringLiteral("lesson.key"));

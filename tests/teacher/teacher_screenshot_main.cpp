@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Pictures of the teacher's window for README (tools/screenshots.sh): the
+// page "Тест" on a source with a mistake, a question chosen, and the page
+// "Результаты" over the sample class's journal with the test chosen.
+// Usage: teacher_screenshots test|results OUT.png
+
+#include <QApplication>
+#include <QFont>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <fstream>
+
+#include "teacher/results_page.h"
+#include "teacher/teacher_window.h"
+
+namespace {
+
+class NoDialogs : public quiz::teacher::TeacherDialogs {
+ public:
+  std::optional<QString> ChooseFile(const quiz::teacher::FileQuestion&) override { return std::nullopt; }
+  std::optional<QString> ChooseFolder(const QString&, const QString&) override { return std::nullopt; }
+  void ShowError(const QString&, const QString&) override {}
+  void ShowMessage(const QString&, const QString&) override {}
+  bool Confirm(const QString&, const QString&) override { return true; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  if (argc != 3) return 2;
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans")});
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+  NoDialogs dialogs;
+  quiz::teacher::TeacherWindow window(dialogs, [](const QString&, const QStringList&) { return true; });
+  window.resize(1200, 780);
+  window.show();
+  (void)QTest::qWaitForWindowExposed(&window);
+  if (QByteArray(argv[1]) == "test") {
+    // The sample source with one right answer left unmarked, as a teacher may.
+    std::ifstream in(QUIZ_EXAMPLES_DIR "/geography.gift", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    text.replace(text.find("=Волга"), 1, "~");
+    const QString source = home.filePath(QStringLiteral("geography.gift"));
+    std::ofstream(source.toStdString(), std::ios::binary) << text;
+    window.OpenFile(source);
+    window.FinishChecks();
+    QTest::qWait(50);
+    window.FinishChecks();
+    window.problemsView->selectRow(0);
+  } else {
+    window.OpenFile(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key"));
+    window.tabs->setCurrentWidget(window.resultsPage);
+    window.resultsPage->OpenFolder(QStringLiteral(QUIZ_EXAMPLES_DIR "/journal"));
+    window.resultsPage->testFilter->setCurrentIndex(1);
+    window.resultsPage->runsView->selectRow(3);
+    window.resultsPage->runsView->resizeColumnsToContents();
+  }
+  QTest::qWait(100);
+  return window.grab().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+}
