@@ -38,6 +38,34 @@ int ReadFrom(int file, std::uint64_t offset, std::uint64_t size, std::string& by
   return 0;
 }
 
+// What tells an exact copy from another record under the same id, without
+// writing the record out again: every field a run sets, mixed.
+std::size_t Fingerprint(const RunRecord& record) {
+  std::size_t mixed = 0;
+  const auto mix = [&mixed](std::size_t value) {
+    mixed ^= value + 0x9e3779b97f4a7c15ULL + (mixed << 6) + (mixed >> 2);
+  };
+  const std::hash<std::string_view> text;
+  for (const std::string* field :
+       {&record.time, &record.program, &record.user, &record.host, &record.test, &record.testId, &record.version}) {
+    mix(text(*field));
+  }
+  mix(text(record.student.value_or("\x01")));
+  for (const std::int32_t number : record.questions) mix(static_cast<std::size_t>(number));
+  for (const std::string& answer : record.answers) mix(text(answer));
+  for (const bool right : record.right) mix(right ? 1 : 2);
+  if (record.attempts) {
+    for (const std::int32_t tries : *record.attempts) mix(static_cast<std::size_t>(tries) + 7);
+  }
+  mix(static_cast<std::size_t>(record.rightCount));
+  mix(static_cast<std::size_t>(record.asked));
+  mix(std::hash<double>{}(record.score.value_or(-1)));
+  mix(static_cast<std::size_t>(record.grade.value_or(-1)));
+  mix(std::hash<double>{}(record.seconds));
+  mix(record.finished ? 3 : 4);
+  return mixed;
+}
+
 }  // namespace
 
 JournalsRead JournalFollower::Look() {
@@ -101,7 +129,7 @@ void JournalFollower::Take(JournalLines lines, const fs::path& file, JournalsRea
   std::ranges::move(lines.damaged, std::back_inserter(found.damaged));
   for (std::size_t i = 0; i < lines.records.size(); ++i) {
     RunRecord& record = lines.records[i];
-    const std::size_t content = std::hash<std::string>{}(ToJsonLine(record));
+    const std::size_t content = Fingerprint(record);
     const auto [known, added] = seen_.try_emplace(record.id, content);
     if (added) {
       found.records.push_back(std::move(record));

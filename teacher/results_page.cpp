@@ -238,15 +238,17 @@ void ResultsPage::ApplyFilter() {
 }
 
 void ResultsPage::UpdateStatistics() {
-  const std::vector<journal::RunRecord> shown = runs->ShownRuns();
-  const journal::Summary summary = journal::Summarise(shown);
+  const bool chosenTest = !testFilter->currentData().toString().isEmpty();
+  const std::vector<journal::RunRecord> shown =
+      runs->ShowsAll() && !chosenTest ? std::vector<journal::RunRecord>() : runs->ShownRuns();
+  const journal::Summary summary = journal::Summarise(runs->ShowsAll() ? runs->AllRuns() : shown);
   gradesLabel->setText(QStringLiteral("Оценки: «5» — %1, «4» — %2, «3» — %3, «2» — %4")
                            .arg(summary.grades[3])
                            .arg(summary.grades[2])
                            .arg(summary.grades[1])
                            .arg(summary.grades[0]));
   std::vector<QStringList> rows;
-  if (!testFilter->currentData().toString().isEmpty()) {
+  if (chosenTest) {
     const std::vector<fs::path> folders = {
         fs::path(testFilter->currentData(Qt::UserRole + 1).toString().toStdString()).parent_path()};
     const std::vector<journal::TestQuestions> tests = journal::QuestionsByTest(shown, folders);

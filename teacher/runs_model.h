@@ -29,6 +29,8 @@ class RunsModel : public QAbstractTableModel {
 
   const journal::RunRecord& RunAt(int row) const { return records_[shown_[static_cast<std::size_t>(row)]]; }
   std::vector<journal::RunRecord> ShownRuns() const;
+  // Whether every run is shown, so that the runs need no copy to be counted.
+  bool ShowsAll() const { return shown_.size() == records_.size(); }
   const std::vector<journal::RunRecord>& AllRuns() const { return records_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
