@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QSemaphore>
 #include <QSettings>
@@ -468,6 +470,30 @@ class TeacherWindowTest : public QObject {
     w.window.CheckDisk();
     QCOMPARE(w.dialogs.confirmations.size(), 1);
     QVERIFY(w.window.sourceText->toPlainText().contains(QStringLiteral("правка ")));
+  }
+
+  // A file dropped on the window opens as one chosen in the dialog, and
+  // joins the recent files that the next window offers.
+  void aDroppedFileOpensAndIsOfferedAmongTheRecentOnes() {
+    const QString key = QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key");
+    {
+      Window w;
+      QMimeData data;
+      data.setUrls({QUrl::fromLocalFile(key)});
+      QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&w.window, &enter);
+      QVERIFY(enter.isAccepted());
+      QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&w.window, &drop);
+      QCOMPARE(w.window.OpenedKind(), TeacherWindow::Kind::Key);
+      QCOMPARE(w.window.windowTitle(), QStringLiteral("Учитель — geography.key"));
+    }
+    Window again;
+    QMenu* recent = again.window.recentButton->menu();
+    QVERIFY(!recent->actions().isEmpty());
+    QCOMPARE(recent->actions().front()->text(), key);
+    recent->actions().front()->trigger();
+    QCOMPARE(again.window.OpenedKind(), TeacherWindow::Kind::Key);
   }
 
   void exportWritesGiftAndAiken() {
