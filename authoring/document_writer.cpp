@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "authoring/word_layout.h"
+#include "files/printable_text.h"
 
 namespace quiz::authoring {
 namespace {
@@ -18,24 +19,6 @@ constexpr time_t kPartTime = 1'767'225'600;  // 2026-01-01
 
 constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
-void AppendEscaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
 // Word: the text in runs, each tab its own element.
 void AppendWordText(std::string& out, std::string_view text) {
   out += "<w:r>";
@@ -43,7 +26,7 @@ void AppendWordText(std::string& out, std::string_view text) {
     const std::size_t tab = std::min(text.find('\t', start), text.size());
     if (tab > start) {
       out += "<w:t xml:space=\"preserve\">";
-      AppendEscaped(out, text.substr(start, tab - start));
+      files::AppendMarkupEscaped(out, text.substr(start, tab - start));
       out += "</w:t>";
     }
     if (tab == text.size()) break;
@@ -129,7 +112,7 @@ void AppendOdfText(std::string& out, std::string_view text) {
       continue;
     }
     const std::size_t end = std::min(text.find_first_of(" \t", i), text.size());
-    AppendEscaped(out, text.substr(i, end - i));
+    files::AppendMarkupEscaped(out, text.substr(i, end - i));
     afterBlank = false;
     i = end;
   }

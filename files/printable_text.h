@@ -27,6 +27,10 @@ void AppendPrintable(std::string& out, std::string_view utf8, std::size_t most =
 // How many characters PrintableText shows of the text, without making it.
 std::size_t PrintableWidth(std::string_view utf8, std::size_t most = kWholeText);
 
+// Text as XML and HTML hold it, in an element or a quoted attribute: the
+// five characters they read as markup (& < > " ') escaped, appended to `out`.
+void AppendMarkupEscaped(std::string& out, std::string_view text);
+
 // Windows-1251 bytes (a test file's) as UTF-8; every byte has a character,
 // 0x98 the C1 control of its value.
 std::string Utf8OfWindows1251(std::string_view bytes);

@@ -14,29 +14,8 @@ namespace {
 // character, no turn of the line's direction), and the five characters
 // HTML reads escaped.
 std::string Html(std::string_view raw) {
-  const std::string text = files::PrintableText(raw);
   std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
+  files::AppendMarkupEscaped(out, files::PrintableText(raw));
   return out;
 }
 

@@ -11,38 +11,16 @@
 
 #include "journal/identity.h"
 #include "journal/run_record.h"
+#include "tests/journal/sample_exam.h"
 #include "tests/temp_folder.h"
 
 namespace quiz::journal {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::JournalLine;
+using testing::SampleExam;
 using testing::TempFolder;
-
-RunRecord Exam(const std::string& host, int n) {
-  RunRecord record;
-  record.id = NewRecordId();
-  record.time = "2026-12-24T10:15:00+03:00";
-  record.program = "exam";
-  record.student = "Иванов Пётр " + std::to_string(n);
-  record.user = "u";
-  record.host = host;
-  record.test = "/школа/география.key";
-  record.testId = "ab";
-  record.questions = {1, 2, 3, 4};
-  record.answers = {"а", "в", "в"};
-  record.right = {true, false, true};
-  record.rightCount = 2;
-  record.asked = 3;
-  record.score = 200.0 / 3;
-  record.grade = 3;
-  record.seconds = 41.5;
-  record.version = "1.0.0";
-  record.finished = true;
-  return record;
-}
-
-std::string Line(const RunRecord& record) { return ToJsonLine(record) + "\n"; }
 
 void Append(const fs::path& file, std::string_view bytes) {
   std::ofstream(file, std::ios::binary | std::ios::app) << bytes;
@@ -52,7 +30,7 @@ TEST(JournalFollower, TheFirstLookFindsWhatTheReportFinds) {
   TempFolder folder;
   for (int pc = 1; pc <= 3; ++pc) {
     std::string lines;
-    for (int n = 0; n < 4; ++n) lines += Line(Exam("pc0" + std::to_string(pc), n));
+    for (int n = 0; n < 4; ++n) lines += JournalLine(SampleExam("pc0" + std::to_string(pc), n));
     folder.Write("kab/pc0" + std::to_string(pc) + "-u-w1.jsonl", lines + "{damaged\n");
   }
   JournalFollower follower(folder.Path());
@@ -68,13 +46,14 @@ TEST(JournalFollower, TheFirstLookFindsWhatTheReportFinds) {
 
 TEST(JournalFollower, ALaterLookReadsOnlyWhatWasAppendedAndWaitsForALineToEnd) {
   TempFolder folder;
-  const fs::path file = folder.Write("pc01-u-w1.jsonl", Line(Exam("pc01", 0)) + Line(Exam("pc01", 1)));
+  const fs::path file =
+      folder.Write("pc01-u-w1.jsonl", JournalLine(SampleExam("pc01", 0)) + JournalLine(SampleExam("pc01", 1)));
   JournalFollower follower(folder.Path());
   ASSERT_EQ(follower.Look().records.size(), 2u);
   const std::uint64_t before = follower.BytesRead();
 
-  const RunRecord third = Exam("pc01", 2);
-  const std::string line = Line(third);
+  const RunRecord third = SampleExam("pc01", 2);
+  const std::string line = JournalLine(third);
   Append(file, line.substr(0, 40));  // the writer is midway through its line
   EXPECT_TRUE(follower.Look().records.empty());
   Append(file, line.substr(40));
@@ -92,13 +71,13 @@ TEST(JournalFollower, ALaterLookReadsOnlyWhatWasAppendedAndWaitsForALineToEnd) {
 
 TEST(JournalFollower, AReplacedFileIsReadAgainAndItsKnownRecordsCountOnce) {
   TempFolder folder;
-  const RunRecord first = Exam("pc01", 0);
-  folder.Write("pc01-u-w1.jsonl", Line(first) + Line(Exam("pc01", 1)));
+  const RunRecord first = SampleExam("pc01", 0);
+  folder.Write("pc01-u-w1.jsonl", JournalLine(first) + JournalLine(SampleExam("pc01", 1)));
   JournalFollower follower(folder.Path());
   ASSERT_EQ(follower.Look().records.size(), 2u);
   RunRecord changed = first;
   changed.student = "Другой";
-  const fs::path replaced = folder.Write("pc01-u-w1.jsonl.new", Line(first) + Line(changed));
+  const fs::path replaced = folder.Write("pc01-u-w1.jsonl.new", JournalLine(first) + JournalLine(changed));
   fs::rename(replaced, folder.Path() / "pc01-u-w1.jsonl");
   const JournalsRead looked = follower.Look();
   EXPECT_TRUE(looked.records.empty());

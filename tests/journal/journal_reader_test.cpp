@@ -19,38 +19,16 @@
 #include "journal/identity.h"
 #include "journal/run_record.h"
 #include "tests/child_process.h"
+#include "tests/journal/sample_exam.h"
 #include "tests/temp_folder.h"
 
 namespace quiz::journal {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::JournalLine;
+using testing::SampleExam;
 using testing::TempFolder;
-
-RunRecord Exam(const std::string& host = "pc01", int n = 0) {
-  RunRecord record;
-  record.id = NewRecordId();
-  record.time = "2026-12-24T10:15:00+03:00";
-  record.program = "exam";
-  record.student = "Иванов Пётр " + std::to_string(n);
-  record.user = "u";
-  record.host = host;
-  record.test = "/школа/география.key";
-  record.testId = "ab";
-  record.questions = {1, 2, 3, 4};
-  record.answers = {"а", "в", "в"};
-  record.right = {true, false, true};
-  record.rightCount = 2;
-  record.asked = 3;
-  record.score = 200.0 / 3;
-  record.grade = 3;
-  record.seconds = 41.5;
-  record.version = "1.0.0";
-  record.finished = true;
-  return record;
-}
-
-std::string Line(const RunRecord& record) { return ToJsonLine(record) + "\n"; }
 
 JournalsRead Read(const std::vector<fs::path>& paths) { return ReadJournals(paths); }
 
@@ -120,7 +98,7 @@ TEST(RecordCheck, ARecordThatCannotBeTrueIsRefusedWithItsReason) {
        nullptr},
   };
   for (const Case& c : cases) {
-    RunRecord record = Exam();
+    RunRecord record = SampleExam();
     c.change(record);
     std::string error;
     const std::optional<RunRecord> read = FromJsonLine(ToJsonLine(record), error);
@@ -145,13 +123,14 @@ TEST(RecordCheck, TimesAreMomentsWhateverTheirOffset) {
 // once, conflicts and strangers' records named and not counted.
 TEST(JournalReader, CountsEachRecordOnceAndNamesWhatItLeavesOut) {
   TempFolder folder;
-  const RunRecord a = Exam("pc01", 1), b = Exam("pc01", 2), c = Exam("pc-02", 3);
-  RunRecord forged = Exam("pc-02", 4);
+  const RunRecord a = SampleExam("pc01", 1), b = SampleExam("pc01", 2), c = SampleExam("pc-02", 3);
+  RunRecord forged = SampleExam("pc-02", 4);
   forged.id = a.id;  // pc02 writing a record under pc01's id
-  const RunRecord stranger = Exam("pc03", 5);
-  folder.Write("class/pc01-u.jsonl", Line(a) + "\n" + Line(b) + Line(b));
-  folder.Write("class/room2/pc-02-u-4f9c2d.jsonl", Line(c) + Line(forged) + "{broken\n" + Line(stranger) + Line(c));
-  folder.Write("class/notes.txt", Line(Exam("pc01", 6)));  // no journal file
+  const RunRecord stranger = SampleExam("pc03", 5);
+  folder.Write("class/pc01-u.jsonl", JournalLine(a) + "\n" + JournalLine(b) + JournalLine(b));
+  folder.Write("class/room2/pc-02-u-4f9c2d.jsonl",
+               JournalLine(c) + JournalLine(forged) + "{broken\n" + JournalLine(stranger) + JournalLine(c));
+  folder.Write("class/notes.txt", JournalLine(SampleExam("pc01", 6)));  // no journal file
   const JournalsRead read = Read({folder / "class", folder / "class/pc01-u.jsonl", folder / "missing"});
   EXPECT_EQ(read.records, (std::vector<RunRecord>{a, b, c}));  // b and c twice: once, silently
   ASSERT_EQ(read.damaged.size(), 3u);
@@ -189,7 +168,7 @@ TEST(JournalReader, AFileIsAComputersByTheBeginningOfItsName) {
       {"x-pc01-u.jsonl", "pc01", "u", false},
   };
   for (const Case& c : cases) {
-    RunRecord record = Exam(c.host);
+    RunRecord record = SampleExam(c.host);
     record.user = c.user;
     EXPECT_EQ(IsFileOfRecord(c.name, record), c.own) << c.name;
   }
@@ -208,7 +187,7 @@ TEST(JournalReader, ReadsAChainOfFoldersDeeperThanDescriptorsAndPathsAllow) {
       here = files::FileDescriptor(::openat(here.Get(), "d", O_RDONLY | O_DIRECTORY));
       ASSERT_TRUE(here.IsOpen()) << level;
       if (level % 75 == 0) {
-        const std::string line = Line(Exam("pc01", level));
+        const std::string line = JournalLine(SampleExam("pc01", level));
         const files::FileDescriptor file(::openat(here.Get(), "pc01-u.jsonl", O_WRONLY | O_CREAT, 0644));
         ASSERT_EQ(files::WriteAll(file.Get(), line), 0);
         ++written;
@@ -250,7 +229,8 @@ TEST(JournalReader, ReadsMoreFilesThanItMayHoldOpen) {
   for (int i = 0; i < kFiles; ++i) {
     const std::string host = "pc" + std::to_string(i);
     std::string lines;
-    for (int run = 0; run < 40; ++run) lines += Line(Exam(host, run));  // enough that reading outlasts the walk
+    for (int run = 0; run < 40; ++run)
+      lines += JournalLine(SampleExam(host, run));  // enough that reading outlasts the walk
     folder.Write("class/" + host + "-u.jsonl", lines);
   }
   const testing::ChildOutcome outcome = testing::RunInChild({}, [&folder] {
@@ -268,10 +248,10 @@ TEST(JournalReader, ReadsMoreFilesThanItMayHoldOpen) {
 TEST(JournalReader, NamesEveryFileAndFolderItCannotRead) {
   TempFolder folder;
   fs::permissions(folder.Path(), fs::perms(0755));
-  folder.Write("class/pc01-u.jsonl", Line(Exam("pc01", 1)));
-  folder.Write("class/closed/pc02-u.jsonl", Line(Exam("pc02", 2)));
+  folder.Write("class/pc01-u.jsonl", JournalLine(SampleExam("pc01", 1)));
+  folder.Write("class/closed/pc02-u.jsonl", JournalLine(SampleExam("pc02", 2)));
   fs::permissions(folder / "class/closed", fs::perms(0));
-  folder.Write("class/secret-u.jsonl", Line(Exam("secret", 3)));
+  folder.Write("class/secret-u.jsonl", JournalLine(SampleExam("secret", 3)));
   fs::permissions(folder / "class/secret-u.jsonl", fs::perms(0));
   ASSERT_EQ(::mkfifo((folder / "class/pipe-u.jsonl").c_str(), 0644), 0);
   fs::create_directories(folder / "elsewhere");
