@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "authoring/russian_plural.h"
+#include "files/printable_text.h"
 #include "journal/report.h"
 #include "quiztool/commands.h"
 #include "teacher/teacher_settings.h"
@@ -83,6 +84,8 @@ ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent) : QWidget(par
   runsView->verticalHeader()->setDefaultSectionSize(runsView->fontMetrics().height() + 6);
   runsView->horizontalHeader()->setStretchLastSection(true);
   problemsLabel = new QLabel(this);
+  // Names from the journal are text, never markup a label would render.
+  problemsLabel->setTextFormat(Qt::PlainText);
   problemsLabel->setWordWrap(true);
   problemsLabel->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
   answersView = new QPlainTextEdit(this);
@@ -101,6 +104,7 @@ ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent) : QWidget(par
   questionsView->verticalHeader()->hide();
   questionsView->horizontalHeader()->setStretchLastSection(true);
   gradesLabel = new QLabel(this);
+  gradesLabel->setTextFormat(Qt::PlainText);
   gradesLabel->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
   saveReportButton = new QPushButton(QStringLiteral("Сохранить отчёт…"), this);
   for (QPushButton* button : {chooseFolderButton, saveReportButton}) button->setAccessibleName(button->text());
@@ -295,12 +299,13 @@ void ResultsPage::ShowProblems() {
   int shown = 0;
   for (const journal::Unreadable& unreadable : unreadable_) {
     if (shown++ == kShownProblems) break;
-    text += u'\n' + TextFromPath(unreadable.path) + QStringLiteral(": ") + Text(unreadable.reason);
+    text += u'\n' + Text(files::PrintableText(unreadable.path.string())) + QStringLiteral(": ") +
+            Text(files::PrintableText(unreadable.reason));
   }
   for (const journal::DamagedLine& damaged : damaged_) {
     if (shown++ >= kShownProblems) break;
-    text += u'\n' + TextFromPath(damaged.file) + u':' + QString::number(damaged.line) + QStringLiteral(": ") +
-            Text(damaged.reason);
+    text += u'\n' + Text(files::PrintableText(damaged.file.string())) + u':' + QString::number(damaged.line) +
+            QStringLiteral(": ") + Text(files::PrintableText(damaged.reason));
   }
   if (shown > kShownProblems) text += QStringLiteral("\n…");
   problemsLabel->setText(text);

@@ -30,7 +30,8 @@ class RowsModel : public QAbstractTableModel {
     return parent.isValid() ? 0 : static_cast<int>(headers_.size());
   }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+    // No tool tip: the toolkit would take a text that looks like markup for markup.
+    if (!index.isValid() || role != Qt::DisplayRole) return {};
     const QStringList& row = Row(index.row());
     return index.column() < row.size() ? row[index.column()] : QString();
   }

@@ -180,6 +180,7 @@ void TeacherWindow::BuildTestPage(QWidget& page) {
   sourceText = new LineNumberedEditor(&page);
   sourceText->setAccessibleName(QStringLiteral("Текст теста"));
   documentNote = new QLabel(&page);
+  documentNote->setTextFormat(Qt::PlainText);
   documentNote->setWordWrap(true);
   documentNote->hide();
   questionsView = TableOf(questionsModel_, QStringLiteral("Вопросы"), &page);
@@ -192,8 +193,10 @@ void TeacherWindow::BuildTestPage(QWidget& page) {
   problemsView->setColumnWidth(2, problemsView->fontMetrics().horizontalAdvance(QStringLiteral("предупреждение")) + 12);
   // Read by a screen reader as its own text: it has no name of its own.
   summary = new QLabel(&page);
+  summary->setTextFormat(Qt::PlainText);
   summary->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
   statusLine = new QLabel(&page);
+  statusLine->setTextFormat(Qt::PlainText);  // it names files, which may hold anything
   statusLine->setWordWrap(true);
 
   saveTestButton = new QPushButton(QStringLiteral("Сохранить тест"), &page);

@@ -613,6 +613,10 @@ class TeacherWindowTest : public QObject {
     QTRY_COMPARE(ReadTable(page.runsView).size(), 25);
     QVERIFY2(NameOf(page.problemsLabel).startsWith(QStringLiteral("1 строка журнала не учтена")),
              qPrintable(NameOf(page.problemsLabel)));
+    // A file's name is shown as it is, never as markup.
+    WriteFile(QDir(journal).filePath(QStringLiteral("<img src=x>-u.jsonl")), "{torn\n");
+    QTRY_VERIFY(NameOf(page.problemsLabel).contains(QStringLiteral("<img src=x>-u.jsonl:1:")));
+    QCOMPARE(page.problemsLabel->textFormat(), Qt::PlainText);
   }
 
   // The report is the file quiztool results writes for the same filters.
