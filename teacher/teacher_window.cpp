@@ -184,11 +184,16 @@ void TeacherWindow::BuildTestPage(QWidget& page) {
   documentNote->setWordWrap(true);
   documentNote->hide();
   questionsView = TableOf(questionsModel_, QStringLiteral("Вопросы"), &page);
-  studentView = new QPlainTextEdit(&page);
+  studentView = new QTextEdit(&page);
+  studentView->setAcceptRichText(false);
   studentView->setReadOnly(true);
   studentView->setAccessibleName(QStringLiteral("Как увидит ученик"));
   studentView->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
   studentView->setFont(StudentQuestionFont());
+  // Lines break where the student's question area, kStudentAreaWidth wide,
+  // breaks them, however wide this view is.
+  studentView->setLineWrapMode(QTextEdit::FixedPixelWidth);
+  studentView->setLineWrapColumnOrWidth(kStudentAreaWidth - 2 * studentView->frameWidth());
   problemsView = TableOf(problemsModel_, QStringLiteral("Замечания"), &page);
   problemsView->setColumnWidth(2, problemsView->fontMetrics().horizontalAdvance(QStringLiteral("предупреждение")) + 12);
   // Read by a screen reader as its own text: it has no name of its own.

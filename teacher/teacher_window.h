@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
@@ -92,7 +93,7 @@ class TeacherWindow : public QWidget {
   LineNumberedEditor* sourceText;
   QLabel* documentNote;
   QTableView* questionsView;
-  QPlainTextEdit* studentView;
+  QTextEdit* studentView;
   QTableView* problemsView;
   QLabel* summary;
   QLabel* statusLine;  // says what happened by itself, in its own text

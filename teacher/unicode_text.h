@@ -26,6 +26,9 @@ inline QString FromWindows1251(std::string_view bytes) {
 inline std::filesystem::path PathFromText(const QString& text) { return std::filesystem::path(text.toStdU16String()); }
 inline QString TextFromPath(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
 
+// The width of the student programs' question area, in pixels.
+inline constexpr int kStudentAreaWidth = 617;
+
 // The question area's font in the student programs, so that a piece breaks
 // its lines where a student will see them break.
 inline QFont StudentQuestionFont() {

@@ -38,10 +38,11 @@ int main(int argc, char** argv) {
   window.show();
   (void)QTest::qWaitForWindowExposed(&window);
   if (QByteArray(argv[1]) == "test") {
-    // The sample source with one right answer left unmarked, as a teacher may.
+    // The sample source with a feedback the test cannot show, which make
+    // drops with a warning.
     std::ifstream in(QUIZ_EXAMPLES_DIR "/geography.gift", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    text.replace(text.find("=Волга"), 1, "~");
+    text.insert(text.find("=Волга") + std::string("=Волга").size(), " #Верно!");
     const QString source = home.filePath(QStringLiteral("geography.gift"));
     std::ofstream(source.toStdString(), std::ios::binary) << text;
     window.OpenFile(source);
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     QTest::qWait(50);
     window.FinishChecks();
     window.problemsView->selectRow(0);
+    window.questionsView->setCurrentIndex(window.questionsView->model()->index(0, 0));
   } else {
     window.OpenFile(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key"));
     window.tabs->setCurrentWidget(window.resultsPage);
