@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "teacher/results_page.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -11,8 +12,10 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "authoring/russian_plural.h"
 #include "files/printable_text.h"
@@ -61,7 +64,20 @@ QString Percent(double value) { return QString::number(value, 'f', 0) + QStringL
 
 }  // namespace
 
-ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
+// Where a read's thread leaves its result: the page while it lives, nothing
+// once it is gone, so that a read that ends after the window closed posts
+// to no one.
+struct ResultsPage::Mailbox {
+  explicit Mailbox(ResultsPage* shown) : page(shown) {}
+  std::mutex mutex;
+  ResultsPage* page;
+};
+
+ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent)
+    : QWidget(parent),
+      dialogs_(dialogs),
+      mailbox_(std::make_shared<Mailbox>(this)),
+      look_([](journal::JournalFollower& follower) { return follower.Look(); }) {
   folderField = Field(QStringLiteral("Папка журнала"), this);
   chooseFolderButton = new QPushButton(QStringLiteral("Выбрать…"), this);
   testFilter = new QComboBox(this);
@@ -83,6 +99,10 @@ ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent) : QWidget(par
   runsView->verticalHeader()->hide();
   runsView->verticalHeader()->setDefaultSectionSize(runsView->fontMetrics().height() + 6);
   runsView->horizontalHeader()->setStretchLastSection(true);
+  // Its own text says a read is under way, so that a screen reader says
+  // why the table is still empty on a slow share.
+  readingLabel = new QLabel(this);
+  readingLabel->setTextFormat(Qt::PlainText);
   problemsLabel = new QLabel(this);
   // Names from the journal are text, never markup a label would render.
   problemsLabel->setTextFormat(Qt::PlainText);
@@ -154,6 +174,7 @@ ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent) : QWidget(par
   layout->addLayout(filters);
   layout->addWidget(runsCaption);
   layout->addWidget(runsView, 3);
+  layout->addWidget(readingLabel);
   layout->addWidget(problemsLabel);
   layout->addWidget(lower, 2);
   auto* buttons = new QHBoxLayout;
@@ -177,6 +198,12 @@ ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent) : QWidget(par
   refresh_.setInterval(3000);
 }
 
+ResultsPage::~ResultsPage() {
+  // Only as long as a result is being posted, never for a read itself.
+  const std::lock_guard lock(mailbox_->mutex);
+  mailbox_->page = nullptr;
+}
+
 void ResultsPage::ChooseFolder() {
   const std::optional<QString> chosen = dialogs_.ChooseFolder(QStringLiteral("Папка журнала"), folderField->text());
   if (!chosen) return;
@@ -186,17 +213,49 @@ void ResultsPage::ChooseFolder() {
 
 void ResultsPage::OpenFolder(const QString& folder) {
   folderField->setText(folder);
-  follower_ = std::make_unique<journal::JournalFollower>(PathFromText(folder));
+  follower_ = std::make_shared<journal::JournalFollower>(PathFromText(folder));
+  ++generation_;
+  reading_ = false;
   damaged_.clear();
   unreadable_.clear();
   runs->Clear();
   answersView->clear();
-  TakeIn(follower_->Look());
+  UpdateTests();
+  UpdateStatistics();
+  ShowProblems();
+  StartLook();
   refresh_.start();
 }
 
-void ResultsPage::Refresh() {
-  if (follower_) TakeIn(follower_->Look());
+void ResultsPage::Refresh() { StartLook(); }
+
+// A look at the journal on a thread of its own, which owns what it reads
+// (the follower, shared) and is never waited for: a share that hangs keeps
+// its thread, not the window. One look at a time, so that the follower's
+// offsets are never raced and a hung share gathers no pile of threads.
+void ResultsPage::StartLook() {
+  if (!follower_ || reading_) return;
+  reading_ = true;
+  readingLabel->setText(QStringLiteral("Журнал читается…"));
+  std::thread([follower = follower_, look = look_, mailbox = mailbox_, generation = generation_] {
+    auto read = std::make_shared<journal::JournalsRead>(look(*follower));
+    const std::lock_guard lock(mailbox->mutex);
+    if (mailbox->page == nullptr) return;
+    QMetaObject::invokeMethod(
+        mailbox->page, [page = mailbox->page, generation, read] { page->Delivered(generation, std::move(*read)); },
+        Qt::QueuedConnection);
+  }).detach();
+}
+
+void ResultsPage::Delivered(int generation, journal::JournalsRead read) {
+  if (generation != generation_) return;  // of a folder no longer open
+  reading_ = false;
+  readingLabel->clear();
+  TakeIn(std::move(read));
+}
+
+void ResultsPage::FinishReading() {
+  while (reading_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void ResultsPage::TakeIn(journal::JournalsRead read) {

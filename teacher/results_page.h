@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "journal/journal_follower.h"
@@ -26,7 +27,11 @@ namespace quiz::teacher {
 
 class ResultsPage : public QWidget {
  public:
+  // How a look at the journal is taken; a test puts one that hangs in its place.
+  using Look = std::function<journal::JournalsRead(journal::JournalFollower&)>;
+
   ResultsPage(TeacherDialogs& dialogs, QWidget* parent = nullptr);
+  ~ResultsPage() override;
 
   // Reads the journal folder anew from its start.
   void OpenFolder(const QString& folder);
@@ -35,6 +40,11 @@ class ResultsPage : public QWidget {
   void SaveReport();
   // How often the page looks for new records.
   void SetRefreshInterval(int milliseconds) { refresh_.setInterval(milliseconds); }
+  void SetLook(Look look) { look_ = std::move(look); }
+  bool Reading() const { return reading_; }
+  // Waits for the read in progress and takes its result in, for the tests
+  // and the pictures; the window itself never waits.
+  void FinishReading();
 
   QLineEdit* folderField;
   QPushButton* chooseFolderButton;
@@ -43,6 +53,7 @@ class ResultsPage : public QWidget {
   QLineEdit* untilField;
   QLineEdit* studentField;
   QTableView* runsView;
+  QLabel* readingLabel;
   QLabel* problemsLabel;
   QPlainTextEdit* answersView;
   QTableView* questionsView;
@@ -56,11 +67,19 @@ class ResultsPage : public QWidget {
   void ShowRun(const QModelIndex& index);
   void UpdateTests();
   void UpdateStatistics();
+  struct Mailbox;
+  void StartLook();
+  void Delivered(int generation, journal::JournalsRead read);
   void TakeIn(journal::JournalsRead read);
   void ShowProblems();
 
   TeacherDialogs& dialogs_;
-  std::unique_ptr<journal::JournalFollower> follower_;
+  // Shared with the thread of a read, which may outlive the page on a hung share.
+  std::shared_ptr<journal::JournalFollower> follower_;
+  std::shared_ptr<Mailbox> mailbox_;
+  Look look_;
+  int generation_ = 0;  // of the folder opened last: a read of an earlier one is dropped
+  bool reading_ = false;
   std::vector<journal::DamagedLine> damaged_;
   std::vector<journal::Unreadable> unreadable_;
   RowsModel* questionStats_;

@@ -132,6 +132,7 @@ void BM_TeacherOpen100000Runs(benchmark::State& state) {
   (void)QTest::qWaitForWindowExposed(&page);
   for (auto _ : state) {
     page.OpenFolder(QString::fromStdString(folder.string()));
+    page.FinishReading();
     page.runsView->viewport()->repaint();
   }
   state.counters["runs"] = page.runs->rowCount();

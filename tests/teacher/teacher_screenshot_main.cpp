@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     window.OpenFile(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key"));
     window.tabs->setCurrentWidget(window.resultsPage);
     window.resultsPage->OpenFolder(QStringLiteral(QUIZ_EXAMPLES_DIR "/journal"));
+    window.resultsPage->FinishReading();
     window.resultsPage->testFilter->setCurrentIndex(1);
     window.resultsPage->runsView->selectRow(3);
     window.resultsPage->runsView->resizeColumnsToContents();

@@ -521,11 +521,13 @@ class TeacherWindowTest : public QObject {
       Window w;
       w.window.tabs->setCurrentWidget(w.window.resultsPage);
       QCOMPARE(w.window.resultsPage->folderField->text(), lab);
+      w.window.resultsPage->FinishReading();
       QCOMPARE(ReadTable(w.window.resultsPage->runsView).size(), 24);
       const QString chosen = folder.filePath(QStringLiteral("other"));
       QDir().mkpath(chosen);
       w.dialogs.folder = chosen;
       QTest::mouseClick(w.window.resultsPage->chooseFolderButton, Qt::LeftButton);
+      w.window.resultsPage->FinishReading();
       QCOMPARE(ReadTable(w.window.resultsPage->runsView).size(), 0);
     }
     Window again;
@@ -547,6 +549,7 @@ class TeacherWindowTest : public QObject {
     quiz::teacher::ResultsPage& page = *w.window.resultsPage;
     w.window.tabs->setCurrentWidget(&page);
     page.OpenFolder(journal);
+    page.FinishReading();
     QAbstractItemModel* model = page.runsView->model();
     QStringList headings;
     for (int column = 0; column < model->columnCount(); ++column) {
@@ -619,6 +622,62 @@ class TeacherWindowTest : public QObject {
     QCOMPARE(page.problemsLabel->textFormat(), Qt::PlainText);
   }
 
+  // A share that hangs holds its read's thread, never the window: the page
+  // says in its own text that it is reading, answers keys and closes while
+  // the read waits, and a hung read that ends late never replaces the
+  // result of a folder opened after it.
+  void aHungJournalReadNeverHoldsTheWindow() {
+    QTemporaryDir folder;
+    const QString journal = CopyOfSampleJournal(folder);
+    const QString empty = folder.filePath(QStringLiteral("empty"));
+    QDir().mkpath(empty);
+    struct Hang {
+      QSemaphore gate;
+      std::atomic<int> ended = 0;
+    };
+    const auto hung = std::make_shared<Hang>();
+    const auto hanging = [hung](quiz::journal::JournalFollower& follower) {
+      hung->gate.acquire();
+      quiz::journal::JournalsRead read = follower.Look();
+      ++hung->ended;
+      return read;
+    };
+    auto w = std::make_unique<Window>();
+    quiz::teacher::ResultsPage& page = *w->window.resultsPage;
+    w->window.tabs->setCurrentWidget(&page);
+    page.FinishReading();
+    page.SetLook(hanging);
+    page.OpenFolder(journal);
+    QVERIFY(page.Reading());
+    QCOMPARE(NameOf(page.readingLabel), QStringLiteral("Журнал читается…"));
+    QTest::qWait(50);
+    page.studentField->setFocus();
+    TypeText(page.studentField, QStringLiteral("иванов"));
+    QCOMPARE(page.studentField->text(), QStringLiteral("иванов"));
+    QCOMPARE(ReadTable(page.runsView).size(), 0);
+
+    // Another folder, read at once, while the first still hangs.
+    page.SetLook([](quiz::journal::JournalFollower& follower) { return follower.Look(); });
+    page.OpenFolder(empty);
+    page.FinishReading();
+    QVERIFY(NameOf(page.readingLabel).isEmpty());
+    hung->gate.release();
+    QTRY_COMPARE(hung->ended.load(), 1);
+    QTest::qWait(50);
+    QCOMPARE(page.runs->rowCount(), 0);
+    QCOMPARE(page.folderField->text(), empty);
+
+    // The window closes while a read hangs; the read ends after it, to no one.
+    page.SetLook(hanging);
+    page.OpenFolder(journal);
+    QVERIFY(page.Reading());
+    w->window.close();
+    w.reset();
+    hung->gate.release();
+    QTRY_COMPARE(hung->ended.load(), 2);
+    QTest::qWait(50);
+  }
+
   // The report is the file quiztool results writes for the same filters.
   void theReportIsTheOneQuiztoolWrites() {
     QTemporaryDir folder;
@@ -626,6 +685,7 @@ class TeacherWindowTest : public QObject {
     Window w;
     quiz::teacher::ResultsPage& page = *w.window.resultsPage;
     page.OpenFolder(journal);
+    page.FinishReading();
     TypeText(page.sinceField, QStringLiteral("22.12.2026"));
     const QString saved = folder.filePath(QStringLiteral("отчёт.csv"));
     w.dialogs.answers.push_back(saved);
