@@ -1,27 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "journal/journal_follower.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <iterator>
 #include <system_error>
 
 #include "files/file_errors.h"
+#include "journal/journal_walk.h"
 #include "journal/run_record.h"
 
 namespace quiz::journal {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool IsJournalName(const fs::path& path) {
-  const std::string name = path.filename().string();
-  return name.size() > 6 && name.ends_with(".jsonl");
-}
 
 // Reads from offset to the end as it is now; an errno on failure.
 int ReadFrom(int file, std::uint64_t offset, std::uint64_t size, std::string& bytes) {
@@ -68,46 +63,25 @@ std::size_t Fingerprint(const RunRecord& record) {
 
 }  // namespace
 
+// The walk the report's reader takes, so that the page and `quiztool
+// results` name the same files and folders they cannot read.
 JournalsRead JournalFollower::Look() {
   JournalsRead found;
-  std::error_code error;
-  fs::recursive_directory_iterator walk(folder_, fs::directory_options::none, error);
-  if (error) {
-    found.unreadable.push_back({folder_, files::RussianErrorText(error.value())});
-    return found;
-  }
-  for (const fs::recursive_directory_iterator end; walk != end; walk.increment(error)) {
-    if (error) {
-      found.unreadable.push_back({walk->path(), files::RussianErrorText(error.value())});
-      error.clear();
-      continue;
-    }
-    // A link is not followed, as the writer never writes through one.
-    if (walk->is_symlink(error) || !walk->is_regular_file(error) || !IsJournalName(walk->path())) continue;
-    Follow(walk->path(), found);
-  }
+  std::deque<WalkedFolder> folders;
+  const fs::path paths[] = {folder_};
+  WalkJournals(paths, found, folders, [this, &found](FoundJournal journal) { Follow(std::move(journal), found); });
   return found;
 }
 
-void JournalFollower::Follow(const fs::path& path, JournalsRead& found) {
-  const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-  struct stat status {};
-  if (file < 0 || ::fstat(file, &status) != 0) {
-    found.unreadable.push_back({path, files::RussianErrorText(errno)});
-    if (file >= 0) ::close(file);
-    return;
-  }
+void JournalFollower::Follow(FoundJournal journal, JournalsRead& found) {
+  const fs::path path = journal.Path();
   Followed& followed = files_[path];
-  const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-  const auto size = static_cast<std::uint64_t>(status.st_size);
-  if (identity != followed.identity || size < followed.offset) followed = {identity, 0, 0};
-  if (size == followed.offset) {
-    ::close(file);
-    return;
-  }
+  const std::uint64_t size = journal.size;
+  if (journal.identity != followed.identity || size < followed.offset) followed = {journal.identity, 0, 0};
+  if (size == followed.offset) return;
   std::string bytes;
-  const int failed = ReadFrom(file, followed.offset, size - followed.offset, bytes);
-  ::close(file);
+  const int failed = ReadFrom(journal.file.Get(), followed.offset, size - followed.offset, bytes);
+  journal.file.Close();
   if (failed != 0) {
     found.unreadable.push_back({path, files::RussianErrorText(failed)});
     return;

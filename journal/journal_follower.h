@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "journal/journal_reader.h"
+#include "journal/journal_walk.h"
 
 namespace quiz::journal {
 
@@ -39,7 +40,7 @@ class JournalFollower {
     std::uint64_t offset = 0;  // just past the last whole line read
     int lines = 0;             // the lines read so far
   };
-  void Follow(const std::filesystem::path& file, JournalsRead& found);
+  void Follow(FoundJournal journal, JournalsRead& found);
   void Take(JournalLines lines, const std::filesystem::path& file, JournalsRead& found);
 
   std::filesystem::path folder_;

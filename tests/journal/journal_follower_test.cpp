@@ -6,11 +6,13 @@
 #include "journal/journal_follower.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
 #include "journal/identity.h"
 #include "journal/run_record.h"
+#include "tests/child_process.h"
 #include "tests/journal/sample_exam.h"
 #include "tests/temp_folder.h"
 
@@ -90,6 +92,39 @@ TEST(JournalFollower, AFolderNotThereIsNamed) {
   const JournalsRead looked = follower.Look();
   ASSERT_EQ(looked.unreadable.size(), 1u);
   EXPECT_FALSE(looked.unreadable[0].reason.empty());
+}
+
+// The page and `quiztool results` name the same problems in the same
+// words: the follower walks as the report's reader does.
+TEST(JournalFollower, NamesWhatItCannotReadAsTheReportDoes) {
+  TempFolder folder;
+  fs::permissions(folder.Path(), fs::perms(0755));
+  folder.Write("class/pc01-u.jsonl", JournalLine(SampleExam("pc01", 1)));
+  folder.Write("class/closed/pc02-u.jsonl", JournalLine(SampleExam("pc02", 2)));
+  fs::permissions(folder / "class/closed", fs::perms(0));
+  ASSERT_EQ(::mkfifo((folder / "class/pipe-u.jsonl").c_str(), 0644), 0);
+  fs::create_directories(folder / "elsewhere");
+  fs::create_directory_symlink(folder / "elsewhere", folder / "class/linked");
+  fs::create_symlink(folder / "gone.jsonl", folder / "class/dangling-u.jsonl");
+  const testing::ChildOutcome outcome = testing::RunInChild({.asOrdinaryUser = true}, [&folder] {
+    const auto said = [&folder](const JournalsRead& read) {
+      std::string text = std::to_string(read.records.size()) + " records\n";
+      for (const Unreadable& unreadable : read.unreadable) {
+        text += unreadable.path.lexically_relative(folder.Path()).string() + ": " + unreadable.reason + "\n";
+      }
+      return text;
+    };
+    const fs::path paths[] = {folder / "class"};
+    JournalFollower follower(paths[0]);
+    const std::string looked = said(follower.Look());
+    return looked == said(ReadJournals(paths)) ? looked : looked + "but the report says\n" + said(ReadJournals(paths));
+  });
+  EXPECT_EQ(outcome.said,
+            "1 records\n"
+            "class/dangling-u.jsonl: файл не найден\n"
+            "class/linked: ссылка на папку: по ней не читается, укажите саму папку\n"
+            "class/pipe-u.jsonl: это не обычный файл\n"
+            "class/closed: нет доступа к папке\n");
 }
 
 }  // namespace

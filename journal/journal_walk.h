@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The one walk over the journal paths a teacher names, for the reader of
+// the report and for the follower of a class in progress, so that the
+// command line and the window name the same problems in the same words.
+// It holds only the folder it is in open, whatever the depth, and names
+// in Russian every file or folder it cannot read.
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "files/regular_file.h"
+#include "journal/journal_reader.h"
+
+namespace quiz::journal {
+
+// A folder the walk went into, as a name below its parent: a chain of
+// folders of any depth is held once, not as a path a level, and a path is
+// made only for a message that names it.
+struct WalkedFolder {
+  const WalkedFolder* parent;  // nothing for a path as it was given
+  std::filesystem::path name;
+};
+
+std::filesystem::path PathOf(const WalkedFolder* folder);
+
+// A journal file found, open for reading.
+struct FoundJournal {
+  files::FileDescriptor file;
+  FileIdentity identity;
+  std::uint64_t size = 0;                // when opened
+  const WalkedFolder* folder = nullptr;  // nothing for a file named as it was given
+  std::filesystem::path name;            // below folder, or the path as given
+  std::filesystem::path Path() const { return folder ? PathOf(folder) / name : name; }
+};
+
+// Walks paths: files, read whatever their name, and folders searched
+// downwards for *.jsonl, a folder's files in name order before its folders.
+// Each journal file goes to `take` once, however many ways lead to it; what
+// cannot be read is named in read.unreadable, and every file and folder
+// walked is noted in read.filesRead and read.foldersRead. The folders stay
+// in `folders`, for the files found to keep naming them.
+void WalkJournals(std::span<const std::filesystem::path> paths, JournalsRead& read, std::deque<WalkedFolder>& folders,
+                  const std::function<void(FoundJournal)>& take);
+
+bool IsJournalName(std::string_view name);
+
+}  // namespace quiz::journal
