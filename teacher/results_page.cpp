@@ -108,6 +108,8 @@ ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent)
   problemsLabel->setTextFormat(Qt::PlainText);
   problemsLabel->setWordWrap(true);
   problemsLabel->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+  // Selectable by keys only once Tab reaches it: a label takes focus by a click alone by default.
+  problemsLabel->setFocusPolicy(Qt::StrongFocus);
   answersView = new QPlainTextEdit(this);
   answersView->setReadOnly(true);
   answersView->setAccessibleName(QStringLiteral("Ответы прогона"));
@@ -126,6 +128,7 @@ ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent)
   gradesLabel = new QLabel(this);
   gradesLabel->setTextFormat(Qt::PlainText);
   gradesLabel->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
+  gradesLabel->setFocusPolicy(Qt::StrongFocus);
   saveReportButton = new QPushButton(QStringLiteral("Сохранить отчёт…"), this);
   for (QPushButton* button : {chooseFolderButton, saveReportButton}) button->setAccessibleName(button->text());
 
@@ -347,6 +350,8 @@ void ResultsPage::ShowRun(const QModelIndex& index) {
 }
 
 void ResultsPage::ShowProblems() {
+  // Hidden while there is nothing to say, so that Tab never stops on an empty line.
+  problemsLabel->setVisible(!damaged_.empty() || !unreadable_.empty());
   if (damaged_.empty() && unreadable_.empty()) {
     problemsLabel->clear();
     return;

@@ -622,6 +622,46 @@ class TeacherWindowTest : public QObject {
     QCOMPARE(page.problemsLabel->textFormat(), Qt::PlainText);
   }
 
+  // Tab reaches every control of the page, in the order it is read: top to
+  // bottom, left to right, and round to the first again.
+  void tabReachesEveryControlOfTheResultsPageInReadingOrder() {
+    QTemporaryDir folder;
+    const QString journal = CopyOfSampleJournal(folder);
+    Window w;
+    quiz::teacher::ResultsPage& page = *w.window.resultsPage;
+    w.window.tabs->setCurrentWidget(&page);
+    page.OpenFolder(journal);
+    page.FinishReading();
+    QVERIFY(page.problemsLabel->isHidden());  // nothing to say, so no stop for Tab
+    WriteFile(QDir(journal).filePath(QStringLiteral("torn-u.jsonl")), "{torn\n");
+    page.Refresh();
+    page.FinishReading();
+    QVERIFY(!NameOf(page.problemsLabel).isEmpty());
+    const QList<QWidget*> expected = {page.folderField,   page.chooseFolderButton, page.testFilter,
+                                      page.sinceField,    page.untilField,         page.studentField,
+                                      page.runsView,      page.problemsLabel,      page.answersView,
+                                      page.questionsView, page.gradesLabel,        page.saveReportButton};
+    page.folderField->setFocus();
+    QCOMPARE(QApplication::focusWidget(), page.folderField);
+    QList<QWidget*> reached = {page.folderField};
+    for (int step = 0; step < 40; ++step) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* now = QApplication::focusWidget();
+      if (now == page.folderField) break;
+      if (page.isAncestorOf(now)) reached.push_back(now);
+    }
+    // Each by its place in the expected order, so that a failure reads as one.
+    const auto places = [&expected](const QList<QWidget*>& widgets) {
+      QStringList said;
+      for (QWidget* widget : widgets) {
+        const qsizetype place = expected.indexOf(widget);
+        said.push_back(place < 0 ? QString::fromLatin1(widget->metaObject()->className()) : QString::number(place));
+      }
+      return said.join(u' ');
+    };
+    QCOMPARE(places(reached), places(expected));
+  }
+
   // A share that hangs holds its read's thread, never the window: the page
   // says in its own text that it is reading, answers keys and closes while
   // the read waits, and a hung read that ends late never replaces the
