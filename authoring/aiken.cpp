@@ -111,8 +111,9 @@ class AikenReader {
   void Line(std::string_view line, int number);
   void AddOption(const OptionLine& option, std::string_view line, int number);
   void Finish(const AnswerLine& answer, int number);
+  // Every refusal is of the question being read.
   void Refuse(int line, std::string message) {
-    problems_.push_back({Severity::Error, name_, line, std::move(message)});
+    problems_.push_back({Severity::Error, name_, line, std::move(message), place_, false, false});
     state_ = State::Skipping;
   }
   bool HasMarker(std::string_view text, int line) {
@@ -124,8 +125,10 @@ class AikenReader {
   std::string name_;
   State state_ = State::Between;
   Question current_;
+  int place_ = 0;                               // the current question's place among the source's, from 1
   Alphabet optionsAlphabet_ = Alphabet::Latin;  // that of the current question's first option
   std::vector<Question> questions_;
+  std::vector<int> numbers_;
   std::vector<Diagnostic> problems_;
 };
 
@@ -133,7 +136,7 @@ GiftRead AikenReader::Read(std::string source) {
   std::vector<EncodingProblem> encoding = Utf8ToWindows1251InPlace(source);
   for (EncodingProblem& problem : encoding)
     problems_.push_back({Severity::Error, name_, problem.line, problem.message});
-  if (!encoding.empty()) return {{}, std::move(problems_)};
+  if (!encoding.empty()) return {{}, {}, std::move(problems_)};
   // A lone CR ends a line as CR LF and LF do: kept inside a line, it would
   // be a line break once the pair is loaded.
   NormaliseLineEnds(source);
@@ -150,11 +153,13 @@ GiftRead AikenReader::Read(std::string source) {
   GiftRead read;
   if (questions_.size() > kKeyCapacity) {
     problems_.push_back({Severity::Error, name_, questions_[kKeyCapacity].line,
-                         "вопросов больше " + std::to_string(kKeyCapacity) + ", а в тесте может быть не больше"});
+                         "вопросов больше " + std::to_string(kKeyCapacity) + ", а в тесте может быть не больше",
+                         numbers_[kKeyCapacity], false, false});
   }
   if (questions_.empty() && !HasErrors(problems_))
     problems_.push_back({Severity::Error, name_, 0, "в файле нет ни одного вопроса"});
-  if (!HasErrors(problems_)) read.questions = std::move(questions_);
+  read.questions = std::move(questions_);
+  read.numbers = std::move(numbers_);
   read.problems = std::move(problems_);
   return read;
 }
@@ -174,6 +179,7 @@ void AikenReader::Line(std::string_view line, int number) {
       // The first line is the question's text, whatever it looks like.
       current_ = Question{};
       current_.line = number;
+      ++place_;
       current_.text = std::string(Trim(line));
       state_ = State::Text;
       HasMarker(line, number);
@@ -234,6 +240,7 @@ void AikenReader::Finish(const AnswerLine& answer, int number) {
   }
   current_.right = answer.letter->place;
   questions_.push_back(std::move(current_));
+  numbers_.push_back(place_);
   state_ = State::Between;
 }
 

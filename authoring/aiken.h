@@ -31,8 +31,8 @@ namespace quiz::authoring {
 // Whether a source looks like Aiken: no braces, and an answer line.
 bool LooksLikeAiken(std::string_view utf8);
 
-// source is UTF-8; every deviation is an error with its line, and with any
-// error no question is given.
+// source is UTF-8; every deviation is an error with its line and its
+// question; the questions that read cleanly are given beside the errors.
 GiftRead ReadAiken(std::string source, const std::string& sourceName);
 
 // The questions in Russian Aiken, UTF-8. A question Aiken cannot hold (an

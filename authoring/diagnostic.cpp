@@ -11,16 +11,17 @@ std::string Format(const Diagnostic& diagnostic) {
   std::string text = files::PrintableText(diagnostic.file);
   const std::string question = std::to_string(diagnostic.question);
   const bool paragraph = diagnostic.inParagraphs && diagnostic.line > 0;
+  const bool namesQuestion = diagnostic.formatNamesQuestion && diagnostic.question > 0;
   if (paragraph) {
     text += ": абзац " + std::to_string(diagnostic.line);
-    if (diagnostic.question > 0) text += " (вопрос " + question + ")";
+    if (namesQuestion) text += " (вопрос " + question + ")";
   } else if (diagnostic.line > 0) {
     text += ':';
     text += std::to_string(diagnostic.line);
   }
   text += ": ";
   if (diagnostic.severity == Severity::Warning) text += "предупреждение: ";
-  if (!paragraph && diagnostic.question > 0) text += "вопрос " + question + ": ";
+  if (!paragraph && namesQuestion) text += "вопрос " + question + ": ";
   return text + diagnostic.message;
 }
 

@@ -32,12 +32,16 @@ struct Diagnostic {
   std::string message;
   int question = 0;           // the question it concerns, 0 for none
   bool inParagraphs = false;  // line counts a document's paragraphs, not a text's lines
+  // GIFT's and Aiken's line alone places a problem, and their messages read
+  // as teachers have always seen them: the question is for the window's column.
+  bool formatNamesQuestion = true;
 };
 
 // "FILE:LINE: message", "FILE: message", or with "предупреждение: " before
 // the message of a warning; the file's name as files::PrintableText gives it, so
 // that no name can split the line or turn it around. A question adds "вопрос M: "
-// before the message; in a document, "FILE: абзац N (вопрос M): message".
+// before the message; in a document, "FILE: абзац N (вопрос M): message"
+// (unless formatNamesQuestion is false).
 std::string Format(const Diagnostic& diagnostic);
 
 bool HasErrors(std::span<const Diagnostic> diagnostics);

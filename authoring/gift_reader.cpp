@@ -182,11 +182,12 @@ class Reader {
 
   // Records an error; false, so that a parse step can end with it.
   bool Error(int line, std::string message) {
-    problems_.push_back({Severity::Error, name_, line, std::move(message)});
+    Add(Severity::Error, line, std::move(message));
     return false;
   }
-  void Warning(int line, std::string message) {
-    problems_.push_back({Severity::Warning, name_, line, std::move(message)});
+  void Warning(int line, std::string message) { Add(Severity::Warning, line, std::move(message)); }
+  void Add(Severity severity, int line, std::string message) {
+    problems_.push_back({severity, name_, line, std::move(message), question_, false, false});
   }
   // A question of a type the programs cannot ask.
   bool RefuseType(int line, std::string_view type) {
@@ -196,25 +197,33 @@ class Reader {
   }
 
   std::string name_;
+  int question_ = 0;  // the place of the question being read, 0 between questions
   std::vector<Diagnostic> problems_;
 };
 
 GiftRead Reader::Read(std::string source) {
   std::vector<EncodingProblem> encoding = Utf8ToWindows1251InPlace(source);
   for (EncodingProblem& problem : encoding) Error(problem.line, std::move(problem.message));
-  if (!encoding.empty()) return {{}, std::move(problems_)};
+  if (!encoding.empty()) return {{}, {}, std::move(problems_)};
   NormaliseLineEnds(source);
 
   GiftRead read;
+  int place = 0;
   ForEachBlock(source, [&](const Block& block) {
-    if (std::optional<Question> question = ParseQuestion(block)) read.questions.push_back(std::move(*question));
+    question_ = ++place;
+    if (std::optional<Question> question = ParseQuestion(block)) {
+      read.questions.push_back(std::move(*question));
+      read.numbers.push_back(place);
+    }
+    question_ = 0;
   });
   if (read.questions.size() > kKeyCapacity) {
+    question_ = read.numbers[kKeyCapacity];
     Error(read.questions[kKeyCapacity].line,
           "вопросов больше " + std::to_string(kKeyCapacity) + ", а в тесте может быть не больше");
+    question_ = 0;
   }
   if (read.questions.empty() && !HasErrors(problems_)) Error(0, "в файле нет ни одного вопроса");
-  if (HasErrors(problems_)) read.questions.clear();
   read.problems = std::move(problems_);
   return read;
 }

@@ -10,7 +10,9 @@
 // \~ \= \# \{ \} \: \\ and \n. Titles are dropped; feedback and $CATEGORY
 // lines are dropped with a warning. Every other question type, [html] and
 // [markdown] text, and any character Windows-1251 cannot hold are errors,
-// each with its line; with any error no question is given.
+// each with its line and the question it is in; the questions that read
+// cleanly are given even where others have errors, for a window to list,
+// and a caller that makes a test refuses while there is any error.
 
 #include <string>
 #include <string_view>
@@ -22,7 +24,8 @@
 namespace quiz::authoring {
 
 struct GiftRead {
-  std::vector<Question> questions;  // empty when there is an error
+  std::vector<Question> questions;  // those that read cleanly, even beside errors
+  std::vector<int> numbers;         // each one's place among the source's questions, from 1, where some failed
   std::vector<Diagnostic> problems;
 };
 

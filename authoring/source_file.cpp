@@ -76,6 +76,9 @@ GiftRead ReadText(DocumentText& text, SourceFormat format, const std::string& na
 // What a test cannot show is refused with the question it stands in; in
 // the heading before the first question it goes with the heading.
 void RefuseObjects(const DocumentText& document, const std::string& name, GiftRead& read) {
+  // Beside the text's own errors the questions are some of the source's,
+  // and make has always named no question there.
+  const bool placed = !read.questions.empty() && !HasErrors(read.problems);
   bool refused = false;
   for (const DocumentObject& object : document.objects) {
     const int paragraph = document.ParagraphOf(object.line);
@@ -85,7 +88,7 @@ void RefuseObjects(const DocumentText& document, const std::string& name, GiftRe
                        std::string(ObjectName(object.kind)) + ": тест показывает только текст",
                        0,
                        true};
-    if (!read.questions.empty()) {
+    if (placed) {
       const auto after = std::ranges::upper_bound(read.questions, paragraph, {}, &Question::line);
       if (after == read.questions.begin()) continue;
       problem.question = static_cast<int>(after - read.questions.begin());
@@ -93,7 +96,10 @@ void RefuseObjects(const DocumentText& document, const std::string& name, GiftRe
     read.problems.push_back(std::move(problem));
     refused = true;
   }
-  if (refused) read.questions.clear();
+  if (refused) {
+    read.questions.clear();
+    read.numbers.clear();
+  }
 }
 
 GiftRead ReadDocumentSource(std::string bytes, const fs::path& source, const SourceOptions& options) {

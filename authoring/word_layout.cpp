@@ -278,6 +278,7 @@ class LayoutReader {
   int keyLine_ = 0;
   std::array<int, 4> firstUse_{};  // the first line of each convention, 0 for unused
   std::vector<Question> questions_;
+  std::vector<int> numbers_;
   std::vector<Diagnostic> problems_;
   std::size_t labelAt_ = 0, emphasisAt_ = 0, rowAt_ = 0;
   std::vector<EmphasisChange> lineChanges_;
@@ -632,7 +633,9 @@ void LayoutReader::Convert() {
     for (std::size_t i = 0; i < draft.options.size(); ++i) {
       question.options.push_back(convert(draft.options[i], draft.optionLines[i]));
     }
-    if (!failed) questions_.push_back(std::move(question));
+    if (failed) continue;
+    questions_.push_back(std::move(question));
+    numbers_.push_back(draft.number);
   }
 }
 
@@ -656,7 +659,10 @@ GiftRead LayoutReader::Read() {
   }
   GiftRead read;
   if (!HasErrors(problems_)) Convert();
-  if (!HasErrors(problems_)) read.questions = std::move(questions_);
+  if (!HasErrors(problems_)) {
+    read.questions = std::move(questions_);
+    read.numbers = std::move(numbers_);
+  }
   std::ranges::stable_sort(problems_, [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
   read.problems = std::move(problems_);
   return read;

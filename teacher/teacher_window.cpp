@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <numeric>
 
 #include "authoring/check.h"
 #include "authoring/gift_writer.h"
@@ -124,6 +125,7 @@ CheckResult CheckAsMake(std::string utf8, const fs::path& source, const fs::path
   authoring::GiftRead read = authoring::ReadQuestionsOfText(std::move(utf8), source.string(), std::nullopt);
   CheckResult result;
   result.questions = read.questions;
+  result.numbers = read.numbers;
   authoring::MadeTest made = authoring::MakeTest(std::move(read), key, source);
   DropNotes(made.problems);
   result.problems = std::move(made.problems);
@@ -383,6 +385,7 @@ bool TeacherWindow::Read(const QString& path, bool again) {
       kind = Kind::Document;
       authoring::GiftRead questions = authoring::ReadSourceFile(file, {});
       result.questions = questions.questions;
+      result.numbers = questions.numbers;
       authoring::MadeTest made = authoring::MakeTest(std::move(questions), DefaultKeyPathOf(file), file);
       problems = std::move(made.problems);
     } else {
@@ -472,10 +475,17 @@ void TeacherWindow::ApplyCheck(int generation, CheckResult result) {
 
 void TeacherWindow::ShowResult(const CheckResult& result) {
   questions_ = result.questions;
+  // Numbered as make numbers them, so that a question keeps its number in
+  // "Вопросы" and "Замечания" while one before it has an error.
+  questionNumbers_ = result.numbers;
+  if (questionNumbers_.size() != questions_.size()) {
+    questionNumbers_.resize(questions_.size());
+    std::iota(questionNumbers_.begin(), questionNumbers_.end(), 1);
+  }
+  hasErrors_ = authoring::HasErrors(result.problems);
   std::vector<QStringList> rows;
   rows.reserve(questions_.size());
-  for (std::size_t i = 0; i < questions_.size(); ++i)
-    rows.push_back(QuestionRow(questions_[i], static_cast<int>(i) + 1));
+  for (std::size_t i = 0; i < questions_.size(); ++i) rows.push_back(QuestionRow(questions_[i], questionNumbers_[i]));
   questionsModel_->SetRows(std::move(rows));
   std::vector<QStringList> problemRows;
   problemLines_.clear();
@@ -490,7 +500,8 @@ void TeacherWindow::ShowResult(const CheckResult& result) {
 
 void TeacherWindow::ShowQuestion(int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= questions_.size()) return;
-  QString piece = FromWindows1251(authoring::PieceOf(questions_[static_cast<std::size_t>(row)], row + 1));
+  QString piece = FromWindows1251(
+      authoring::PieceOf(questions_[static_cast<std::size_t>(row)], questionNumbers_[static_cast<std::size_t>(row)]));
   piece.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   studentView->setPlainText(piece);
 }
@@ -522,6 +533,7 @@ bool TeacherWindow::MakeAndSave(const fs::path& key) {
                                  : authoring::ReadQuestionsOfText(EditedText(), path_.string(), std::nullopt);
   CheckResult shown;
   shown.questions = read.questions;
+  shown.numbers = read.numbers;
   authoring::MadeTest made = authoring::MakeTest(std::move(read), key, path_);
   DropNotes(made.problems);
   if (!made.pair) {
@@ -589,7 +601,9 @@ void TeacherWindow::TryAsStudent() {
 
 void TeacherWindow::Export() {
   if (kind_ == Kind::None) return;
-  if (questions_.empty()) {
+  // A source's questions beside errors are only some of it: exported, the
+  // rest would be lost without a word. A test's own are all of it.
+  if (questions_.empty() || (kind_ != Kind::Key && hasErrors_)) {
     dialogs_.ShowError(kProgramTitle, QStringLiteral("Тест не выгружен: сначала исправьте ошибки."));
     return;
   }

@@ -45,7 +45,8 @@ namespace quiz::teacher {
 // What a check of a text found: the questions read without error and every
 // problem `make` would print.
 struct CheckResult {
-  std::vector<authoring::Question> questions;
+  std::vector<authoring::Question> questions;  // those that read, even beside errors
+  std::vector<int> numbers;                    // their places in the source; empty for 1, 2, 3...
   std::vector<authoring::Diagnostic> problems;
 };
 
@@ -138,6 +139,8 @@ class TeacherWindow : public QWidget {
   std::vector<authoring::Diagnostic> readProblems_;  // from reading the file, kept with each check
   std::optional<std::filesystem::path> keyPath_;     // where the teacher chose to save the pair
   std::vector<authoring::Question> questions_;
+  std::vector<int> questionNumbers_;  // each one's number, as make gives it
+  bool hasErrors_ = false;            // in what was last checked
   RowsModel* questionsModel_;
   RowsModel* problemsModel_;
   std::vector<int> problemLines_;

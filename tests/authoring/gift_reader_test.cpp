@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,16 +63,18 @@ const Refusal kRefusals[] = {
 
 class GiftRefusal : public ::testing::TestWithParam<Refusal> {};
 
-TEST_P(GiftRefusal, StopsWithTheLineAndGivesNoQuestions) {
+TEST_P(GiftRefusal, StopsWithTheLineAndGivesNotTheQuestion) {
   const Refusal& refusal = GetParam();
   const GiftRead read = ReadGift(refusal.source, "bank.gift");
-  EXPECT_TRUE(read.questions.empty());
   ASSERT_TRUE(HasErrors(read.problems));
   const Diagnostic& first = read.problems.front();
   EXPECT_EQ(first.line, refusal.line);
   EXPECT_NE(first.message.find(refusal.says), std::string::npos) << first.message;
+  EXPECT_EQ(std::ranges::count(read.numbers, first.question), 0) << "the refused question is given";
+  EXPECT_EQ(read.numbers.size(), read.questions.size());
+  // The line places it: the message reads as it always has, without the question.
   const std::string where = refusal.line > 0 ? "bank.gift:" + std::to_string(refusal.line) + ": " : "bank.gift: ";
-  EXPECT_EQ(Format(first).rfind(where, 0), 0u) << Format(first);
+  EXPECT_EQ(Format(first), where + first.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Make, GiftRefusal, ::testing::ValuesIn(kRefusals),
@@ -135,7 +138,9 @@ TEST(GiftReader, TakesAtMostTheQuestionsATestMayHave) {
   const GiftRead read = ReadGift(source, "b.gift");
   ASSERT_EQ(read.problems.size(), 1u);
   EXPECT_EQ(read.problems[0].line, 20'001);
-  EXPECT_TRUE(read.questions.empty());
+  EXPECT_EQ(read.problems[0].question, 10'001);
+  // Given to be seen; make refuses them for the error.
+  EXPECT_EQ(read.questions.size(), 10'001u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@
 #include "authoring/gift_writer.h"
 #include "authoring/markers.h"
 #include "authoring/test_pair.h"
+#include "engine/quiz_state.h"
 #include "engine/short_text.h"
 #include "files/question_text_file.h"
 #include "tests/fuzz/invariants.h"
@@ -42,10 +44,37 @@ bool SameQuestions(std::vector<Question> a, std::vector<Question> b) {
   return a == b;
 }
 
-// A source refused gives no question; one read makes a pair that checks clean.
+void ComesBackAsGift(const TestPair& pair, const std::vector<Question>& made);
+
+// Each question given is numbered by its place, in order, and every problem
+// names a question of the source or none.
+void NumberedInOrder(const GiftRead& read) {
+  QUIZ_FUZZ_CHECK(read.numbers.size() == read.questions.size());
+  QUIZ_FUZZ_CHECK(std::ranges::adjacent_find(read.numbers, std::greater_equal<>()) == read.numbers.end());
+  QUIZ_FUZZ_CHECK(read.numbers.empty() || read.numbers.front() >= 1);
+  for (const Diagnostic& problem : read.problems) {
+    QUIZ_FUZZ_CHECK(problem.question >= 0);
+    // A question with an error is never one given.
+    if (problem.severity == Severity::Error && problem.question > 0) {
+      QUIZ_FUZZ_CHECK(std::ranges::count(read.numbers, problem.question) == 0);
+    }
+  }
+}
+
+// The questions a source gives beside its errors read as cleanly as those
+// of a source without any: a pair of them checks clean and comes back.
+void GivenBesideErrorsAreClean(const GiftRead& read) {
+  if (read.questions.empty() || read.questions.size() > quiz::kKeyCapacity) return;
+  const TestPair pair = MakePair(read.questions);
+  QUIZ_FUZZ_CHECK(!HasErrors(CheckTest(TestOf("t.key", pair.key, pair.key.size(), pair.text))));
+  ComesBackAsGift(pair, read.questions);
+}
+
+// A source with an error makes no pair; one read makes a pair that checks clean.
 std::optional<TestPair> MadeAndChecked(const GiftRead& read) {
+  NumberedInOrder(read);
   if (HasErrors(read.problems)) {
-    QUIZ_FUZZ_CHECK(read.questions.empty());
+    GivenBesideErrorsAreClean(read);
     return std::nullopt;
   }
   TestPair pair = MakePair(read.questions);

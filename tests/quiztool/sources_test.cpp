@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -221,8 +222,9 @@ TEST(Aiken, RefusesEachDeviationWithItsLine) {
   };
   for (const auto& c : cases) {
     const GiftRead read = ReadAiken(c.source, "a.txt");
-    EXPECT_TRUE(read.questions.empty()) << c.name;
     ASSERT_FALSE(read.problems.empty()) << c.name;
+    EXPECT_GT(read.problems[0].question, 0) << c.name;
+    EXPECT_EQ(std::ranges::count(read.numbers, read.problems[0].question), 0) << c.name << ": the refused one is given";
     EXPECT_EQ(read.problems[0].line, c.line) << c.name << ": " << read.problems[0].message;
     EXPECT_NE(read.problems[0].message.find(c.says), std::string::npos) << c.name << ": " << read.problems[0].message;
   }

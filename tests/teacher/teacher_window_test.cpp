@@ -224,7 +224,11 @@ class TeacherWindowTest : public QObject {
     QCOMPARE(problems[1][0], QStringLiteral("5"));
     QVERIFY(problems[0][3].contains(QStringLiteral("нет правильного ответа")));
     QCOMPARE(NameOf(w.window.summary), QStringLiteral("2 ошибки"));
-    QVERIFY(ReadTable(w.window.questionsView).isEmpty());
+    QCOMPARE(problems[0][1], QStringLiteral("2"));
+    QCOMPARE(problems[1][1], QStringLiteral("3"));
+    // The question that reads is listed while the others have errors.
+    QCOMPARE(ReadTable(w.window.questionsView),
+             (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("а"), QStringLiteral("Столица России?")}}));
 
     // Enter on a remark puts the cursor at the start of its line.
     w.window.problemsView->setFocus();
@@ -287,6 +291,50 @@ class TeacherWindowTest : public QObject {
     QCOMPARE(w.dialogs.errors.size(), 1);
     QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("lesson.key"))));
     QVERIFY(ReadTable(w.window.problemsView).size() >= 2);
+  }
+
+  // An Aiken source whose second question of four is bad: the other three
+  // are listed under the numbers make gives them, each shown as the student
+  // sees it, the remark names question 2, and neither save nor export makes
+  // a test of the three.
+  void theQuestionsThatReadAreListedBesideAnError() {
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("lesson.txt"));
+    WriteFile(source,
+              "Столица России?\nА) Москва\nБ) Казань\nОТВЕТ: А\n\n"
+              "Сколько будет 2 + 2?\nА) 3\nБ) 4\n\n"
+              "Какого цвета небо?\nА) зелёного\nБ) синего\nОТВЕТ: Б\n\n"
+              "Самая длинная река Европы?\nА) Волга\nБ) Дунай\nОТВЕТ: А\n");
+    Window w;
+    w.Open(source);
+    w.WaitForCheck();
+    QCOMPARE(ReadTable(w.window.questionsView),
+             (QList<QStringList>{
+                 {QStringLiteral("1"), QStringLiteral("а"), QStringLiteral("Столица России?")},
+                 {QStringLiteral("3"), QStringLiteral("б"), QStringLiteral("Какого цвета небо?")},
+                 {QStringLiteral("4"), QStringLiteral("а"), QStringLiteral("Самая длинная река Европы?")},
+             }));
+    const QList<QStringList> problems = ReadTable(w.window.problemsView);
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems[0][0], QStringLiteral("6"));
+    QCOMPARE(problems[0][1], QStringLiteral("2"));
+    QVERIFY2(problems[0][3].contains(QStringLiteral("нет строки ответа")), qPrintable(problems[0][3]));
+    QCOMPARE(NameOf(w.window.summary), QStringLiteral("1 ошибка"));
+
+    w.window.questionsView->setFocus();
+    w.window.questionsView->setCurrentIndex(w.window.questionsView->model()->index(1, 0));
+    const QString shown = w.window.studentView->toPlainText();
+    QVERIFY2(shown.contains(QStringLiteral("Какого цвета небо?")), qPrintable(shown));
+    QVERIFY2(shown.contains(u'3'), qPrintable(shown));
+    QVERIFY2(!shown.contains(u'2'), qPrintable(shown));
+
+    QTest::mouseClick(w.window.exportButton, Qt::LeftButton);
+    QCOMPARE(w.dialogs.errors.size(), 1);
+    QVERIFY2(w.dialogs.errors[0].contains(QStringLiteral("исправьте ошибки")), qPrintable(w.dialogs.errors[0]));
+    w.dialogs.answers.push_back(folder.filePath(QStringLiteral("lesson.key")));
+    QTest::keyClick(w.window.sourceText, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("lesson.key"))));
+    QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("lesson.txt.key"))));
   }
 
   // A text is saved back in the encoding, mark and line ends it came in.
