@@ -32,11 +32,30 @@ trap cleanup EXIT
 DESTDIR=$stage cmake --install build/release >/dev/null
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-sleep 1
+# On a loaded machine the server, the bus and the program take their time:
+# each is waited for (two minutes at most), never given a fixed moment.
+python3 - "${display#:}" <<'END' || { echo "Xvfb did not take connections on $display within two minutes" >&2; exit 1; }
+import socket, sys, time
+deadline = time.monotonic() + 120
+while time.monotonic() < deadline:
+    try:
+        socket.socket(socket.AF_UNIX).connect(f"/tmp/.X11-unix/X{sys.argv[1]}")
+        sys.exit(0)
+    except OSError:
+        time.sleep(0.2)
+sys.exit(1)
+END
+# Run inside each bus session: starts the accessibility bus and waits until
+# it has its name on the session bus.
+start_accessibility_bus='
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  for _ in $(seq 600); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+      string:org.a11y.Bus 2>/dev/null | grep -q "boolean true" && break
+    sleep 0.2
+  done'
 read_back=$(DISPLAY=$display QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
-  timeout 60 dbus-run-session -- bash -c '
-    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-    sleep 1
+  timeout 600 dbus-run-session -- bash -c "$start_accessibility_bus"'
     "$1/usr/bin/training" "$1/usr/share/training-exam/examples/geography.key" >/dev/null 2>&1 &
     program=$!
     /usr/bin/python3 "$2/tests/packaging/drive_window.py" training 1-12
@@ -56,9 +75,7 @@ fi
 # The installed teacher, given the sample source, read as a screen reader
 # reads it: its questions and remarks, and the summary in the label's own text.
 teacher_read=$(DISPLAY=$display QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_CONFIG_HOME=$stage/config \
-  timeout 60 dbus-run-session -- bash -c '
-    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-    sleep 1
+  timeout 600 dbus-run-session -- bash -c "$start_accessibility_bus"'
     "$1/usr/bin/teacher" "$1/usr/share/training-exam/examples/geography.gift" >/dev/null 2>&1 &
     program=$!
     /usr/bin/python3 "$2/tests/packaging/read_teacher.py"

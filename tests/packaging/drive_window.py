@@ -23,7 +23,9 @@ def walk(node):
             yield from walk(child)
 
 
-def wait_for(what, seconds=20):
+# A loaded machine may take long to start the program and to pass its
+# changes over the bus: each wait is for a condition, bounded generously.
+def wait_for(what, seconds=120):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         found = what()
@@ -50,18 +52,48 @@ def showing(app, role, test):
     return None
 
 
+def labelled(app, role, test):
+    """The node of a role that passes the test, shown or not."""
+    for node in walk(app):
+        if node.get_role_name() == role and test(node):
+            return node
+    return None
+
+
+def name_of(node):
+    return None if node is None else node.get_name()
+
+
+def text_of(node):
+    return None if node is None else Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
+
+
 def main():
     program, numbers = sys.argv[1], sys.argv[2]
     app = wait_for(lambda: application(program))
     button = wait_for(lambda: showing(app, "push button", lambda n: n.get_name() == "Номера вопросов"))
     box = wait_for(lambda: showing(app, "text", lambda n: n.get_name().startswith("Номера вопросов")))
+    # What the heading and the question area held before the range began:
+    # their new contents reach the bus as changes, after they are shown.
+    heading_before = name_of(labelled(app, "label", lambda n: n.get_description() == "Номер вопроса"))
+    text_before = text_of(labelled(app, "text", lambda n: n.get_name() == "Текст вопроса"))
     Atspi.EditableText.set_text_contents(box, numbers)
     Atspi.Action.do_action(button, 0)
-    heading = wait_for(lambda: showing(app, "label", lambda n: n.get_description() == "Номер вопроса"))
-    print(heading.get_name())
-    area = wait_for(lambda: showing(app, "text", lambda n: n.get_name() == "Текст вопроса"))
-    text = Atspi.Text.get_text(area, 0, Atspi.Text.get_character_count(area))
-    print(text.encode("unicode_escape").decode("ascii"))
+
+    def new_heading():
+        """the heading of the range's first question"""
+        node = showing(app, "label", lambda n: n.get_description() == "Номер вопроса")
+        name = name_of(node)
+        return name if name and name != heading_before else None
+
+    def new_text():
+        """the text of the range's first question"""
+        node = showing(app, "text", lambda n: n.get_name() == "Текст вопроса")
+        text = text_of(node)
+        return text if text and text != text_before else None
+
+    print(wait_for(new_heading))
+    print(wait_for(new_text).encode("unicode_escape").decode("ascii"))
 
 
 if __name__ == "__main__":
