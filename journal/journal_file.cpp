@@ -210,26 +210,36 @@ std::vector<Taken> ReadAllTaken(const PendingStore& store, const fs::path& folde
 }
 
 // The records of a delivery that ended before letting go of them (killed,
-// the share gone mid-write, a failed sync): those found whole in its file
-// are let go of, the rest go back to new/. Its file is never appended to
-// again but for a line end after a torn line that cannot be cut back. The
-// caller holds the writer's lock. True when nothing of it is left.
+// the share gone mid-write, a failed sync) are finished in its own file:
+// a torn last line is cut back and those not whole in it are written after
+// the whole ones, as that delivery wrote them. A share may show the file
+// without what that delivery sent and write it later (sshfs): the same
+// lines at the same place then land on themselves, where records sent
+// again through another file would be there twice, and its torn line for
+// good. Only when its file is gone, or no plain file of ours any more, do
+// its records go back to new/. The caller holds the writer's lock. True
+// when nothing of it is left.
 std::optional<std::string> SettleWriter(const JournalPlace& place, const PendingStore& store, const std::string& stem,
                                         bool& settled) {
   const fs::path taken = store.Delivering() / stem;
   const std::vector<Taken> records = ReadAllTaken(store, taken);
-  FileState state;
+  bool finished = false;
   if (!records.empty()) {
-    // A file that is gone, or no plain file of ours any more, holds none of them.
     const OpenedJournal opened = OpenJournalFile(place.folder / (stem + ".jsonl"), false);
     if (opened.odd == nullptr && opened.error != 0 && opened.error != ENOENT) return opened.Failure();
     if (opened.file.IsOpen()) {
+      FileState state;
       if (std::optional<std::string> failed = ReadWriterFile(opened.file, state)) return failed;
-      if (std::optional<std::string> failed = WriteAndSync(opened.file, state, {})) return failed;
+      std::string lines;
+      for (const Taken& record : records) {
+        if (state.ids.insert(record.id).second) lines += record.line;
+      }
+      if (std::optional<std::string> failed = WriteAndSync(opened.file, state, std::move(lines))) return failed;
+      finished = true;
     }
   }
   for (const Taken& record : records) {
-    if (state.ids.count(record.id) != 0) {
+    if (finished) {
       ::unlink(record.path.c_str());
     } else {
       ::rename(record.path.c_str(), (store.New() / record.path.filename()).c_str());

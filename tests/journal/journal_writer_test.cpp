@@ -325,20 +325,27 @@ TEST(JournalFile, AWriterKilledAtAnyStepLosesNothingAndLeavesNothingTorn) {
 // A delivery that ended after its write but before letting go of its
 // records (a sync that failed, the server gone before the answer, a kill):
 // whoever holds its writer next, this program or another, sends again only
-// what is not whole in its file, after cutting back a torn line.
+// what is not whole in its file, after cutting back a torn line, and into
+// that file. A share may show the file without what was sent until later
+// (sshfs): the same lines at the same place then land on themselves.
 TEST(JournalFile, ADeliveryCutShortIsFinishedWithoutSendingTwice) {
   struct Case {
     const char* name;
     bool ownWriter;     // this program's writer, or one of a program that ended
     std::size_t cutAt;  // how much of the line reached the file (npos: all)
+    bool landsLate;     // what reached it is seen only after the next delivery
   };
   const Case cases[] = {
-      {"own writer, the line whole", true, std::string::npos},
-      {"own writer, the line torn", true, 40},
-      {"own writer, nothing written", true, 0},
-      {"an ended writer, the line whole", false, std::string::npos},
-      {"an ended writer, the line torn", false, 40},
-      {"an ended writer, nothing written", false, 0},
+      {"own writer, the line whole", true, std::string::npos, false},
+      {"own writer, the line torn", true, 40, false},
+      {"own writer, nothing written", true, 0, false},
+      {"an ended writer, the line whole", false, std::string::npos, false},
+      {"an ended writer, the line torn", false, 40, false},
+      {"an ended writer, nothing written", false, 0, false},
+      {"own writer, the whole line seen late", true, std::string::npos, true},
+      {"own writer, the torn line seen late", true, 40, true},
+      {"an ended writer, the whole line seen late", false, std::string::npos, true},
+      {"an ended writer, the torn line seen late", false, 40, true},
   };
   for (const Case& c : cases) {
     TempFolder folder;
@@ -353,9 +360,15 @@ TEST(JournalFile, ADeliveryCutShortIsFinishedWithoutSendingTwice) {
     fs::create_directories(store.Delivering() / stem);
     fs::rename(store.New() / name, store.Delivering() / stem / name);
     folder.Write(store.Delivering() / (stem + ".lock"), "");
-    folder.Write("shared/" + stem + ".jsonl", line.substr(0, c.cutAt));
+    const fs::path file = folder / "shared" / (stem + ".jsonl");
+    folder.Write("shared/" + stem + ".jsonl", c.landsLate ? std::string() : line.substr(0, c.cutAt));
 
     ASSERT_TRUE(AppendRecord(place, Record("next")).toJournal) << c.name;
+    if (c.landsLate) {
+      const files::FileDescriptor late(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+      const std::string sent = line.substr(0, c.cutAt);
+      ASSERT_EQ(::pwrite(late.Get(), sent.data(), sent.size(), 0), static_cast<ssize_t>(sent.size())) << c.name;
+    }
     ExpectEachOnce(folder / "shared", {"cut short", "next"}, c.name);
     EXPECT_EQ(Waiting(place), 0u) << c.name;
   }
