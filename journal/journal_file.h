@@ -15,9 +15,10 @@
 // at its end, syncs the file, and only then lets them go. A delivery cut
 // short (the server gone mid-write, a failed sync, a kill) leaves its
 // records taken by that writer; whichever delivery holds the writer's lock
-// next reads that writer's file, cuts back a torn last line, lets go of the
-// records found whole there, and gives the rest back to be sent again, so
-// nothing is torn, lost or written twice.
+// next reads that writer's file, cuts back a torn last line, writes the
+// records not whole there after the whole ones, as the cut-short delivery
+// wrote them, syncs, and lets them all go, so nothing is torn, lost or
+// written twice, even where a share shows what was sent only later.
 //
 // Every reason is in Russian, for the window's error box.
 
