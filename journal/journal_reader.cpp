@@ -26,10 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using files::FileDescriptor;
 
-FileIdentity IdentityOf(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
-
 std::string Reason(int error) { return files::RussianErrorText(error); }
 
 // What one file holds: its records with their line numbers, and the lines

@@ -10,6 +10,8 @@
 // given twice) counts once; a second record under the id of another is a
 // conflict, and the first stands.
 
+#include <sys/stat.h>
+
 #include <compare>
 #include <cstdint>
 #include <filesystem>
@@ -43,6 +45,10 @@ struct FileIdentity {
   std::uint64_t device = 0, inode = 0;
   friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
 };
+
+inline FileIdentity IdentityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
 
 struct JournalsRead {
   std::vector<RunRecord> records;  // each once, in the order read: a folder's files in name order, then its folders

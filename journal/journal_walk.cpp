@@ -19,10 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using files::FileDescriptor;
 
-FileIdentity IdentityOf(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
-
 std::string Reason(int error) { return files::RussianErrorText(error); }
 
 // The same for a folder, which is no file to the one who reads the message.
