@@ -8,32 +8,20 @@
 #include "authoring/source_encoding.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <string>
 #include <vector>
 
 #include "authoring/encoding.h"
 #include "engine/utf8.h"
+#include "tests/authoring/iconv_text.h"
 
 namespace quiz::authoring {
 namespace {
 
 using enum SourceEncoding;
 
-// UTF-8 in another encoding, as iconv writes it; the tests' texts fit each.
-std::string In(const char* encoding, const std::string& utf8) {
-  const iconv_t converter = iconv_open(encoding, "UTF-8");
-  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << encoding;
-  std::string out(utf8.size() * 4 + 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  char* at = out.data();
-  std::size_t inLeft = utf8.size(), outLeft = out.size();
-  EXPECT_NE(iconv(converter, &in, &inLeft, &at, &outLeft), static_cast<std::size_t>(-1)) << encoding;
-  iconv_close(converter);
-  out.resize(out.size() - outLeft);
-  return out;
-}
+using testing::In;
 
 // Russian capitals for small letters, ASCII as it is.
 std::string Capitals(const std::string& utf8) {

@@ -7,8 +7,8 @@
 #include "authoring/source_text.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
+#include "tests/authoring/iconv_text.h"
 #include "tests/temp_folder.h"
 
 namespace quiz::authoring {
@@ -16,18 +16,7 @@ namespace {
 
 using enum SourceEncoding;
 
-std::string In(const char* encoding, const std::string& utf8) {
-  const iconv_t converter = iconv_open(encoding, "UTF-8");
-  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << encoding;
-  std::string out(utf8.size() * 4 + 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  char* at = out.data();
-  std::size_t inLeft = utf8.size(), outLeft = out.size();
-  EXPECT_NE(iconv(converter, &in, &inLeft, &at, &outLeft), static_cast<std::size_t>(-1)) << encoding;
-  iconv_close(converter);
-  out.resize(out.size() - outLeft);
-  return out;
-}
+using testing::In;
 
 const std::string kQuestions =
     "Какая река самая длинная в Европе? {=Волга ~Дунай ~Днепр ~Рейн}\n\n"

@@ -19,6 +19,7 @@
 #include "journal/run_record.h"
 #include "teacher/results_page.h"
 #include "teacher/teacher_window.h"
+#include "tests/journal/sample_exam.h"
 
 namespace {
 
@@ -94,23 +95,7 @@ const fs::path& HundredThousandRuns() {
   static const fs::path folder = [] {
     const fs::path made = Scratch("journal");
     for (int pc = 0; pc < 20; ++pc) {
-      journal::RunRecord record;
-      record.time = "2026-12-24T10:15:00+03:00";
-      record.program = "exam";
-      record.user = "u";
-      record.host = "pc" + std::to_string(pc);
-      record.test = "/школа/география.key";
-      record.testId = "ab";
-      record.questions = {1, 2, 3, 4};
-      record.answers = {"а", "в", "в"};
-      record.right = {true, false, true};
-      record.rightCount = 2;
-      record.asked = 3;
-      record.score = 200.0 / 3;
-      record.grade = 3;
-      record.seconds = 41.5;
-      record.version = "1.0.0";
-      record.finished = true;
+      journal::RunRecord record = testing::SampleExam("pc" + std::to_string(pc));
       std::ofstream file(made / (record.host + "-u-w1.jsonl"), std::ios::binary);
       for (int n = 0; n < 5'000; ++n) {
         record.id = journal::NewRecordId();

@@ -6,41 +6,7 @@ cells, the number of rows of "Замечания", and the summary under them, a
 line each.
 Usage: read_teacher.py"""
 
-import sys
-import time
-
-import gi
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
-
-
-def walk(node):
-    yield node
-    for i in range(node.get_child_count()):
-        child = node.get_child_at_index(i)
-        if child is not None:
-            yield from walk(child)
-
-
-def wait_for(what, seconds=30):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        found = what()
-        if found is not None:
-            return found
-        time.sleep(0.2)
-    sys.exit(f"read_teacher: timed out waiting for {what.__doc__}")
-
-
-def application():
-    """the teacher program on the bus"""
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is not None and app.get_name() == "teacher":
-            return app
-    return None
+from bus import Atspi, application, wait_for, walk
 
 
 def named(app, role, name):
@@ -51,7 +17,7 @@ def named(app, role, name):
 
 
 def main():
-    app = wait_for(application)
+    app = wait_for(lambda: application("teacher"))
 
     def summary():
         """the summary of the check"""
