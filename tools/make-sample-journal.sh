@@ -13,8 +13,8 @@ rm -rf examples/journal
 mkdir -p examples/journal
 build/ci/tests/sample_journal examples examples/journal
 build/ci/programs/quiztool results --tests examples examples/journal
-tests/journal/check_html_report.sh build/ci/programs/quiztool examples build/ci/tests/html_report
-cp build/ci/tests/html_report/report.png docs/report.png
+tests/report/check_html_report.sh build/ci/programs/quiztool examples build/ci/tests/report/html_report
+cp build/ci/tests/report/html_report/report.png docs/report.png
 # The workbook as it prints, through LibreOffice headless: its first page.
 book=build/ci/tests/sample_workbook
 rm -rf "$book" && mkdir -p "$book"

@@ -290,7 +290,7 @@ TEST(QuiztoolResults, WritesAWorkbookThatPrintsOnePageWide) {
       Quiztool({"results", "--xlsx", (folder / "class.xlsx").string(), (folder / "pc01-u.jsonl").string()});
   ASSERT_EQ(outcome.code, 0) << outcome.err;
   const std::string read =
-      OutputOf("python3 " QUIZ_TESTS_DIR "/journal/read_workbook.py '" + (folder / "class.xlsx").string() + "'");
+      OutputOf("python3 " QUIZ_TESTS_DIR "/report/read_workbook.py '" + (folder / "class.xlsx").string() + "'");
   for (const char* expected : {"{\"sheets\": {\"Результаты\": [", "\"Вопросы\": [", "\"Оценки\": [",
                                "\"B\": \"Иванов Пётр\"", "\"F\": \"geography.key\"", "\"L\": \"да\"",
                                "\"Результаты\": {\"orientation\": \"landscape\", \"paper\": \"9\", \"fit_width\": "

@@ -213,7 +213,7 @@ json WorkbookRead(const std::string& bytes) {
   testing::TempFolder folder;
   const fs::path file = folder.Write("book.xlsx", bytes);
   std::string output;
-  FILE* pipe = ::popen(("python3 " QUIZ_TESTS_DIR "/journal/read_workbook.py '" + file.string() + "'").c_str(), "r");
+  FILE* pipe = ::popen(("python3 " QUIZ_TESTS_DIR "/report/read_workbook.py '" + file.string() + "'").c_str(), "r");
   if (pipe == nullptr) return {};
   char buffer[4096];
   for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
