@@ -18,13 +18,16 @@
 #include <thread>
 
 #include "authoring/russian_plural.h"
+#include "desktop/text_codec.h"
 #include "files/printable_text.h"
 #include "journal/report.h"
 #include "quiztool/commands.h"
 #include "teacher/teacher_settings.h"
-#include "teacher/unicode_text.h"
 
 namespace quiz::teacher {
+
+using desktop::PathFromText;
+
 namespace {
 
 namespace fs = std::filesystem;

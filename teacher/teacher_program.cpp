@@ -2,14 +2,11 @@
 #include "teacher/teacher_program.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTextStream>
 #include <QTimer>
-#include <QTranslator>
 #include <cstdio>
 
+#include "desktop/student_look.h"
 #include "files/whole_file_writer.h"
 #include "teacher/teacher_window.h"
 
@@ -19,18 +16,11 @@ namespace {
 const QString kUsage = QStringLiteral("Использование: teacher [ФАЙЛ]");
 
 // The student programs' fonts and the toolkit's Russian texts, as they set
-// them, so that "Как увидит ученик" and the dialogs look the same.
+// them, so that "Как увидит ученик" and the dialogs look the same; without
+// the translation the dialogs keep the toolkit's English.
 void LikeTheStudentPrograms(QApplication& application) {
-  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans"),
-                                                               QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
-  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-  auto* translator = new QTranslator(&application);
-  if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QCoreApplication::installTranslator(translator);
-  } else {
-    delete translator;
-  }
+  desktop::SubstituteDesignFonts();
+  static_cast<void>(desktop::InstallRussianTranslation(application));
 }
 
 int Print(FILE* stream, const QString& text) {

@@ -3,23 +3,18 @@
 
 #include <QSettings>
 
-#include "files/settings_files.h"
+#include "desktop/settings_values.h"
+#include "desktop/text_codec.h"
 #include "journal/journal_file.h"
-#include "teacher/unicode_text.h"
 
 namespace quiz::teacher {
 
-QVariant SettingValue(const QString& key, const QVariant& otherwise) {
-  for (const std::filesystem::path& path : files::SettingsFilePaths()) {
-    const QSettings file(TextFromPath(path), QSettings::IniFormat);
-    if (file.contains(key)) return file.value(key);
-  }
-  return otherwise;
-}
+using desktop::SettingValue;
+using desktop::TextFromPath;
 
 void SetUserSetting(const QString& key, const QVariant& value) {
   // QSettings writes the file anew beside it and renames it into place.
-  QSettings file(TextFromPath(files::SettingsFilePaths().front()), QSettings::IniFormat);
+  QSettings file(desktop::SettingsFilePaths().front(), QSettings::IniFormat);
   file.setValue(key, value);
   file.sync();
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 // The teacher's window reads the settings files the student programs read
-// (files/settings_files.h), the user's first, and keeps its own choices in
+// (desktop/settings_values.h), the user's first, and keeps its own choices in
 // their section `teacher` of the user's file: the journal folder chosen
 // last and the files opened lately.
 
@@ -11,9 +11,6 @@
 #include <QVariant>
 
 namespace quiz::teacher {
-
-// The value of `key` ("journal/folder") in the first file that has it.
-QVariant SettingValue(const QString& key, const QVariant& otherwise = {});
 
 // Sets `key` in the user's own file; the system's are not the user's to write.
 void SetUserSetting(const QString& key, const QVariant& value);

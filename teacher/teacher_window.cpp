@@ -22,10 +22,18 @@
 #include "authoring/source_file.h"
 #include "authoring/test_export.h"
 #include "authoring/test_pair.h"
+#include "desktop/student_look.h"
+#include "desktop/text_codec.h"
 #include "teacher/teacher_settings.h"
-#include "teacher/unicode_text.h"
 
 namespace quiz::teacher {
+
+using desktop::FromWindows1251;
+using desktop::kStudentAreaWidth;
+using desktop::PathFromText;
+using desktop::StudentQuestionFont;
+using desktop::TextFromPath;
+
 namespace {
 
 namespace fs = std::filesystem;

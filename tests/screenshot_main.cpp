@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "desktop/student_look.h"
 #include "tests/window_driver.h"
-#include "window/program_window.h"
 
 namespace {
 
@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  quiz::window::SubstituteDesignFonts();
-  quiz::window::InstallRussianTranslation(application);
+  quiz::desktop::SubstituteDesignFonts();
+  static_cast<void>(quiz::desktop::InstallRussianTranslation(application));
   if (QString::fromLocal8Bit(argv[2]) == QLatin1String("open-dialog"))
     return OpenDialogPicture(QString::fromLocal8Bit(argv[3]));
   if (QString::fromLocal8Bit(argv[2]) == QLatin1String("name-dialog"))

@@ -22,6 +22,9 @@
 #include <fstream>
 #include <memory>
 
+#include "desktop/settings_values.h"
+#include "desktop/student_look.h"
+#include "desktop/text_codec.h"
 #include "files/whole_file_writer.h"
 #include "journal/identity.h"
 #include "journal/journal_reader.h"
@@ -29,7 +32,6 @@
 #include "tests/window_driver.h"
 #include "window/program_window.h"
 #include "window/settings_files.h"
-#include "window/text_codec.h"
 
 using quiz::testing::kSampleAnswers;
 using quiz::testing::kSampleKey;
@@ -80,7 +82,7 @@ class WindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { quiz::window::SubstituteDesignFonts(); }
+  void initTestCase() { quiz::desktop::SubstituteDesignFonts(); }
 
   void layoutAtStart_data() { BothPrograms(); }
 
@@ -498,7 +500,7 @@ class WindowTest : public QObject {
       const QString read = area->textInterface()->text(0, count);
       QCOMPARE(read.size(), count);
       QCOMPARE(area->text(QAccessible::Value), read);
-      QString expected = quiz::window::FromWindows1251(piece);
+      QString expected = quiz::desktop::FromWindows1251(piece);
       expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
       QVERIFY(!read.contains(QChar::LineSeparator) && !read.contains(QChar::ParagraphSeparator));
       if (piece == small) {
@@ -643,7 +645,7 @@ class WindowTest : public QObject {
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
       longest = std::max(longest, static_cast<int>(block.text().size()));
     }
-    QVERIFY(longest <= 2 * quiz::window::kLongestShownLine);
+    QVERIFY(longest <= 2 * quiz::desktop::kLongestShownLine);
     QCOMPARE(form.Text(quiz::TextBox::Memo1), piece);
 
     // A line end typed inside a broken line is a line end of the text, where
@@ -654,7 +656,7 @@ class WindowTest : public QObject {
     QTest::keyClick(form.Memo1, Qt::Key_Return);
     QString before;
     for (int block = 0; block <= 3; ++block) before += document->findBlockByNumber(block).text();
-    const std::size_t typedAt = quiz::window::MemoBytesFromText(before.replace(QChar::LineSeparator, u'\n')).size();
+    const std::size_t typedAt = quiz::desktop::MemoBytesFromText(before.replace(QChar::LineSeparator, u'\n')).size();
     QCOMPARE(form.Text(quiz::TextBox::Memo1), std::string(piece).insert(typedAt, "\r\n"));
   }
 
@@ -669,16 +671,6 @@ class WindowTest : public QObject {
     for (int line = 0; line < 20'000; ++line) crLf += "line " + std::to_string(line) + "\r\n";
     QCOMPARE(window.form.Text(quiz::TextBox::Memo1), crLf);
     QVERIFY(window.form.Memo1->toPlainText().startsWith(QStringLiteral("line 0\nline 1\n")));
-  }
-
-  void textCodecRoundTripsEveryByte() {
-    std::string bytes;
-    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
-    QCOMPARE(quiz::window::ToWindows1251(quiz::window::FromWindows1251(bytes)), bytes);
-    QCOMPARE(quiz::window::FromWindows1251("\xC0\xFF\xA8\xB9"), QStringLiteral("АяЁ№"));
-    // Short lines share a block, their ends line separators.
-    QCOMPARE(quiz::window::MemoTextFromBytes("a\r\nb\rc\nd").text, QStringLiteral("a\u2028b\u2028c\u2028d"));
-    QCOMPARE(quiz::window::MemoBytesFromText(QStringLiteral("a\nb")), std::string("a\r\nb"));
   }
 
   void aWholeRunByKeysAlone_data() { BothPrograms(); }
@@ -824,7 +816,7 @@ class WindowTest : public QObject {
   }
 
   void fileDialogsSpeakRussianAndShowTheirColumns() {
-    QVERIFY(quiz::window::InstallRussianTranslation(*QCoreApplication::instance()));
+    QVERIFY(quiz::desktop::InstallRussianTranslation(*QCoreApplication::instance()));
     QFileDialog dialog;
     quiz::window::SetUpFileDialog(dialog, quiz::window::FileDialogKind::Open,
                                   {QFileInfo(kSampleKey).absolutePath(), kSampleKey});
@@ -882,7 +874,7 @@ class WindowTest : public QObject {
   // as the run went, read back from the journal file.
   void theJournalKeepsEachRunAndEachAbandonedOne() {
     QTemporaryDir folder;
-    const std::filesystem::path shared = quiz::window::PathFromText(folder.path()) / "class";
+    const std::filesystem::path shared = quiz::desktop::PathFromText(folder.path()) / "class";
     std::filesystem::create_directories(shared);
     qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path() + QStringLiteral("/local")));
     for (const QString& program : {QStringLiteral("exam"), QStringLiteral("training")}) {
@@ -947,7 +939,7 @@ class WindowTest : public QObject {
   // Closing the window midway keeps the answers given, as a run not finished.
   void closingTheWindowMidwayRecordsTheRun() {
     QTemporaryDir folder;
-    const std::filesystem::path shared = quiz::window::PathFromText(folder.path());
+    const std::filesystem::path shared = quiz::desktop::PathFromText(folder.path());
     qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path() + QStringLiteral("/local")));
     {
       Window window(QStringLiteral("exam"));
@@ -974,7 +966,7 @@ class WindowTest : public QObject {
   // box says where the record went, and the next run brings it over.
   void aRecordTheShareCannotTakeIsKeptAndBroughtOverLater() {
     QTemporaryDir folder;
-    const std::filesystem::path shared = quiz::window::PathFromText(folder.path()) / "gone";
+    const std::filesystem::path shared = quiz::desktop::PathFromText(folder.path()) / "gone";
     qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path() + QStringLiteral("/local")));
     Window window(QStringLiteral("exam"));
     window.form.SetJournal({shared, false, "1.0.0"});
@@ -1016,18 +1008,18 @@ class WindowTest : public QObject {
     qputenv("XDG_CONFIG_DIRS",
             QFile::encodeName(root + QStringLiteral("/system1:relative:") + root + QStringLiteral("/system2")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/local")));
-    QCOMPARE(quiz::window::SettingsFilePaths(),
+    QCOMPARE(quiz::desktop::SettingsFilePaths(),
              (QStringList{root + QStringLiteral("/user/training-exam/training-exam.conf"),
                           root + QStringLiteral("/system1/training-exam/training-exam.conf"),
                           root + QStringLiteral("/system2/training-exam/training-exam.conf")}));
     quiz::window::JournalSettings journal = quiz::window::JournalSettingsOf(quiz::window::ReadCommandLine({}));
-    QCOMPARE(journal.sharedFolder, std::optional(quiz::window::PathFromText(root + QStringLiteral("/class"))));
+    QCOMPARE(journal.sharedFolder, std::optional(quiz::desktop::PathFromText(root + QStringLiteral("/class"))));
     QVERIFY(!journal.askName);  // the first system folder's file says so
     QCOMPARE(quiz::window::TestsFolderSetting(), QStringLiteral("/srv/tests"));
 
     write(QStringLiteral("user"), "[journal]\nfolder=" + QFile::encodeName(root) + "/mine\naskName=true\n");
     journal = quiz::window::JournalSettingsOf(quiz::window::ReadCommandLine({}));
-    QCOMPARE(journal.sharedFolder, std::optional(quiz::window::PathFromText(root + QStringLiteral("/mine"))));
+    QCOMPARE(journal.sharedFolder, std::optional(quiz::desktop::PathFromText(root + QStringLiteral("/mine"))));
     QVERIFY(journal.askName);
     const quiz::window::JournalSettings given =
         quiz::window::JournalSettingsOf(quiz::window::ReadCommandLine({QStringLiteral("--journal=/given")}));
@@ -1070,7 +1062,7 @@ class WindowTest : public QObject {
   // student at the window is recorded under a name of their own.
   void aTrainingRunLeftAfterWrongTriesIsRecorded() {
     QTemporaryDir folder;
-    const std::filesystem::path shared = quiz::window::PathFromText(folder.path());
+    const std::filesystem::path shared = quiz::desktop::PathFromText(folder.path());
     qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path() + QStringLiteral("/local")));
     const QChar wrong = kSampleAnswers[0] == QChar(u'а') ? QChar(u'б') : QChar(u'а');
     {

@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the house rules a compiler does not: which folder may include which,
-# that only the window folders include the toolkit, that every include names
-# its folder, and that the sources are formatted by .clang-format.
+# that only the window folders and desktop/ below them include the toolkit,
+# that every include names its folder, and that the sources are formatted by
+# .clang-format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # What each folder's sources may include of the project's own, besides itself.
+# window/ and teacher/ stand level: what both need is desktop/'s.
 declare -A allowed=(
   [engine]=""
   [files]="engine"
   [authoring]="files engine"
   [journal]="files engine"
   [quiztool]="authoring journal files engine"
-  [window]="journal files engine"
-  [teacher]="quiztool authoring journal files engine"
+  [desktop]="files engine"
+  [window]="desktop journal files engine"
+  [teacher]="desktop quiztool authoring journal files engine"
   [programs]="window teacher quiztool"
 )
-toolkit_folders="window teacher"
-folders="engine files authoring journal quiztool window teacher programs"
+toolkit_folders="desktop window teacher"
+folders="engine files authoring journal quiztool desktop window teacher programs"
 
 failed=0
 complain() { echo "check-sources: $*" >&2; failed=1; }

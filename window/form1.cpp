@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "desktop/student_look.h"
+#include "desktop/text_codec.h"
 #include "engine/numbers.h"
 #include "engine/quiz_error.h"
 #include "engine/run.h"
@@ -19,9 +21,17 @@
 #include "files/test_loading.h"
 #include "window/question_area_accessible.h"
 #include "window/system_colours.h"
-#include "window/text_codec.h"
 
 namespace quiz::window {
+
+using desktop::FromWindows1251;
+using desktop::MemoBytesFromText;
+using desktop::MemoText;
+using desktop::MemoTextFromBytes;
+using desktop::PathFromText;
+using desktop::TextFromPath;
+using desktop::ToWindows1251;
+
 namespace {
 
 QColor ToQColor(Colour colour) { return {colour.red, colour.green, colour.blue}; }
@@ -142,7 +152,7 @@ void TForm1::CreateComponents() {
   tb = Place<StringGrid>(
       this, "tb", {8, 432, 609, 73}, false, state_.tb,
       GridLook{.columnWidth = 45, .editable = false, .bordered = false, .background = SystemColours::ScrollBar()});
-  Memo1 = Place<QuestionArea>(this, "Memo1", {8, 88, 617, 329}, true);
+  Memo1 = Place<QuestionArea>(this, "Memo1", {8, 88, desktop::kStudentAreaWidth, 329}, true);
   Button4 = Place<QPushButton>(this, "Button4", {648, 448, 121, 25}, false, QStringLiteral("Сохранить тест"));
   Button5 = Place<QPushButton>(this, "Button5", {24, 16, 129, 25}, true, QStringLiteral("Загрузить тест"));
   Button8 = Place<QPushButton>(this, "Button8", {640, 400, 121, 25}, false, QStringLiteral("Количество вопросов"));
@@ -172,7 +182,7 @@ void TForm1::CreateComponents() {
 
 void TForm1::SetUpFonts() {
   if (settings_.feedbackColour) SetColour(Label2, QPalette::WindowText, ToQColor(*settings_.feedbackColour));
-  Memo1->setFont(WindowFont(19));
+  Memo1->setFont(desktop::StudentQuestionFont());
   Hint->setFont(WindowFont(15));
   SetColour(Memo1, QPalette::Base, SystemColours::Light3D());
   SetColour(Memo1, QPalette::Text, SystemColours::WindowText());
@@ -470,7 +480,7 @@ std::string TForm1::Text(TextBox box) const {
 constexpr int kContinuedLine = 1;
 
 void TForm1::ShowInMemo(std::string_view bytes) {
-  const window::MemoText shown = MemoTextFromBytes(bytes);
+  const MemoText shown = MemoTextFromBytes(bytes);
   Memo1->setPlainText(shown.text);
   QTextDocument* document = Memo1->document();
   for (const int block : shown.continuedBlocks) document->findBlockByNumber(block).setUserState(kContinuedLine);

@@ -2,12 +2,9 @@
 #include "window/program_window.h"
 
 #include <QFileInfo>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QTranslator>
 #include <algorithm>
 
 namespace quiz::window {
@@ -17,13 +14,6 @@ QString ApplicationTitle(const QString& programPath) {
   const QString stem = name.left(name.indexOf(QChar(u'.')));
   if (stem.isEmpty()) return stem;
   return stem.left(1) + stem.mid(1).toLower();
-}
-
-void SubstituteDesignFonts() {
-  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans"),
-                                                               QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
-  QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
-                             {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
 }
 
 QIcon QuizIcon() {
@@ -50,18 +40,6 @@ QIcon QuizIcon() {
     icon.addPixmap(pixmap);
   }
   return icon;
-}
-
-bool InstallRussianTranslation(QCoreApplication& application) {
-  // Dates and sizes in the file dialogs follow the same language.
-  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-  auto* translator = new QTranslator(&application);
-  if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    delete translator;
-    return false;
-  }
-  return QCoreApplication::installTranslator(translator);
 }
 
 namespace {

@@ -2,11 +2,9 @@
 #pragma once
 
 // The parts of starting a quiz program that can be checked on their own:
-// the application title, the fonts the design names, the icon, and where the
-// window opens.
+// the application title, the icon, the command line, and where the window
+// opens (the fonts and the Russian both windows share are desktop/'s).
 
-#include <QCoreApplication>
-#include <QFont>
 #include <QIcon>
 #include <QPoint>
 #include <QRect>
@@ -20,16 +18,8 @@ namespace quiz::window {
 // its first character kept and the rest in lower case.
 QString ApplicationTitle(const QString& programPath);
 
-// The design's fonts are not on this platform: ask for them by name and let
-// metric-compatible fonts stand in.
-void SubstituteDesignFonts();
-
 // The program's own icon, drawn rather than shipped.
 QIcon QuizIcon();
-
-// Makes the toolkit's own texts, those of the file dialogs above all, and
-// its dates and sizes Russian like the rest of the window. False when the translation is missing.
-bool InstallRussianTranslation(QCoreApplication& application);
 
 // What a program's arguments ask for: a test to open at start, the usage
 // text, or a usage error. The toolkit's own options (-platform offscreen,

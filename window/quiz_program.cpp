@@ -8,12 +8,12 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "desktop/student_look.h"
 #include "files/whole_file_writer.h"
 #include "window/dialogs.h"
 #include "window/form1.h"
 #include "window/program_window.h"
 #include "window/settings_files.h"
-#include "window/text_codec.h"
 
 namespace quiz::window {
 namespace {
@@ -69,8 +69,10 @@ int RunQuizProgram(int argc, char** argv, const FormSettings& settings, void (*w
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
   }
   QApplication application(argc, argv);
-  SubstituteDesignFonts();
-  InstallRussianTranslation(application);
+  desktop::SubstituteDesignFonts();
+  // Without the translation the dialogs keep the toolkit's English; the
+  // window's own texts are Russian either way.
+  static_cast<void>(desktop::InstallRussianTranslation(application));
   application.setWindowIcon(QuizIcon());
   const QString title = ApplicationTitle(QApplication::applicationFilePath());
 

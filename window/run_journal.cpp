@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/run_journal.h"
 
+#include "desktop/text_codec.h"
 #include "journal/identity.h"
-#include "window/text_codec.h"
 
 namespace quiz::window {
+
+using desktop::TextFromPath;
+
 namespace {
 
 journal::RunObserver::Clock::time_point Now() { return journal::RunObserver::Clock::now(); }

@@ -1,26 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/settings_files.h"
 
-#include <QDir>
-#include <QSettings>
-
-#include "window/text_codec.h"
+#include "desktop/settings_values.h"
+#include "desktop/text_codec.h"
 
 namespace quiz::window {
 
-QStringList SettingsFilePaths() {
-  QStringList files;
-  for (const std::filesystem::path& file : files::SettingsFilePaths()) files.push_back(TextFromPath(file));
-  return files;
-}
-
-QVariant SettingValue(const QString& key, const QVariant& otherwise) {
-  for (const QString& path : SettingsFilePaths()) {
-    const QSettings file(path, QSettings::IniFormat);
-    if (file.contains(key)) return file.value(key);
-  }
-  return otherwise;
-}
+using desktop::PathFromText;
+using desktop::SettingValue;
 
 JournalSettings JournalSettingsOf(const CommandLine& line) {
   JournalSettings journal;

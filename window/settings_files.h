@@ -5,11 +5,10 @@
 // written down: README.md and the manual pages name the same files, and a
 // widget test holds them to these names. A setting is taken from the first
 // file that has it, the user's first, so that a lab's system-wide file sets
-// what a user's own does not.
+// what a user's own does not. Both windows read the values through
+// desktop/settings_values.h.
 
 #include <QString>
-#include <QStringList>
-#include <QVariant>
 
 #include "files/settings_files.h"
 #include "window/form_settings.h"
@@ -21,14 +20,6 @@ namespace quiz::window {
 // system's: the files the teacher's window reads too.
 using files::kSettingsFileName;
 using files::kSettingsFolderName;
-
-// The files in the order they are read: $XDG_CONFIG_HOME (~/.config when
-// unset), then each folder of $XDG_CONFIG_DIRS (/etc/xdg when unset); a
-// relative folder in either is ignored, as the XDG rules say.
-QStringList SettingsFilePaths();
-
-// The value of `key` ("journal/folder") in the first file that has it.
-QVariant SettingValue(const QString& key, const QVariant& otherwise = {});
 
 // The journal's place and manner: the command line first, then the settings
 // files (journal/folder, journal/askName), else this computer's own folder.

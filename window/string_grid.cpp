@@ -4,10 +4,14 @@
 #include <QHeaderView>
 #include <QProxyStyle>
 
+#include "desktop/text_codec.h"
 #include "window/system_colours.h"
-#include "window/text_codec.h"
 
 namespace quiz::window {
+
+using desktop::FromWindows1251;
+using desktop::ToWindows1251;
+
 namespace {
 
 // The toolkit's style draws grid lines in a shade of the window colour,

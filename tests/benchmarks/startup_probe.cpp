@@ -16,8 +16,8 @@
 #include <QWidget>
 #include <cstring>
 
+#include "desktop/student_look.h"
 #include "programs/program_settings.h"
-#include "window/program_window.h"
 #include "window/quiz_program.h"
 
 namespace {
@@ -48,7 +48,7 @@ int RunBareWindow(int argc, char** argv, bool withText) {
   if (withText) {
     // What any window with text pays for: one label, one text area, one
     // edit box and one button, in the fonts the quiz window uses.
-    quiz::window::SubstituteDesignFonts();
+    quiz::desktop::SubstituteDesignFonts();
     QFont labelFont(QStringLiteral("Times New Roman"));
     labelFont.setPixelSize(19);
     labelFont.setBold(true);
@@ -59,10 +59,8 @@ int RunBareWindow(int argc, char** argv, bool withText) {
     label->setFont(labelFont);
     label->setGeometry(32, 56, 102, 22);
     auto* area = new QPlainTextEdit(&window);
-    QFont areaFont = windowFont;
-    areaFont.setPixelSize(19);
-    area->setFont(areaFont);
-    area->setGeometry(8, 88, 617, 329);
+    area->setFont(quiz::desktop::StudentQuestionFont());
+    area->setGeometry(8, 88, quiz::desktop::kStudentAreaWidth, 329);
     (new QLineEdit(QStringLiteral(" "), &window))->setGeometry(312, 16, 121, 21);
     (new QPushButton(QStringLiteral("Загрузить тест"), &window))->setGeometry(24, 16, 129, 25);
   }

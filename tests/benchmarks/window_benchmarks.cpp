@@ -14,10 +14,10 @@
 #include <map>
 #include <memory>
 
+#include "desktop/text_codec.h"
 #include "engine/question_text.h"
 #include "engine/windows1251.h"
 #include "tests/window_driver.h"
-#include "window/text_codec.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ BENCHMARK(BM_ShowPiece64MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
 // ...and the text area alone takes the same text, converted beforehand.
 void BM_SetPlainText64MiB(benchmark::State& state) {
   testing::Window window(QStringLiteral("training"));
-  const QString text = window::MemoTextFromBytes(LargestPiece()).text;
+  const QString text = desktop::MemoTextFromBytes(LargestPiece()).text;
   for (auto _ : state) {
     window.form.Memo1->setPlainText(text);
     window.form.Memo1->setPlainText(QString());

@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <fstream>
 
+#include "desktop/student_look.h"
 #include "teacher/results_page.h"
 #include "teacher/teacher_window.h"
 
@@ -29,7 +30,7 @@ class NoDialogs : public quiz::teacher::TeacherDialogs {
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   if (argc != 3) return 2;
-  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans")});
+  quiz::desktop::SubstituteDesignFonts();
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
   NoDialogs dialogs;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "window/text_codec.h"
+#include "desktop/text_codec.h"
 
 #include <QList>
 #include <algorithm>
@@ -8,7 +8,7 @@
 
 #include "engine/windows1251.h"
 
-namespace quiz::window {
+namespace quiz::desktop {
 
 namespace {
 
@@ -127,4 +127,4 @@ std::filesystem::path PathFromText(const QString& text) { return std::filesystem
 
 QString TextFromPath(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
 
-}  // namespace quiz::window
+}  // namespace quiz::desktop

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The one place where the window's Unicode text meets the quiz's
-// Windows-1251 bytes. A character the code page lacks becomes "?".
+// The one place where the windows' Unicode text meets the quiz's
+// Windows-1251 bytes, for the student's window and the teacher's alike. A
+// character the code page lacks becomes "?".
 
 #include <QString>
 #include <filesystem>
@@ -10,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quiz::window {
+namespace quiz::desktop {
 
 QString FromWindows1251(std::string_view bytes);
 std::string ToWindows1251(const QString& text);
@@ -35,4 +36,4 @@ std::string MemoBytesFromText(const QString& text);
 std::filesystem::path PathFromText(const QString& text);
 QString TextFromPath(const std::filesystem::path& path);
 
-}  // namespace quiz::window
+}  // namespace quiz::desktop

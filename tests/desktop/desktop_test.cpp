@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Tests of what both windows share: the Windows-1251 codec, paths as text,
+// and the settings files' values.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "desktop/settings_values.h"
+#include "desktop/text_codec.h"
+#include "engine/windows1251.h"
+
+namespace {
+
+// Writes `text` to `path`, making its folders; false when it could not.
+bool WriteFile(const QString& path, const QByteArray& text) {
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush();
+}
+
+}  // namespace
+
+class DesktopTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void textCodecRoundTripsEveryByte() {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+    QCOMPARE(quiz::desktop::ToWindows1251(quiz::desktop::FromWindows1251(bytes)), bytes);
+    QCOMPARE(quiz::desktop::FromWindows1251("\xC0\xFF\xA8\xB9"), QStringLiteral("АяЁ№"));
+    // Short lines share a block, their ends line separators.
+    QCOMPARE(quiz::desktop::MemoTextFromBytes("a\r\nb\rc\nd").text, QStringLiteral("a\u2028b\u2028c\u2028d"));
+    QCOMPARE(quiz::desktop::MemoBytesFromText(QStringLiteral("a\nb")), std::string("a\r\nb"));
+  }
+
+  // Each byte becomes the character of the engine's table, one for one, so
+  // that the windows show what the engine and the test files mean.
+  void everyByteDecodesAsTheEngineReadsIt() {
+    for (int b = 0; b < 256; ++b) {
+      const QString text = quiz::desktop::FromWindows1251(std::string(1, static_cast<char>(b)));
+      QCOMPARE(text.size(), qsizetype{1});
+      QCOMPARE(static_cast<char32_t>(text.front().unicode()),
+               quiz::windows1251::ToUnicode(static_cast<unsigned char>(b)));
+    }
+  }
+
+  // A character the code page lacks is one "?", a pair of surrogates too.
+  void charactersBeyondTheCodePageBecomeOneQuestionMark() {
+    QCOMPARE(quiz::desktop::ToWindows1251(QStringLiteral("a\u4E2Db")), std::string("a?b"));
+    QCOMPARE(quiz::desktop::ToWindows1251(QStringLiteral("a\U0001F600b")), std::string("a?b"));
+    QCOMPARE(quiz::desktop::MemoBytesFromText(QStringLiteral("\U0001F600\n\u00E9")), std::string("?\r\n?"));
+  }
+
+  // A file with a Cyrillic name made through the standard library's path is
+  // the one the toolkit finds under the text, and the other way round.
+  void pathsWithCyrillicNamesNameTheSameFile() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString text = folder.path() + QStringLiteral("/Тесты 7 «Б»/география Ёё.key");
+    const std::filesystem::path path = quiz::desktop::PathFromText(text);
+    QCOMPARE(quiz::desktop::TextFromPath(path), text);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << "key";
+    QVERIFY(QFileInfo::exists(text));
+    QCOMPARE(QFileInfo(text).size(), qint64{3});
+
+    const QString made = folder.path() + QStringLiteral("/Журнал класса/прогон.json");
+    QVERIFY(WriteFile(made, "{}"));
+    QVERIFY(std::filesystem::is_regular_file(quiz::desktop::PathFromText(made)));
+    QCOMPARE(quiz::desktop::TextFromPath(quiz::desktop::PathFromText(made).parent_path().filename()),
+             QStringLiteral("Журнал класса"));
+  }
+
+  // A value is the first file's that has it, the user's before the system's,
+  // in folders with Cyrillic names as well; a value no file has is the default.
+  void aSettingIsTheFirstFilesThatHasIt() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString root = folder.path();
+    const QString user = root + QStringLiteral("/пользователь");
+    const QString system = root + QStringLiteral("/система");
+    const QString file = QStringLiteral("/training-exam/training-exam.conf");
+    QVERIFY(WriteFile(system + file, "[journal]\nfolder=/srv/класс\naskName=true\n"));
+    QVERIFY(WriteFile(user + file, "[journal]\naskName=false\n"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(user));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(system));
+    QCOMPARE(quiz::desktop::SettingsFilePaths(), (QStringList{user + file, system + file}));
+    QCOMPARE(quiz::desktop::SettingValue(QStringLiteral("journal/askName")).toBool(), false);
+    QCOMPARE(quiz::desktop::SettingValue(QStringLiteral("journal/folder")).toString(), QStringLiteral("/srv/класс"));
+    QCOMPARE(quiz::desktop::SettingValue(QStringLiteral("tests/folder"), QStringLiteral("нет")).toString(),
+             QStringLiteral("нет"));
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_CONFIG_DIRS");
+  }
+};
+
+QTEST_GUILESS_MAIN(DesktopTest)
+#include "desktop_test.moc"
