@@ -3,11 +3,11 @@
 
 #include "authoring/aiken.h"
 #include "authoring/check.h"
-#include "authoring/document_reader.h"
 #include "authoring/messages.h"
 #include "authoring/russian_plural.h"
 #include "authoring/source_text.h"
 #include "authoring/word_layout.h"
+#include "documents/document_reader.h"
 #include "files/file_errors.h"
 #include "files/question_text_file.h"
 #include "files/regular_file.h"
@@ -16,6 +16,9 @@ namespace quiz::authoring {
 namespace {
 
 namespace fs = std::filesystem;
+using documents::DocumentKind;
+using documents::DocumentObject;
+using documents::DocumentText;
 
 // A source may hold more than the text it makes (UTF-8 takes two bytes for a
 // Cyrillic letter), but no test needs this much or more.
@@ -46,8 +49,18 @@ std::optional<std::string> ReadSourceBytes(const fs::path& path, std::vector<Dia
   return bytes;
 }
 
-DocumentText ReadDocumentOf(std::string_view bytes, const std::string& name) {
-  return ReadDocument(bytes, name, kSourceLimit);
+DocumentText ReadDocumentOf(std::string_view bytes) { return documents::ReadDocument(bytes, kSourceLimit); }
+
+std::vector<Diagnostic> DiagnosticsOf(const DocumentText& document, const std::string& name) {
+  std::vector<Diagnostic> diagnostics;
+  for (const documents::DocumentProblem& problem : document.problems) {
+    if (problem.refusal) {
+      diagnostics.push_back({Severity::Error, name, 0, problem.message});
+    } else {
+      diagnostics.push_back({Severity::Warning, name, problem.paragraph, problem.message, 0, true});
+    }
+  }
+  return diagnostics;
 }
 
 namespace {
@@ -85,7 +98,7 @@ void RefuseObjects(const DocumentText& document, const std::string& name, GiftRe
     Diagnostic problem{Severity::Error,
                        name,
                        paragraph,
-                       std::string(ObjectName(object.kind)) + ": тест показывает только текст",
+                       std::string(documents::ObjectName(object.kind)) + ": тест показывает только текст",
                        0,
                        true};
     if (placed) {
@@ -104,9 +117,9 @@ void RefuseObjects(const DocumentText& document, const std::string& name, GiftRe
 
 GiftRead ReadDocumentSource(std::string bytes, const fs::path& source, const SourceOptions& options) {
   const std::string name = source.string();
-  DocumentText document = ReadDocument(bytes, name, kSourceLimit);
+  DocumentText document = ReadDocumentOf(bytes);
   bytes = {};
-  std::vector<Diagnostic> notes = std::move(document.problems);
+  std::vector<Diagnostic> notes = DiagnosticsOf(document, name);
   GiftRead read;
   if (!HasErrors(notes)) {
     const SourceFormat format = FormatOf(document, options);
@@ -131,7 +144,8 @@ GiftRead ReadSourceFile(const fs::path& source, const SourceOptions& options) {
   GiftRead failed;
   std::optional<std::string> bytes = ReadSourceBytes(source, failed.problems);
   if (!bytes) return failed;
-  if (KindOfBytes(*bytes) != DocumentKind::None) return ReadDocumentSource(std::move(*bytes), source, options);
+  if (documents::KindOfBytes(*bytes) != DocumentKind::None)
+    return ReadDocumentSource(std::move(*bytes), source, options);
   DecodedSource decoded = DecodeSource(std::move(*bytes), options.encoding);
   bytes.reset();
   if (!decoded.refusal.empty()) {

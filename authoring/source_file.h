@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "authoring/diagnostic.h"
-#include "authoring/document_text.h"
 #include "authoring/gift_reader.h"
 #include "authoring/source_encoding.h"
 #include "authoring/test_pair.h"
+#include "documents/document_text.h"
 #include "files/whole_file_writer.h"
 
 namespace quiz::authoring {
@@ -38,7 +38,9 @@ struct SourceOptions {
 std::optional<std::string> ReadSourceBytes(const std::filesystem::path& path, std::vector<Diagnostic>& problems);
 
 // A document's body text as a source reads it, within the source's limit.
-DocumentText ReadDocumentOf(std::string_view bytes, const std::string& name);
+documents::DocumentText ReadDocumentOf(std::string_view bytes);
+// A document's problems as the file's diagnostics, named `name`.
+std::vector<Diagnostic> DiagnosticsOf(const documents::DocumentText& document, const std::string& name);
 
 // The questions of a source's text (UTF-8, any line ends) as `make` reads
 // them, its format told as from a file's; `name` is the name the

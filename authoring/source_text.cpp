@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "authoring/document_reader.h"
+#include "documents/document_reader.h"
 #include "files/file_errors.h"
 #include "files/regular_file.h"
 
@@ -61,9 +61,9 @@ SourceText ReadSourceText(const fs::path& source, const SourceOptions& options) 
   SourceText read;
   std::optional<std::string> bytes = ReadSourceBytes(source, read.problems);
   if (!bytes) return read;
-  if (KindOfBytes(*bytes) != DocumentKind::None) {
-    DocumentText document = ReadDocumentOf(*bytes, source.string());
-    read.problems = std::move(document.problems);
+  if (documents::KindOfBytes(*bytes) != documents::DocumentKind::None) {
+    documents::DocumentText document = ReadDocumentOf(*bytes);
+    read.problems = DiagnosticsOf(document, source.string());
     if (HasErrors(read.problems)) return read;
     read.document = true;
     read.continuedLines = std::move(document.continuedLines);

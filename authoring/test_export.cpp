@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "authoring/aiken.h"
-#include "authoring/document_writer.h"
+#include "authoring/document_export.h"
 #include "authoring/gift_writer.h"
 #include "authoring/russian_plural.h"
 #include "authoring/test_pair.h"
@@ -22,7 +22,8 @@ ExportedText ExportQuestions(std::span<const Question> questions, ExportFormat f
   if (format == ExportFormat::Docx || format == ExportFormat::Odt) {
     DocumentWritten document =
         WriteDocument(questions, format == ExportFormat::Docx ? DocumentFormat::Docx : DocumentFormat::Odt);
-    if (!document.refused) return {std::move(document.bytes), {}};
+    if (document.Ok()) return {std::move(document.bytes), {}};
+    if (!document.refused) return {std::nullopt, std::move(document.why)};
     return {std::nullopt, "вопрос " + std::to_string(*document.refused) + " нельзя записать документом: " +
                               document.why + "; исправьте его или выгрузите тест в GIFT"};
   }

@@ -16,6 +16,14 @@
 namespace quiz::authoring {
 namespace {
 
+using documents::AutoLabel;
+using documents::DocumentText;
+using documents::EmphasisChange;
+using documents::kBold;
+using documents::kHighlighted;
+using documents::kUnderlined;
+using documents::TableRow;
+
 constexpr int kMostNumberDigits = 6;
 
 // One code point of UTF-8 at text[i], moving i past it; U+FFFD for a byte

@@ -25,18 +25,18 @@
 #include <string_view>
 #include <vector>
 
-#include "authoring/document_text.h"
 #include "authoring/gift_reader.h"
 #include "authoring/question.h"
+#include "documents/document_text.h"
 
 namespace quiz::authoring {
 
 // Whether a source is in this layout: a line that begins question 1 and no
 // braces, which GIFT's questions need.
-bool LooksLikeWordLayout(const DocumentText& source);
+bool LooksLikeWordLayout(const documents::DocumentText& source);
 
 // `fromDocument`: lines are a document's paragraphs and messages name them so.
-GiftRead ReadWordLayout(const DocumentText& source, const std::string& sourceName, bool fromDocument);
+GiftRead ReadWordLayout(const documents::DocumentText& source, const std::string& sourceName, bool fromDocument);
 
 // The questions as the paragraphs of a document in this layout, UTF-8: the
 // numbered questions, their options "а) ..", and the key after them as its

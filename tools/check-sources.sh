@@ -12,7 +12,8 @@ cd "$(dirname "$0")/.."
 declare -A allowed=(
   [engine]=""
   [files]="engine"
-  [authoring]="files engine"
+  [documents]="files engine"
+  [authoring]="documents files engine"
   [journal]="files engine"
   [quiztool]="authoring journal files engine"
   [desktop]="files engine"
@@ -21,7 +22,7 @@ declare -A allowed=(
   [programs]="window teacher quiztool"
 )
 toolkit_folders="desktop window teacher"
-folders="engine files authoring journal quiztool desktop window teacher programs"
+folders="engine files documents authoring journal quiztool desktop window teacher programs"
 
 failed=0
 complain() { echo "check-sources: $*" >&2; failed=1; }

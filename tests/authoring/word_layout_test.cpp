@@ -12,17 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "authoring/document_reader.h"
-#include "authoring/document_writer.h"
+#include "authoring/document_export.h"
 #include "authoring/encoding.h"
 #include "authoring/source_file.h"
 #include "authoring/test_pair.h"
-#include "tests/authoring/document_fixtures.h"
+#include "documents/document_reader.h"
+#include "tests/documents/document_fixtures.h"
 #include "tests/temp_folder.h"
 
 namespace quiz::authoring {
 namespace {
 
+using documents::DocumentText;
+using documents::ReadDocument;
 using testing::Docx;
 using testing::P;
 
@@ -191,7 +193,7 @@ TEST(WordLayout, ReadsEachConventionAndRefusalFromTextAndDocumentAlike) {
       if (fromDocument) {
         std::string body;
         for (const std::string& line : c.lines) body += P(Escaped(line));
-        source = ReadDocument(Docx(body), "t.docx", kLimit);
+        source = ReadDocument(Docx(body), kLimit);
         ASSERT_EQ(source.text, Joined(c.lines, "\n")) << c.name;
       } else {
         // Lines ended as text files end them, by turns.
@@ -223,7 +225,7 @@ TEST(WordLayout, FormattingMarksTheRightOptionWhenNothingElseDoes) {
                              TextRun("Москва", kind.properties) + "</w:p><w:p>" + TextRun("2. Сколько будет 2 + 2?") +
                              "</w:p><w:p>" + TextRun("а) ") + TextRun("4", kind.properties) + "</w:p><w:p>" +
                              TextRun("б) 5") + TextRun("<w:b w:val=\"0\"/>") + "</w:p>";
-    const DocumentText source = ReadDocument(Docx(body), "t.docx", kLimit);
+    const DocumentText source = ReadDocument(Docx(body), kLimit);
     const GiftRead read = ReadWordLayout(source, "t.docx", true);
     ASSERT_EQ(read.questions.size(), 2u) << kind.name << ": "
                                          << (read.problems.empty() ? "" : Format(read.problems[0]));
@@ -233,7 +235,7 @@ TEST(WordLayout, FormattingMarksTheRightOptionWhenNothingElseDoes) {
   // Bold on two options of a question marks none.
   const std::string body =
       P("1. Сколько?") + "<w:p>" + TextRun("а) 1", "<w:b/>") + "</w:p><w:p>" + TextRun("б) 2", "<w:b/>") + "</w:p>";
-  const GiftRead read = ReadWordLayout(ReadDocument(Docx(body), "t.docx", kLimit), "t.docx", true);
+  const GiftRead read = ReadWordLayout(ReadDocument(Docx(body), kLimit), "t.docx", true);
   ASSERT_EQ(read.problems.size(), 1u);
   EXPECT_EQ(Format(read.problems[0]), "t.docx: абзац 1 (вопрос 1): " + kNoMarkInDocument);
   // Bold that marks the right option in half the questions or more names those it misses.
@@ -241,7 +243,7 @@ TEST(WordLayout, FormattingMarksTheRightOptionWhenNothingElseDoes) {
                            P("2. Где?") + P("а) тут") + P("б) там") + P("3. Кто?") + P("а) я") + "<w:p>" +
                            TextRun("б) ты", "<w:b/>") + "</w:p>" + P("4. Когда?") + "<w:p>" +
                            TextRun("а) сейчас", "<w:b/>") + "</w:p><w:p>" + TextRun("б) потом", "<w:b/>") + "</w:p>";
-  const GiftRead partly = ReadWordLayout(ReadDocument(Docx(most), "t.docx", kLimit), "t.docx", true);
+  const GiftRead partly = ReadWordLayout(ReadDocument(Docx(most), kLimit), "t.docx", true);
   std::vector<std::string> said;
   for (const Diagnostic& problem : partly.problems) said.push_back(Format(problem));
   EXPECT_EQ(said, (std::vector<std::string>{
@@ -255,7 +257,7 @@ TEST(WordLayout, ATableRowPerQuestionWithTheLetterInItsLastCell) {
                            cell(P("1")) + cell(P("Столица России?") + P("а) Казань") + P("б) Москва")) + cell(P("б")) +
                            "</w:tr><w:tr>" + cell(P("2.")) + cell(P("Сколько будет 2 + 2?") + P("а) 4") + P("б) 5")) +
                            cell(P("а")) + "</w:tr></w:tbl>";
-  const GiftRead read = ReadWordLayout(ReadDocument(Docx(body), "t.docx", kLimit), "t.docx", true);
+  const GiftRead read = ReadWordLayout(ReadDocument(Docx(body), kLimit), "t.docx", true);
   std::vector<std::string> shown;
   for (const Question& question : read.questions) shown.push_back(Shown(question));
   EXPECT_EQ(shown, kTwoRead);
@@ -277,7 +279,7 @@ TEST(WordLayout, AutomaticNumberingCountsAsTyped) {
   // after an automatic letter marks the option.
   const std::string body = item(0, "Столица России?") + item(1, "Казань") + item(1, "+Москва") +
                            item(0, "Сколько будет 2 + 2?") + item(1, "+ 4") + item(1, "5");
-  const DocumentText source = ReadDocument(Docx(body, numbering), "t.docx", kLimit);
+  const DocumentText source = ReadDocument(Docx(body, numbering), kLimit);
   EXPECT_TRUE(LooksLikeWordLayout(source));
   const GiftRead read = ReadWordLayout(source, "t.docx", true);
   std::vector<std::string> shown;

@@ -7,21 +7,25 @@
 // modulo 4, .odt for 3) as the same questions, unless export names one it
 // cannot hold.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "authoring/check.h"
-#include "authoring/document_reader.h"
-#include "authoring/document_writer.h"
+#include "authoring/document_export.h"
 #include "authoring/test_pair.h"
 #include "authoring/word_layout.h"
+#include "documents/document_reader.h"
 #include "tests/fuzz/invariants.h"
 
 namespace {
 
 using namespace quiz::authoring;
+using quiz::documents::DocumentProblem;
+using quiz::documents::DocumentText;
+using quiz::documents::ReadDocument;
 
 // Small, so that a run spends its time in the reader and not in inflating.
 constexpr std::uint64_t kInflateLimit = 4 << 20;
@@ -30,6 +34,8 @@ std::vector<Question> WithoutLines(std::vector<Question> questions) {
   for (Question& question : questions) question.line = 0;
   return questions;
 }
+
+bool Refused(const DocumentText& text) { return std::ranges::any_of(text.problems, &DocumentProblem::refusal); }
 
 void ReadsAsATest(const DocumentText& text) {
   const GiftRead read = ReadWordLayout(text, "t.docx", true);
@@ -48,8 +54,9 @@ void ComesBackFromItsDocument(const std::string& source, DocumentFormat format) 
   if (HasErrors(read.problems)) return;
   const DocumentWritten written = WriteDocument(read.questions, format);
   if (written.refused) return;
-  const DocumentText document = ReadDocument(written.bytes, "t.docx", kInflateLimit * 64);
-  QUIZ_FUZZ_CHECK(!HasErrors(document.problems));
+  QUIZ_FUZZ_CHECK(written.Ok());
+  const DocumentText document = ReadDocument(written.bytes, kInflateLimit * 64);
+  QUIZ_FUZZ_CHECK(!Refused(document));
   const GiftRead back = ReadWordLayout(document, "t.docx", true);
   QUIZ_FUZZ_CHECK(!HasErrors(back.problems));
   QUIZ_FUZZ_CHECK(WithoutLines(back.questions) == WithoutLines(read.questions));
@@ -61,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   if (data[0] % 2 == 0) {
-    const DocumentText text = ReadDocument(rest, "t.docx", kInflateLimit);
-    if (!HasErrors(text.problems)) ReadsAsATest(text);
+    const DocumentText text = ReadDocument(rest, kInflateLimit);
+    if (!Refused(text)) ReadsAsATest(text);
   } else {
     ComesBackFromItsDocument(rest, data[0] % 4 == 1 ? DocumentFormat::Docx : DocumentFormat::Odt);
   }

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authoring/document_text.h"
+#include "documents/document_text.h"
 
 #include <algorithm>
 
-#include "authoring/document_builder.h"
-#include "authoring/encoding.h"
+#include "documents/document_builder.h"
+#include "engine/utf8.h"
 
-namespace quiz::authoring {
+namespace quiz::documents {
 
 int DocumentText::ParagraphOf(int line) const {
   const auto continued = std::ranges::upper_bound(continuedLines, line) - continuedLines.begin();
@@ -74,7 +74,11 @@ void DocumentBuilder::Append(std::string_view utf8, std::uint8_t emphasis) {
   }
 }
 
-void DocumentBuilder::AppendCode(char32_t code, std::uint8_t emphasis) { Append(Utf8Of(code), emphasis); }
+void DocumentBuilder::AppendCode(char32_t code, std::uint8_t emphasis) {
+  std::string utf8;
+  utf8::Append(utf8, code);
+  Append(utf8, emphasis);
+}
 
 void DocumentBuilder::Label(std::string_view text, std::string_view followedBy, const AutoLabel* fact) {
   if (text.empty()) return;
@@ -124,8 +128,7 @@ void DocumentBuilder::DiscardParagraph() {
 }
 
 void DocumentBuilder::TextBoxDropped() {
-  out_.problems.push_back(
-      {Severity::Warning, name_, paragraph_, "надпись (текстовое поле) пропущена: её текст не входит в тест", 0, true});
+  out_.problems.push_back({false, paragraph_, "надпись (текстовое поле) пропущена: её текст не входит в тест"});
 }
 
 void DocumentBuilder::StartCell() {
@@ -256,4 +259,4 @@ int IntOf(const std::optional<std::string>& text, int otherwise) {
 
 bool IsOn(const std::string* value) { return value == nullptr || *value == "true" || *value == "1" || *value == "on"; }
 
-}  // namespace quiz::authoring
+}  // namespace quiz::documents

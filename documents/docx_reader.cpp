@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "authoring/document_builder.h"
-#include "authoring/document_formats.h"
+#include "documents/document_builder.h"
+#include "documents/document_formats.h"
 #include "files/printable_text.h"
 
-namespace quiz::authoring {
+namespace quiz::documents {
 namespace {
 
 constexpr std::string_view kTransitional = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
@@ -164,7 +164,7 @@ std::string RelationsPartOf(const std::string& part) {
 
 class DocxReader {
  public:
-  DocxReader(DocumentArchive& archive, const std::string& name) : archive_(archive), out_(name, archive) {}
+  explicit DocxReader(DocumentArchive& archive) : archive_(archive), out_(archive) {}
 
   DocumentText Read();
 
@@ -587,6 +587,6 @@ DocumentText DocxReader::Read() {
 
 }  // namespace
 
-DocumentText ReadDocx(DocumentArchive& archive, const std::string& name) { return DocxReader(archive, name).Read(); }
+DocumentText ReadDocx(DocumentArchive& archive) { return DocxReader(archive).Read(); }
 
-}  // namespace quiz::authoring
+}  // namespace quiz::documents

@@ -10,17 +10,17 @@
 #include <string_view>
 #include <vector>
 
-#include "authoring/document_archive.h"
-#include "authoring/document_text.h"
+#include "documents/document_archive.h"
+#include "documents/document_text.h"
 
-namespace quiz::authoring {
+namespace quiz::documents {
 
 class DocumentBuilder {
  public:
   // The text may grow only in step with the XML inflated for it: a few
   // bytes that stand for many (ODF's spaces, a list's label) cannot make
   // a small document hold much memory.
-  DocumentBuilder(std::string name, const DocumentArchive& archive) : name_(std::move(name)), archive_(archive) {}
+  explicit DocumentBuilder(const DocumentArchive& archive) : archive_(archive) {}
 
   int Line() const { return line_; }
   int Paragraph() const { return paragraph_; }
@@ -52,7 +52,6 @@ class DocumentBuilder {
 
   void Grown();
 
-  std::string name_;
   const DocumentArchive& archive_;
   DocumentText out_;
   std::size_t lineStart_ = 0, paragraphStart_ = 0;
@@ -87,4 +86,4 @@ int IntOf(const std::optional<std::string>& text, int otherwise);
 // Whether an attribute of on/off sets it: absent, "true", "1", "on".
 bool IsOn(const std::string* value);
 
-}  // namespace quiz::authoring
+}  // namespace quiz::documents

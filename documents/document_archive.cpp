@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authoring/document_archive.h"
+#include "documents/document_archive.h"
 
 #include <libxml/xmlreader.h>
 #include <zip.h>
@@ -10,7 +10,7 @@
 
 #include "files/printable_text.h"
 
-namespace quiz::authoring {
+namespace quiz::documents {
 namespace {
 
 constexpr const char* kDamaged = "документ повреждён: ";
@@ -210,4 +210,4 @@ std::string ResolvePartName(std::string_view from, std::string_view target) {
   return name;
 }
 
-}  // namespace quiz::authoring
+}  // namespace quiz::documents

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "authoring/document_builder.h"
-#include "authoring/document_formats.h"
+#include "documents/document_builder.h"
+#include "documents/document_formats.h"
 
-namespace quiz::authoring {
+namespace quiz::documents {
 namespace {
 
 constexpr std::string_view kText = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
@@ -64,7 +64,7 @@ bool IsBold(std::string_view weight) {
 
 class OdtReader {
  public:
-  OdtReader(DocumentArchive& archive, const std::string& name) : archive_(archive), out_(name, archive) {}
+  explicit OdtReader(DocumentArchive& archive) : archive_(archive), out_(archive) {}
 
   DocumentText Read();
 
@@ -453,6 +453,6 @@ DocumentText OdtReader::Read() {
 
 }  // namespace
 
-DocumentText ReadOdt(DocumentArchive& archive, const std::string& name) { return OdtReader(archive, name).Read(); }
+DocumentText ReadOdt(DocumentArchive& archive) { return OdtReader(archive).Read(); }
 
-}  // namespace quiz::authoring
+}  // namespace quiz::documents

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace quiz::authoring {
+namespace quiz::documents {
 
 class DocumentRefused : public std::runtime_error {
  public:
@@ -81,4 +81,4 @@ class XmlPart {
 // with "numbering.xml" gives "word/numbering.xml"; "/x" is from the root.
 std::string ResolvePartName(std::string_view from, std::string_view target);
 
-}  // namespace quiz::authoring
+}  // namespace quiz::documents

@@ -3,31 +3,34 @@
 // read, and a document that is no test source, or one made to attack the
 // reader, is refused in one line.
 
-#include "authoring/document_reader.h"
+#include "documents/document_reader.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
 
-#include "authoring/diagnostic.h"
-#include "authoring/source_file.h"
-#include "tests/authoring/document_fixtures.h"
-#include "tests/temp_folder.h"
+#include "tests/documents/document_fixtures.h"
 
-namespace quiz::authoring {
+namespace quiz::documents {
 namespace {
 
 using testing::Docx;
+using testing::LyingZip;
 using testing::Odt;
 using testing::P;
 
 constexpr std::uint64_t kLimit = 256ull << 20;
 
-std::string Said(const DocumentText& text) {
+// The problems, a line each, as the file `name`'s are shown: a refusal by
+// its reason, a warning by its paragraph.
+std::string Said(const DocumentText& text, const std::string& name = "t.docx") {
   std::string said;
-  for (const Diagnostic& problem : text.problems) said += Format(problem) + "\n";
+  for (const DocumentProblem& problem : text.problems) {
+    said += name + ": ";
+    if (!problem.refusal) said += "абзац " + std::to_string(problem.paragraph) + ": предупреждение: ";
+    said += problem.message + "\n";
+  }
   return said;
 }
 
@@ -39,7 +42,7 @@ struct Case {
 };
 
 void ExpectReads(const Case& c) {
-  const DocumentText read = ReadDocument(c.document, "t.docx", kLimit);
+  const DocumentText read = ReadDocument(c.document, kLimit);
   EXPECT_EQ(read.text, c.text) << c.name;
   EXPECT_EQ(Said(read), c.said) << c.name;
 }
@@ -106,8 +109,8 @@ TEST(DocumentText, WordBodyIsReadAsItShows) {
 
 TEST(DocumentText, StrictWordReadsAsTransitional) {
   const std::string body = P("1. Вопрос") + "<w:p>" + kField + "</w:p>";
-  const DocumentText transitional = ReadDocument(Docx(body), "t.docx", kLimit);
-  const DocumentText strict = ReadDocument(Docx(body, {}, {}, true), "t.docx", kLimit);
+  const DocumentText transitional = ReadDocument(Docx(body), kLimit);
+  const DocumentText strict = ReadDocument(Docx(body, {}, {}, true), kLimit);
   EXPECT_EQ(transitional.text, "1. Вопрос\n7");
   EXPECT_EQ(strict.text, transitional.text);
   EXPECT_EQ(Said(strict), "");
@@ -142,7 +145,7 @@ TEST(DocumentText, AutomaticNumberingIsReadAsTheTextItShows) {
   const std::string styles =
       "<w:style w:type=\"paragraph\" w:styleId=\"Base\"><w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr>"
       "</w:style><w:style w:type=\"paragraph\" w:styleId=\"Q\"><w:basedOn w:val=\"Base\"/></w:style>";
-  const DocumentText read = ReadDocument(Docx(body, kNumbering, styles), "t.docx", kLimit);
+  const DocumentText read = ReadDocument(Docx(body, kNumbering, styles), kLimit);
   EXPECT_EQ(read.text,
             "1.\tПервый\nа) да\nб) нет\nтекст между\n2.\tВторой\nа) раз\nб) два\n3.\tТретий\nне номер\n"
             "A.Латинский\nB.Ещё\n4.\tСтилем");
@@ -163,7 +166,7 @@ TEST(DocumentText, PicturesAndEquationsAreNotText) {
   const DocumentText read = ReadDocument(Docx(P("а") + "<w:p><w:r><w:t>б</w:t></w:r>" + picture +
                                               "</w:p><w:p><m:oMath><m:r><m:t>x=1</m:t>"
                                               "</m:r></m:oMath></w:p>"),
-                                         "t.docx", kLimit);
+                                         kLimit);
   EXPECT_EQ(read.text, "а\nб\n");
   ASSERT_EQ(read.objects.size(), 2u);
   EXPECT_EQ(read.objects[0].line, 2);
@@ -198,10 +201,10 @@ TEST(DocumentText, OpenDocumentBodyIsReadAsItShows) {
       "<text:list-item><text:p>вложенный</text:p></text:list-item></text:list></text:list-item></text:list>"
       "<text:p>Рисунок<draw:frame><draw:image xlink:href=\"Pictures/1.png\"/></draw:frame></text:p>"
       "<text:p>Надпись<draw:frame><draw:text-box><text:p>в надписи</text:p></draw:text-box></draw:frame></text:p>";
-  const DocumentText read = ReadDocument(Odt(styles, text), "t.odt", kLimit);
+  const DocumentText read = ReadDocument(Odt(styles, text), kLimit);
   EXPECT_EQ(read.text,
             "Пробелы   и таб\tконец\nстрока\nСноска!\n1.\tВопрос\nа) да\nб) нет\nв) вложенный\nРисунок\nНадпись");
-  EXPECT_EQ(Said(read),
+  EXPECT_EQ(Said(read, "t.odt"),
             "t.odt: абзац 8: предупреждение: надпись (текстовое поле) пропущена: её текст не входит в тест\n");
   ASSERT_EQ(read.objects.size(), 1u);
   EXPECT_EQ(read.objects[0].line, 8);
@@ -212,51 +215,6 @@ TEST(DocumentText, OpenDocumentBodyIsReadAsItShows) {
   EXPECT_FALSE(read.emphasis.empty());
   EXPECT_EQ(read.emphasis[0].line, 5);
   EXPECT_EQ(read.emphasis[0].emphasis, kBold);
-}
-
-// A ZIP archive of one part whose headers claim `claimed` bytes while it
-// inflates to the XML head, `filler` bytes of text and the XML tail: a ZIP
-// bomb that lies about its size.
-std::string LyingZip(const std::string& name, const std::string& head, std::uint64_t filler, const std::string& tail,
-                     std::uint32_t claimed) {
-  z_stream stream{};
-  deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-  std::string deflated;
-  uLong crc = crc32(0, nullptr, 0);
-  const std::string chunk(1 << 20, 'a');
-  const auto feed = [&](const std::string& piece, int flush) {
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
-    stream.avail_in = static_cast<uInt>(piece.size());
-    char out[1 << 16];
-    do {
-      stream.next_out = reinterpret_cast<Bytef*>(out);
-      stream.avail_out = sizeof out;
-      deflate(&stream, flush);
-      deflated.append(out, sizeof out - stream.avail_out);
-    } while (stream.avail_out == 0);
-  };
-  feed(head, Z_NO_FLUSH);
-  for (std::uint64_t left = filler; left > 0;) {
-    const std::uint64_t take = std::min<std::uint64_t>(left, chunk.size());
-    feed(chunk.substr(0, take), Z_NO_FLUSH);
-    left -= take;
-  }
-  feed(tail, Z_FINISH);
-  deflateEnd(&stream);
-  const auto le = [](std::uint64_t value, int bytes) {
-    std::string out;
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return out;
-  };
-  const std::string common = le(20, 2) + le(0, 2) + le(8, 2) + le(0, 4) + le(crc, 4) + le(deflated.size(), 4) +
-                             le(claimed, 4) + le(name.size(), 2) + le(0, 2);
-  const std::string local = "PK\x03\x04" + common + name;
-  const std::string central =
-      "PK\x01\x02" + le(20, 2) + common + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(0, 4) + name;
-  const std::string end = std::string("PK\x05\x06", 4) + le(0, 2) + le(0, 2) + le(1, 2) + le(1, 2) +
-                          le(central.size(), 4) + le(local.size() + deflated.size(), 4) + le(0, 2);
-  return local + deflated + central + end;
 }
 
 TEST(DocumentText, RefusesWhatIsNoDocumentOrAttacksTheReader) {
@@ -324,7 +282,7 @@ TEST(DocumentText, RefusesWhatIsNoDocumentOrAttacksTheReader) {
        "t.docx: документ распаковывается больше чем в 256 МиБ: столько не нужно ни одному тесту\n", 1 << 20},
   };
   for (const auto& c : cases) {
-    const DocumentText read = ReadDocument(c.bytes, "t.docx", c.limit);
+    const DocumentText read = ReadDocument(c.bytes, c.limit);
     // libzip may stop at the size a header claims: then the part is cut short.
     if (std::string(c.name) == "a bomb that claims little" && Said(read).find("повреждён") != std::string::npos)
       continue;
@@ -333,21 +291,5 @@ TEST(DocumentText, RefusesWhatIsNoDocumentOrAttacksTheReader) {
   }
 }
 
-// The real limit, through the file a teacher gives: a quarter of a
-// megabyte on disk that would inflate to 300 MiB.
-TEST(DocumentText, ABombIsRefusedAtTheSourceLimit) {
-  const std::string head =
-      std::string("<w:document xmlns:w=\"") + testing::kWordTransitional + "\"><w:body><w:p><w:r><w:t>";
-  const std::string bomb =
-      LyingZip("word/document.xml", head, 300ull << 20, "</w:t></w:r></w:p></w:body></w:document>", 4096);
-  ASSERT_LT(bomb.size(), 1u << 20);
-  testing::TempFolder folder;
-  const GiftRead read = ReadSourceFile(folder.Write("bomb.docx", bomb), {});
-  ASSERT_EQ(read.problems.size(), 1u);
-  EXPECT_TRUE(read.questions.empty());
-  const std::string said = Format(read.problems[0]);
-  EXPECT_TRUE(said.find("256 МиБ") != std::string::npos || said.find("повреждён") != std::string::npos) << said;
-}
-
 }  // namespace
-}  // namespace quiz::authoring
+}  // namespace quiz::documents

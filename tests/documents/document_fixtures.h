@@ -3,10 +3,13 @@
 
 // Small documents made by the test itself, part by part: a .docx or an
 // .odt around a body of XML written in the test, zipped by libzip as a
-// word processor zips them.
+// word processor zips them; and a ZIP bomb, deflated by zlib.
 
 #include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,6 +110,51 @@ inline std::string Odt(const std::string& automaticStyles, const std::string& te
                           "</office:automatic-styles><office:body><office:text>" + text +
                           "</office:text></office:body></office:document-content>"},
   });
+}
+
+// A ZIP archive of one part whose headers claim `claimed` bytes while it
+// inflates to the XML head, `filler` bytes of text and the XML tail: a ZIP
+// bomb that lies about its size.
+inline std::string LyingZip(const std::string& name, const std::string& head, std::uint64_t filler,
+                            const std::string& tail, std::uint32_t claimed) {
+  z_stream stream{};
+  deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  std::string deflated;
+  uLong crc = crc32(0, nullptr, 0);
+  const std::string chunk(1 << 20, 'a');
+  const auto feed = [&](const std::string& piece, int flush) {
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    stream.avail_in = static_cast<uInt>(piece.size());
+    char out[1 << 16];
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(out);
+      stream.avail_out = sizeof out;
+      deflate(&stream, flush);
+      deflated.append(out, sizeof out - stream.avail_out);
+    } while (stream.avail_out == 0);
+  };
+  feed(head, Z_NO_FLUSH);
+  for (std::uint64_t left = filler; left > 0;) {
+    const std::uint64_t take = std::min<std::uint64_t>(left, chunk.size());
+    feed(chunk.substr(0, take), Z_NO_FLUSH);
+    left -= take;
+  }
+  feed(tail, Z_FINISH);
+  deflateEnd(&stream);
+  const auto le = [](std::uint64_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  const std::string common = le(20, 2) + le(0, 2) + le(8, 2) + le(0, 4) + le(crc, 4) + le(deflated.size(), 4) +
+                             le(claimed, 4) + le(name.size(), 2) + le(0, 2);
+  const std::string local = "PK\x03\x04" + common + name;
+  const std::string central =
+      "PK\x01\x02" + le(20, 2) + common + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(0, 4) + name;
+  const std::string end = std::string("PK\x05\x06", 4) + le(0, 2) + le(0, 2) + le(1, 2) + le(1, 2) +
+                          le(central.size(), 4) + le(local.size() + deflated.size(), 4) + le(0, 2);
+  return local + deflated + central + end;
 }
 
 }  // namespace quiz::testing

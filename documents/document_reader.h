@@ -3,7 +3,7 @@
 
 // A word processor's document as a test source: Word's .docx and .docm
 // and OpenDocument's .odt, told by their bytes. Its body text is read
-// (authoring/document_text.h) and then read as a test like any text source.
+// (documents/document_text.h) and then read as a test like any text source.
 // Headers, footers, notes, comments and text boxes are not the test.
 //
 // The formats a teacher may have instead, an old binary .doc, an .rtf or a
@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "authoring/document_text.h"
+#include "documents/document_text.h"
 
-namespace quiz::authoring {
+namespace quiz::documents {
 
 enum class DocumentKind { None, Archive, Refused };
 
@@ -24,8 +24,8 @@ enum class DocumentKind { None, Archive, Refused };
 // (.doc, .rtf, a Word file under a password), or no document: text.
 DocumentKind KindOfBytes(std::string_view bytes);
 
-// The document's text; a refusal is one error in `problems`, named `name`.
+// The document's text; a refusal is the one problem in `problems`.
 // Reading inflates at most `inflateLimit` bytes over all its parts.
-DocumentText ReadDocument(std::string_view bytes, const std::string& name, std::uint64_t inflateLimit);
+DocumentText ReadDocument(std::string_view bytes, std::uint64_t inflateLimit);
 
-}  // namespace quiz::authoring
+}  // namespace quiz::documents

@@ -1,21 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authoring/document_writer.h"
+#include "documents/document_writer.h"
 
-#include <zip.h>
-
-#include <memory>
-#include <stdexcept>
 #include <string_view>
 #include <vector>
 
-#include "authoring/word_layout.h"
+#include "documents/zip_writer.h"
 #include "files/printable_text.h"
 
-namespace quiz::authoring {
+namespace quiz::documents {
 namespace {
-
-// Every part gets the same time, so that the same test makes the same bytes.
-constexpr time_t kPartTime = 1'767'225'600;  // 2026-01-01
 
 constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
@@ -36,19 +29,17 @@ void AppendWordText(std::string& out, std::string_view text) {
   out += "</w:r>";
 }
 
-std::string DocxBody(const WordLayoutWritten& layout) {
+std::string DocxBody(std::span<const WrittenParagraph> paragraphs) {
   std::string body(kXmlDeclaration);
   body += "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
-  bool questionStarts = true;
-  for (std::size_t i = 0; i < layout.paragraphs.size(); ++i) {
+  for (const WrittenParagraph& paragraph : paragraphs) {
     body += "<w:p><w:pPr>";
-    if (layout.keepWithNext[i]) body += "<w:keepNext/>";
-    if (i == layout.keyHeading) body += "<w:pageBreakBefore/>";
-    if (questionStarts && i < layout.keyHeading) body += "<w:spacing w:before=\"240\"/>";
+    if (paragraph.keepWithNext) body += "<w:keepNext/>";
+    if (paragraph.pageBreakBefore) body += "<w:pageBreakBefore/>";
+    if (paragraph.spaceBefore) body += "<w:spacing w:before=\"240\"/>";
     body += "</w:pPr>";
-    if (!layout.paragraphs[i].empty()) AppendWordText(body, layout.paragraphs[i]);
+    if (!paragraph.text.empty()) AppendWordText(body, paragraph.text);
     body += "</w:p>";
-    questionStarts = !layout.keepWithNext[i];
   }
   // A4 with margins of 3 cm on the left for binding, 1.5 cm on the right and 2 cm above and below.
   body +=
@@ -125,22 +116,38 @@ constexpr std::string_view kOdfNamespaces =
     " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
     " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" office:version=\"1.3\"";
 
-std::string OdtContent(const WordLayoutWritten& layout) {
+// A paragraph's style in OpenDocument, one for each set of its properties
+// that the document uses: "P" and the sum of 1 (kept with the next), 2 (a
+// gap above) and 4 (a new page before).
+int StyleNumber(const WrittenParagraph& paragraph) {
+  return (paragraph.keepWithNext ? 1 : 0) | (paragraph.spaceBefore ? 2 : 0) | (paragraph.pageBreakBefore ? 4 : 0);
+}
+
+std::string OdtAutomaticStyles(std::span<const WrittenParagraph> paragraphs) {
+  bool used[8] = {};
+  for (const WrittenParagraph& paragraph : paragraphs) used[StyleNumber(paragraph)] = true;
+  std::string styles = "<office:automatic-styles>";
+  for (int number = 0; number < 8; ++number) {
+    if (!used[number]) continue;
+    styles += "<style:style style:name=\"P" + std::to_string(number) +
+              "\" style:family=\"paragraph\" style:parent-style-name=\"Standard\"><style:paragraph-properties";
+    if ((number & 2) != 0) styles += " fo:margin-top=\"0.42cm\"";
+    if ((number & 4) != 0) styles += " fo:break-before=\"page\"";
+    if ((number & 1) != 0) styles += " fo:keep-with-next=\"always\"";
+    styles += "/></style:style>";
+  }
+  return styles + "</office:automatic-styles>";
+}
+
+std::string OdtContent(std::span<const WrittenParagraph> paragraphs) {
   std::string content(kXmlDeclaration);
   content += "<office:document-content";
   content += kOdfNamespaces;
-  content += "><office:body><office:text>";
-  bool questionStarts = true;
-  for (std::size_t i = 0; i < layout.paragraphs.size(); ++i) {
-    const char* style = i == layout.keyHeading   ? "Key"
-                        : i > layout.keyHeading  ? "Standard"
-                        : questionStarts         ? "Question"
-                        : layout.keepWithNext[i] ? "Kept"
-                                                 : "Standard";
-    content += std::string("<text:p text:style-name=\"") + style + "\">";
-    AppendOdfText(content, layout.paragraphs[i]);
+  content += ">" + OdtAutomaticStyles(paragraphs) + "<office:body><office:text>";
+  for (const WrittenParagraph& paragraph : paragraphs) {
+    content += "<text:p text:style-name=\"P" + std::to_string(StyleNumber(paragraph)) + "\">";
+    AppendOdfText(content, paragraph.text);
     content += "</text:p>";
-    questionStarts = !layout.keepWithNext[i];
   }
   content += "</office:text></office:body></office:document-content>";
   return content;
@@ -158,12 +165,6 @@ std::string OdtStyles() {
       "fo:margin-bottom=\"0cm\"/><style:text-properties style:font-name=\"Times New Roman\" fo:font-size=\"12pt\" "
       "fo:language=\"ru\" fo:country=\"RU\"/></style:default-style>"
       "<style:style style:name=\"Standard\" style:family=\"paragraph\"/>"
-      "<style:style style:name=\"Question\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
-      "<style:paragraph-properties fo:margin-top=\"0.42cm\" fo:keep-with-next=\"always\"/></style:style>"
-      "<style:style style:name=\"Kept\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
-      "<style:paragraph-properties fo:keep-with-next=\"always\"/></style:style>"
-      "<style:style style:name=\"Key\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
-      "<style:paragraph-properties fo:break-before=\"page\" fo:keep-with-next=\"always\"/></style:style>"
       "</office:styles><office:automatic-styles><style:page-layout style:name=\"A4\">"
       "<style:page-layout-properties fo:page-width=\"21.001cm\" fo:page-height=\"29.7cm\" "
       "style:print-orientation=\"portrait\" fo:margin-top=\"2cm\" fo:margin-bottom=\"2cm\" fo:margin-left=\"3cm\" "
@@ -186,83 +187,24 @@ std::string OdtManifest() {
          "</manifest:manifest>";
 }
 
-struct Part {
-  std::string name, bytes;
-  bool stored = false;  // ODF's mimetype must be the first part, not compressed
-};
-
-// The parts as a ZIP archive in memory.
-std::string Zipped(const std::vector<Part>& parts) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-  if (buffer == nullptr) throw std::bad_alloc();
-  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-  if (archive == nullptr) {
-    zip_source_free(buffer);
-    throw std::bad_alloc();
-  }
-  zip_source_keep(buffer);
-  const auto fail = [&] {
-    zip_discard(archive);
-    zip_source_free(buffer);
-    throw std::bad_alloc();
-  };
-  for (const Part& part : parts) {
-    zip_source_t* data = zip_source_buffer(archive, part.bytes.data(), part.bytes.size(), 0);
-    if (data == nullptr) fail();
-    const zip_int64_t index = zip_file_add(archive, part.name.c_str(), data, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-      zip_source_free(data);
-      fail();
-    }
-    const auto at = static_cast<zip_uint64_t>(index);
-    zip_set_file_compression(archive, at, part.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
-    zip_file_set_mtime(archive, at, kPartTime, 0);
-  }
-  if (zip_close(archive) != 0) fail();
-  std::string bytes;
-  if (zip_source_open(buffer) == 0) {
-    zip_source_seek(buffer, 0, SEEK_END);
-    const zip_int64_t size = zip_source_tell(buffer);
-    zip_source_seek(buffer, 0, SEEK_SET);
-    bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
-    const zip_int64_t read = zip_source_read(buffer, bytes.data(), bytes.size());
-    bytes.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
-    zip_source_close(buffer);
-  }
-  zip_source_free(buffer);
-  if (bytes.empty()) throw std::bad_alloc();
-  return bytes;
-}
-
 }  // namespace
 
-DocumentWritten WriteDocument(std::span<const Question> questions, DocumentFormat format) {
-  DocumentWritten written;
-  const WordLayoutWritten layout = WriteWordLayout(questions);
-  if (layout.refused) {
-    written.refused = layout.refused;
-    written.why = layout.why;
-    return written;
-  }
+DocumentBytes WriteDocument(std::span<const WrittenParagraph> paragraphs, DocumentFormat format) {
   if (format == DocumentFormat::Docx) {
-    written.bytes = Zipped({
+    return ZipParts({
         {"[Content_Types].xml", std::string(kXmlDeclaration) + std::string(kDocxTypes)},
         {"_rels/.rels", std::string(kXmlDeclaration) + std::string(kDocxRelations)},
-        {"word/document.xml", DocxBody(layout)},
+        {"word/document.xml", DocxBody(paragraphs)},
         {"word/_rels/document.xml.rels", std::string(kXmlDeclaration) + std::string(kDocxBodyRelations)},
         {"word/styles.xml", std::string(kXmlDeclaration) + std::string(kDocxStyles)},
     });
-  } else {
-    written.bytes = Zipped({
-        {"mimetype", std::string(kOdtType), true},
-        {"META-INF/manifest.xml", OdtManifest()},
-        {"content.xml", OdtContent(layout)},
-        {"styles.xml", OdtStyles()},
-    });
   }
-  return written;
+  return ZipParts({
+      {"mimetype", std::string(kOdtType), true},
+      {"META-INF/manifest.xml", OdtManifest()},
+      {"content.xml", OdtContent(paragraphs)},
+      {"styles.xml", OdtStyles()},
+  });
 }
 
-}  // namespace quiz::authoring
+}  // namespace quiz::documents

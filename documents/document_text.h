@@ -10,14 +10,22 @@
 //
 // Everything beside the text is kept sparse and by line, so that a document
 // of many short paragraphs costs little more than its text.
+//
+// How documents carry an error: a document that cannot be read at all is
+// refused, its text empty and one DocumentProblem in `problems` saying why
+// in Russian; what is read with something left out (a text box) adds a
+// warning that names its paragraph. Within the readers a refusal is thrown
+// as DocumentRefused (documents/document_archive.h) and caught where the
+// whole document is read; nothing else is thrown but std::bad_alloc. A write
+// returns its bytes or, empty, the reason it failed (documents/document_writer.h).
+// The layer knows nothing of files' names or of tests: its caller names the
+// file and makes questions of the paragraphs.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "authoring/diagnostic.h"
-
-namespace quiz::authoring {
+namespace quiz::documents {
 
 // A label automatic numbering put at a line's start, as the text shows it.
 struct AutoLabel {
@@ -54,14 +62,21 @@ struct DocumentObject {
   Kind kind = Kind::Picture;
 };
 
+// A refusal of the whole document, or a warning about one of its paragraphs.
+struct DocumentProblem {
+  bool refusal = false;
+  int paragraph = 0;  // 1-based; 0 for a refusal, which concerns no paragraph
+  std::string message;
+};
+
 struct DocumentText {
-  std::string text;                      // UTF-8 lines joined by LF
-  std::vector<int> continuedLines;       // lines that a line break started inside a paragraph, ascending
-  std::vector<AutoLabel> labels;         // ascending by line
-  std::vector<EmphasisChange> emphasis;  // ascending by line, then offset
-  std::vector<TableRow> rows;            // ascending
-  std::vector<DocumentObject> objects;   // ascending by line
-  std::vector<Diagnostic> problems;      // a refusal of the whole document, or warnings by paragraph
+  std::string text;                       // UTF-8 lines joined by LF
+  std::vector<int> continuedLines;        // lines that a line break started inside a paragraph, ascending
+  std::vector<AutoLabel> labels;          // ascending by line
+  std::vector<EmphasisChange> emphasis;   // ascending by line, then offset
+  std::vector<TableRow> rows;             // ascending
+  std::vector<DocumentObject> objects;    // ascending by line
+  std::vector<DocumentProblem> problems;  // one refusal, or warnings by paragraph
 
   // The 1-based paragraph a 1-based line belongs to.
   int ParagraphOf(int line) const;
@@ -70,4 +85,4 @@ struct DocumentText {
 // "рисунок", "диаграмма", "фигура", "формула"
 const char* ObjectName(DocumentObject::Kind kind);
 
-}  // namespace quiz::authoring
+}  // namespace quiz::documents

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authoring/document_reader.h"
+#include "documents/document_reader.h"
 
-#include "authoring/document_archive.h"
-#include "authoring/document_formats.h"
+#include "documents/document_archive.h"
+#include "documents/document_formats.h"
 
-namespace quiz::authoring {
+namespace quiz::documents {
 namespace {
 
 constexpr std::string_view kZip = "PK\x03\x04";
@@ -28,9 +28,9 @@ std::string RefusalOf(std::string_view bytes) {
   return "это документ старого формата Word (.doc): сохраните его как .docx или .odt";
 }
 
-DocumentText Refused(const std::string& name, std::string message) {
+DocumentText Refused(std::string message) {
   DocumentText refused;
-  refused.problems.push_back({Severity::Error, name, 0, std::move(message)});
+  refused.problems.push_back({true, 0, std::move(message)});
   return refused;
 }
 
@@ -44,26 +44,26 @@ DocumentKind KindOfBytes(std::string_view bytes) {
   return DocumentKind::None;
 }
 
-DocumentText ReadDocument(std::string_view bytes, const std::string& name, std::uint64_t inflateLimit) {
-  if (KindOfBytes(bytes) == DocumentKind::Refused) return Refused(name, RefusalOf(bytes));
+DocumentText ReadDocument(std::string_view bytes, std::uint64_t inflateLimit) {
+  if (KindOfBytes(bytes) == DocumentKind::Refused) return Refused(RefusalOf(bytes));
   const std::unique_ptr<DocumentArchive> archive = DocumentArchive::Open(bytes, inflateLimit);
-  if (!archive) return Refused(name, "документ повреждён: архив ZIP не читается");
+  if (!archive) return Refused("документ повреждён: архив ZIP не читается");
   try {
     if (archive->Has("mimetype")) {
       const std::string type = archive->ReadSmall("mimetype", 128);
-      if (type.starts_with(kOdtType)) return ReadOdt(*archive, name);
+      if (type.starts_with(kOdtType)) return ReadOdt(*archive);
       if (type.starts_with("application/vnd.oasis.opendocument")) {
-        return Refused(name, "это не текстовый документ OpenDocument: тест читается из .odt");
+        return Refused("это не текстовый документ OpenDocument: тест читается из .odt");
       }
     }
     if (archive->Has("[Content_Types].xml") || archive->Has("_rels/.rels") || archive->Has("word/document.xml")) {
-      return ReadDocx(*archive, name);
+      return ReadDocx(*archive);
     }
-    if (archive->Has("content.xml")) return ReadOdt(*archive, name);
+    if (archive->Has("content.xml")) return ReadOdt(*archive);
   } catch (const DocumentRefused& refusal) {
-    return Refused(name, refusal.what());
+    return Refused(refusal.what());
   }
-  return Refused(name, "это архив ZIP, а не документ .docx или .odt");
+  return Refused("это архив ZIP, а не документ .docx или .odt");
 }
 
-}  // namespace quiz::authoring
+}  // namespace quiz::documents

@@ -6,14 +6,14 @@
 
 #include <string>
 
-#include "authoring/document_archive.h"
-#include "authoring/document_text.h"
+#include "documents/document_archive.h"
+#include "documents/document_text.h"
 
-namespace quiz::authoring {
+namespace quiz::documents {
 
 // Word's .docx and .docm, transitional and strict alike.
-DocumentText ReadDocx(DocumentArchive& archive, const std::string& name);
+DocumentText ReadDocx(DocumentArchive& archive);
 // OpenDocument text, .odt.
-DocumentText ReadOdt(DocumentArchive& archive, const std::string& name);
+DocumentText ReadOdt(DocumentArchive& archive);
 
-}  // namespace quiz::authoring
+}  // namespace quiz::documents

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "authoring/document_export.h"
+
+#include <vector>
+
+#include "authoring/word_layout.h"
+
+namespace quiz::authoring {
+namespace {
+
+// The layout's paragraphs as a printed paper wants them: a gap above each
+// question, its paragraphs on one page, the key on a page of its own.
+std::vector<documents::WrittenParagraph> PaperOf(WordLayoutWritten& layout) {
+  std::vector<documents::WrittenParagraph> paper(layout.paragraphs.size());
+  bool questionStarts = true;
+  for (std::size_t i = 0; i < paper.size(); ++i) {
+    paper[i].text = std::move(layout.paragraphs[i]);
+    paper[i].keepWithNext = layout.keepWithNext[i];
+    paper[i].pageBreakBefore = i == layout.keyHeading;
+    paper[i].spaceBefore = questionStarts && i < layout.keyHeading;
+    questionStarts = !layout.keepWithNext[i];
+  }
+  return paper;
+}
+
+}  // namespace
+
+DocumentWritten WriteDocument(std::span<const Question> questions, DocumentFormat format) {
+  DocumentWritten written;
+  WordLayoutWritten layout = WriteWordLayout(questions);
+  if (layout.refused) {
+    written.refused = layout.refused;
+    written.why = layout.why;
+    return written;
+  }
+  documents::DocumentBytes document = documents::WriteDocument(PaperOf(layout), format);
+  written.bytes = std::move(document.bytes);
+  written.why = std::move(document.refusal);
+  return written;
+}
+
+}  // namespace quiz::authoring

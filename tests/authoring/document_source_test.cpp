@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A document as a source file: what the document reader says becomes the
+// file's diagnostics, by paragraph, and the source's own limit bounds what
+// it may inflate to.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "authoring/diagnostic.h"
+#include "authoring/source_file.h"
+#include "tests/documents/document_fixtures.h"
+#include "tests/temp_folder.h"
+
+namespace quiz::authoring {
+namespace {
+
+using testing::Docx;
+using testing::LyingZip;
+using testing::P;
+
+TEST(DocumentSource, TheReadersWordsNameTheFileAndTheParagraph) {
+  const std::string textBox =
+      "<w:r><w:drawing><wp:anchor><a:graphic><a:graphicData><wps:wsp><wps:txbx><w:txbxContent>" + P("в надписи") +
+      "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string said;
+  } cases[] = {
+      {"a refusal names the file", "{\\rtf1\\ansi Вопрос}",
+       "t.docx: это файл RTF: сохраните его в Word или LibreOffice как .docx или .odt"},
+      {"a warning names its paragraph",
+       Docx(P("1. Столица России?") + "<w:p><w:r><w:t>а) Казань</w:t></w:r>" + textBox + "</w:p>" + P("+б) Москва")),
+       "t.docx: абзац 2: предупреждение: надпись (текстовое поле) пропущена: её текст не входит в тест"},
+  };
+  testing::TempFolder folder;
+  for (const auto& c : cases) {
+    const GiftRead read = ReadSourceFile(folder.Write("t.docx", c.bytes), {});
+    ASSERT_FALSE(read.problems.empty()) << c.name;
+    const Diagnostic& first = read.problems.front();
+    EXPECT_EQ(Format(first).substr(Format(first).find("t.docx")), c.said) << c.name;
+  }
+}
+
+// The real limit, through the file a teacher gives: a quarter of a
+// megabyte on disk that would inflate to 300 MiB.
+TEST(DocumentSource, ABombIsRefusedAtTheSourceLimit) {
+  const std::string head =
+      std::string("<w:document xmlns:w=\"") + testing::kWordTransitional + "\"><w:body><w:p><w:r><w:t>";
+  const std::string bomb =
+      LyingZip("word/document.xml", head, 300ull << 20, "</w:t></w:r></w:p></w:body></w:document>", 4096);
+  ASSERT_LT(bomb.size(), 1u << 20);
+  testing::TempFolder folder;
+  const GiftRead read = ReadSourceFile(folder.Write("bomb.docx", bomb), {});
+  ASSERT_EQ(read.problems.size(), 1u);
+  EXPECT_TRUE(read.questions.empty());
+  const std::string said = Format(read.problems[0]);
+  EXPECT_TRUE(said.find("256 МиБ") != std::string::npos || said.find("повреждён") != std::string::npos) << said;
+}
+
+}  // namespace
+}  // namespace quiz::authoring
