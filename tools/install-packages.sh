@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that a task needs, when any of them is
 # missing. Runs apt-get as root, or through sudo otherwise.
-# Usage: tools/install-packages.sh [run|test]
-#   run   building and running the programs (the default)
-#   test  also the tests, sanitizers, fuzzing, benchmarks and packaging
+# Usage: tools/install-packages.sh [run|test|windows]
+#   run      building and running the programs (the default)
+#   test     also the tests, sanitizers, fuzzing, benchmarks and packaging
+#   windows  also the Windows build: cross compilers, Wine, NSIS, the tests' screen
 set -euo pipefail
 
 run_packages=(
@@ -24,12 +25,17 @@ test_packages=(
   libreoffice-writer-nogui poppler-utils unzip
   dbus dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
+windows_packages=(
+  g++-mingw-w64-x86-64-posix wine wine64 nsis
+  dpkg-dev ninja-build libgtest-dev xvfb xdotool
+)
 
 packages=("${run_packages[@]}")
 case "${1:-run}" in
   run) ;;
-  test) packages+=("${test_packages[@]}") ;;
-  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+  test) packages+=("${test_packages[@]}" "${windows_packages[@]}") ;;
+  windows) packages+=("${windows_packages[@]}") ;;
+  *) echo "usage: $0 [run|test|windows]" >&2; exit 2 ;;
 esac
 
 missing=()

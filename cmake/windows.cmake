@@ -1,0 +1,9 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Windows build (preset "windows", tools/build-windows.sh): the folders
+# that already speak to the system through the platform layer, and their
+# tests, run under Wine. It grows folder by folder as each one is ported.
+add_subdirectory(engine)
+if(QUIZ_TESTS)
+  enable_testing()
+  add_subdirectory(tests/windows)
+endif()
