@@ -3,7 +3,8 @@
 # Builds and runs every test headless: the house rules of the sources
 # (tools/check-sources.sh), the warning-clean build, the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each
-# fuzz target, and the checks of the Debian package.
+# fuzz target, the checks of the Debian package, and the Windows build's
+# tests under Wine (tools/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-packages.sh test
@@ -16,3 +17,5 @@ for preset in ci asan fuzz; do
 done
 echo "== package"
 tools/check-package.sh
+echo "== windows"
+tools/test-windows.sh

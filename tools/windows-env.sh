@@ -2,7 +2,7 @@
 # Where the Windows build keeps what it builds once, for tools/build-windows.sh
 # and tools/test.sh alike. The folders are keyed by what goes into them, so a
 # change of version or options builds anew beside the old one.
-QUIZ_WINDOWS_CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/training-exam/windows
+QUIZ_WINDOWS_CACHE=${XDG_CACHE_HOME:-${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}/.cache}/training-exam/windows
 QUIZ_WINDOWS_JOBS=${QUIZ_WINDOWS_JOBS:-8}
 QUIZ_WINDOWS_QT_VERSION=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null | sed 's/[^A-Za-z0-9.+-]/_/g')
 QUIZ_WINDOWS_QT_OPTIONS=(
