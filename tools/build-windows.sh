@@ -47,49 +47,48 @@ debian_source() {
   echo "$folder"
 }
 
+# Configures, builds and installs source folder $1 for Windows into prefix
+# $2 with the CMake options that follow, its log beside its build folder $3;
+# prints the log's end when a step fails. The compiler cache stays out:
+# these are built once, and would only crowd the programs' cache.
+cmake_install() {
+  local source=$1 prefix=$2 build=$3
+  shift 3
+  rm -rf "$build" && mkdir -p "$build"
+  if env -u CMAKE_CXX_COMPILER_LAUNCHER -u CMAKE_C_COMPILER_LAUNCHER \
+    cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$build.log" 2>&1 &&
+    nice -n 10 cmake --build "$build" --parallel "$QUIZ_WINDOWS_JOBS" >>"$build.log" 2>&1 &&
+    cmake --install "$build" >>"$build.log" 2>&1; then
+    rm -rf "$build"
+  else
+    tail -n 40 "$build.log"
+    return 1
+  fi
+}
+
 build_qt() {
-  if [ -f "$QUIZ_WINDOWS_QT/.built" ]; then return 0; fi
-  local source build
-  source=$(debian_source qt6-base)
-  build="$QUIZ_WINDOWS_CACHE/build/qt"
-  rm -rf "$build" "$QUIZ_WINDOWS_QT"
-  mkdir -p "$build"
-  echo "Building Qt $QUIZ_WINDOWS_QT_VERSION for Windows into $QUIZ_WINDOWS_QT (about half an hour on 8 cores)"
+  [ -f "$QUIZ_WINDOWS_QT/.built" ] && return 0
+  echo "Building Qt $QUIZ_WINDOWS_QT_VERSION for Windows into $QUIZ_WINDOWS_QT (minutes on 8 cores)"
+  rm -rf "$QUIZ_WINDOWS_QT"
   # Debian's source leaves out wintab.h, hence no tablet events; the
   # Windows platform plugin of 6.4 does not build without OpenGL.
-  env -u CMAKE_CXX_COMPILER_LAUNCHER -u CMAKE_C_COMPILER_LAUNCHER \
-    cmake -S "$source" -B "$build" -G Ninja "${QUIZ_WINDOWS_QT_OPTIONS[@]}" \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_INSTALL_PREFIX="$QUIZ_WINDOWS_QT" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >"$build.log" 2>&1 ||
-    { tail -n 40 "$build.log"; return 1; }
-  nice -n 10 cmake --build "$build" --parallel "$QUIZ_WINDOWS_JOBS" >>"$build.log" 2>&1 ||
-    { tail -n 40 "$build.log"; return 1; }
-  cmake --install "$build" >>"$build.log" 2>&1 || { tail -n 40 "$build.log"; return 1; }
+  cmake_install "$(debian_source qt6-base)" "$QUIZ_WINDOWS_QT" "$QUIZ_WINDOWS_CACHE/build/qt" \
+    "${QUIZ_WINDOWS_QT_OPTIONS[@]}" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
   touch "$QUIZ_WINDOWS_QT/.built"
-  rm -rf "$build"
 }
 
 # Builds Debian's source of package $1 with CMake into the libraries'
-# prefix, with the options that follow.
+# prefix, with the options that follow, as a shared library.
 build_library() {
-  local package=$1 source build
+  local package=$1
   shift
   [ -f "$QUIZ_WINDOWS_PREFIX/.built-$package" ] && return 0
-  source=$(debian_source "$package")
-  build="$QUIZ_WINDOWS_CACHE/build/$package"
-  rm -rf "$build" && mkdir -p "$build"
   echo "Building $package for Windows"
-  env -u CMAKE_CXX_COMPILER_LAUNCHER -u CMAKE_C_COMPILER_LAUNCHER \
-    cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_INSTALL_PREFIX="$QUIZ_WINDOWS_PREFIX" -DCMAKE_PREFIX_PATH="$QUIZ_WINDOWS_PREFIX" \
-    -DBUILD_SHARED_LIBS=ON "$@" >"$build.log" 2>&1 || { tail -n 40 "$build.log"; return 1; }
-  nice -n 10 cmake --build "$build" --parallel "$QUIZ_WINDOWS_JOBS" >>"$build.log" 2>&1 ||
-    { tail -n 40 "$build.log"; return 1; }
-  cmake --install "$build" >>"$build.log" 2>&1 || { tail -n 40 "$build.log"; return 1; }
+  cmake_install "$(debian_source "$package")" "$QUIZ_WINDOWS_PREFIX" "$QUIZ_WINDOWS_CACHE/build/$package" \
+    -DCMAKE_PREFIX_PATH="$QUIZ_WINDOWS_PREFIX" -DBUILD_SHARED_LIBS=ON "$@"
   touch "$QUIZ_WINDOWS_PREFIX/.built-$package"
-  rm -rf "$build"
 }
 
 # The libraries the programs and tests link, each from Debian's source,
