@@ -205,39 +205,4 @@ JournalsRead ReadJournals(std::span<const fs::path> paths) {
   return read;
 }
 
-std::optional<std::string> ReportTargetProblem(const fs::path& target, const JournalsRead& read) {
-  if (IsJournalName(target.filename().string())) {
-    return "отчёт не пишется в файл .jsonl: его приняли бы за журнал";
-  }
-  struct stat status {};
-  if (::stat(target.c_str(), &status) == 0) {
-    if (read.filesRead.contains(IdentityOf(status))) return "это файл журнала, который читается";
-    if (read.foldersRead.contains(IdentityOf(status))) return "это папка журналов, которая читается";
-  }
-  // Up from the folder it would stand in, as the system goes up: through
-  // every link, to the root. A link in the target's place is written
-  // through, so the folder it leads to is the one that counts.
-  fs::path resolved = target;
-  std::error_code error;
-  for (int hops = 0; hops < 40 && fs::is_symlink(resolved, error); ++hops) {
-    const fs::path named = fs::read_symlink(resolved, error);
-    if (error) break;
-    resolved = named.is_absolute() ? named : resolved.parent_path() / named;
-  }
-  fs::path folder = fs::absolute(resolved).parent_path();
-  FileDescriptor here;
-  for (; !here.IsOpen() && !folder.empty(); folder = folder.parent_path()) {
-    here = FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder == folder.parent_path()) break;
-  }
-  while (here.IsOpen() && ::fstat(here.Get(), &status) == 0) {
-    if (read.foldersRead.contains(IdentityOf(status))) return "это внутри папки журналов, которая читается";
-    FileDescriptor parent(::openat(here.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat above {};
-    if (!parent.IsOpen() || ::fstat(parent.Get(), &above) != 0 || IdentityOf(above) == IdentityOf(status)) break;
-    here = std::move(parent);
-  }
-  return std::nullopt;
-}
-
 }  // namespace quiz::journal

@@ -72,12 +72,6 @@ struct JournalLines {
 };
 JournalLines ReadJournalLines(std::string_view bytes, std::string_view name, int linesBefore);
 
-// Why a report may not be written at target, in Russian; nothing when it
-// may. Never onto a journal file read nor into a folder read (however the
-// path leads there, links included), and never under a name that a
-// reader takes for a journal (*.jsonl).
-std::optional<std::string> ReportTargetProblem(const std::filesystem::path& target, const JournalsRead& read);
-
 // Whether a record may stand in the journal file of that name: the name
 // begins with what <host>-<user> gives for the record's own host and user,
 // followed by ".jsonl" or by "-" and a part of the writer's own.

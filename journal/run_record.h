@@ -10,7 +10,7 @@
 // cannot be written must never stop a run. What can fail returns its
 // outcome: a struct with the reason (Appended, DamagedLine, the unreadable
 // paths of JournalsRead), or an optional value with the reason in a string
-// out-parameter (FromJsonLine, WorkbookBytes). A reason is Russian for the
+// out-parameter (FromJsonLine). A reason is Russian for the
 // teacher; an errno's words come from files::RussianErrorText.
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // The teacher's tool on the command line: make a test from a source, check a
 // test, export it back, and report a class's results. This layer only reads
 // the command line and prints: what each command does is a call into the
-// authoring and journal libraries, which the teacher's window calls too.
+// authoring and report libraries, which the teacher's window calls too.
 //
 // Messages are Russian and UTF-8; diagnostics go to `err` as
 // "FILE:LINE: message". The result is the exit code: 0 done, 1 problems

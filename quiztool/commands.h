@@ -26,7 +26,8 @@ int Check(const std::filesystem::path& key, std::ostream& out, std::ostream& err
 int Export(const std::filesystem::path& key, const std::optional<std::filesystem::path>& target, ExportFormat format,
            std::ostream& out, std::ostream& err);
 
-// The report's options by name without "--": test, tests, since, until, csv, xlsx, html.
+// The report's options by name without "--" (test, tests, since, until,
+// csv, xlsx, html) as the report's request (report/report_request.h).
 int Results(const std::map<std::string, std::string>& report, std::span<const std::string> paths, std::ostream& out,
             std::ostream& err);
 

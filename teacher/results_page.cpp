@@ -2,7 +2,6 @@
 #include "teacher/results_page.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -14,14 +13,14 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <thread>
 
+#include "authoring/messages.h"
 #include "authoring/russian_plural.h"
 #include "desktop/text_codec.h"
 #include "files/printable_text.h"
-#include "journal/report.h"
-#include "quiztool/commands.h"
+#include "report/report.h"
+#include "report/report_request.h"
 #include "teacher/teacher_settings.h"
 
 namespace quiz::teacher {
@@ -65,6 +64,24 @@ QLineEdit* Field(const QString& name, QWidget* parent) {
 
 QString Percent(double value) { return QString::number(value, 'f', 0) + QStringLiteral(" %"); }
 
+// Why a report was not written, in the words quiztool uses; each file's
+// name printable.
+struct RefusalText {
+  static std::string Shown(const fs::path& path) { return files::PrintableText(path.string()); }
+  std::string operator()(const report::TestNotRead& refused) const {
+    return "тест " + Shown(refused.key) + " не прочитать: нужны его ключ и " + Shown(refused.text);
+  }
+  std::string operator()(const report::TargetRefused& refused) const {
+    return Shown(refused.target) + ": " + refused.problem;
+  }
+  std::string operator()(const report::WorkbookNotMade& refused) const {
+    return Shown(refused.target) + ": " + refused.failure;
+  }
+  std::string operator()(const report::NotWritten& refused) const {
+    return Shown(refused.File()) + ": " + authoring::MessageOf(refused.failure);
+  }
+};
+
 }  // namespace
 
 // Where a read's thread leaves its result: the page while it lives, nothing
@@ -81,6 +98,16 @@ ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent)
       dialogs_(dialogs),
       mailbox_(std::make_shared<Mailbox>(this)),
       look_([](journal::JournalFollower& follower) { return follower.Look(); }) {
+  CreateFilterFields();
+  CreateRunsTable();
+  CreateReadingLabels();
+  CreateAnswersAndQuestions();
+  LayOut();
+  ConnectCommands();
+  refresh_.setInterval(3000);
+}
+
+void ResultsPage::CreateFilterFields() {
   folderField = Field(QStringLiteral("Папка журнала"), this);
   chooseFolderButton = new QPushButton(QStringLiteral("Выбрать…"), this);
   testFilter = new QComboBox(this);
@@ -89,6 +116,9 @@ ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent)
   sinceField->setPlaceholderText(QStringLiteral("ДД.ММ.ГГГГ"));
   untilField->setPlaceholderText(QStringLiteral("ДД.ММ.ГГГГ"));
   studentField = Field(QStringLiteral("Ученик"), this);
+}
+
+void ResultsPage::CreateRunsTable() {
   runs = new RunsModel(this);
   runsView = new QTableView(this);
   runsView->setModel(runs);
@@ -102,6 +132,9 @@ ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent)
   runsView->verticalHeader()->hide();
   runsView->verticalHeader()->setDefaultSectionSize(runsView->fontMetrics().height() + 6);
   runsView->horizontalHeader()->setStretchLastSection(true);
+}
+
+void ResultsPage::CreateReadingLabels() {
   // Its own text says a read is under way, so that a screen reader says
   // why the table is still empty on a slow share.
   readingLabel = new QLabel(this);
@@ -113,6 +146,9 @@ ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent)
   problemsLabel->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
   // Selectable by keys only once Tab reaches it: a label takes focus by a click alone by default.
   problemsLabel->setFocusPolicy(Qt::StrongFocus);
+}
+
+void ResultsPage::CreateAnswersAndQuestions() {
   answersView = new QPlainTextEdit(this);
   answersView->setReadOnly(true);
   answersView->setAccessibleName(QStringLiteral("Ответы прогона"));
@@ -134,13 +170,17 @@ ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent)
   gradesLabel->setFocusPolicy(Qt::StrongFocus);
   saveReportButton = new QPushButton(QStringLiteral("Сохранить отчёт…"), this);
   for (QPushButton* button : {chooseFolderButton, saveReportButton}) button->setAccessibleName(button->text());
+}
 
+// The folder's row above the filters' row, each field after its caption.
+void ResultsPage::LayOutFilters(QBoxLayout* page) {
   auto* folderRow = new QHBoxLayout;
   auto* folderCaption = new QLabel(QStringLiteral("&Папка журнала:"), this);
   folderCaption->setBuddy(folderField);
   folderRow->addWidget(folderCaption);
   folderRow->addWidget(folderField, 1);
   folderRow->addWidget(chooseFolderButton);
+  page->addLayout(folderRow);
 
   auto* filters = new QHBoxLayout;
   const auto add = [this, filters](const QString& caption, QWidget* field, int stretch) {
@@ -153,31 +193,35 @@ ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent)
   add(QStringLiteral("&С:"), sinceField, 1);
   add(QStringLiteral("П&о:"), untilField, 1);
   add(QStringLiteral("&Ученик:"), studentField, 2);
+  page->addLayout(filters);
+}
 
+// The chosen run's answers beside the questions and grades.
+QWidget* ResultsPage::LayOutLower() {
   auto* lower = new QSplitter(this);
-  auto* answersBox = new QWidget(lower);
-  auto* answersLayout = new QVBoxLayout(answersBox);
-  answersLayout->setContentsMargins(0, 0, 0, 0);
-  auto* answersCaption = new QLabel(QStringLiteral("О&тветы прогона:"), answersBox);
-  answersCaption->setBuddy(answersView);
-  answersLayout->addWidget(answersCaption);
-  answersLayout->addWidget(answersView);
-  auto* statsBox = new QWidget(lower);
-  auto* statsLayout = new QVBoxLayout(statsBox);
-  statsLayout->setContentsMargins(0, 0, 0, 0);
-  auto* statsCaption = new QLabel(QStringLiteral("По &вопросам:"), statsBox);
-  statsCaption->setBuddy(questionsView);
-  statsLayout->addWidget(statsCaption);
-  statsLayout->addWidget(questionsView);
-  statsLayout->addWidget(gradesLabel);
-  lower->addWidget(answersBox);
-  lower->addWidget(statsBox);
+  const auto box = [lower](const QString& caption, QWidget* shown) {
+    auto* widget = new QWidget(lower);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(caption, widget);
+    label->setBuddy(shown);
+    layout->addWidget(label);
+    layout->addWidget(shown);
+    lower->addWidget(widget);
+    return layout;
+  };
+  box(QStringLiteral("О&тветы прогона:"), answersView);
+  box(QStringLiteral("По &вопросам:"), questionsView)->addWidget(gradesLabel);
+  return lower;
+}
 
+// Top to bottom as the page reads: the filters, the runs, the lower part, the button.
+void ResultsPage::LayOut() {
+  auto* layout = new QVBoxLayout(this);
+  LayOutFilters(layout);
+  QWidget* lower = LayOutLower();
   auto* runsCaption = new QLabel(QStringLiteral("П&рогоны:"), this);
   runsCaption->setBuddy(runsView);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(folderRow);
-  layout->addLayout(filters);
   layout->addWidget(runsCaption);
   layout->addWidget(runsView, 3);
   layout->addWidget(readingLabel);
@@ -187,7 +231,9 @@ ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent)
   buttons->addWidget(saveReportButton);
   buttons->addStretch();
   layout->addLayout(buttons);
+}
 
+void ResultsPage::ConnectCommands() {
   connect(chooseFolderButton, &QPushButton::clicked, this, &ResultsPage::ChooseFolder);
   connect(folderField, &QLineEdit::editingFinished, this, [this] {
     if (folderField->isModified()) OpenFolder(folderField->text());
@@ -201,7 +247,6 @@ ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent)
   connect(runsView->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &ResultsPage::ShowRun);
   connect(saveReportButton, &QPushButton::clicked, this, &ResultsPage::SaveReport);
   connect(&refresh_, &QTimer::timeout, this, &ResultsPage::Refresh);
-  refresh_.setInterval(3000);
 }
 
 ResultsPage::~ResultsPage() {
@@ -280,13 +325,13 @@ void ResultsPage::UpdateTests() {
   std::map<std::string, std::string> pathOfId;
   for (const journal::RunRecord& record : runs->AllRuns()) pathOfId.try_emplace(record.testId, record.test);
   std::map<std::string, int> namesake;
-  for (const auto& [id, path] : pathOfId) ++namesake[journal::TestTitleOf(path)];
+  for (const auto& [id, path] : pathOfId) ++namesake[report::TestTitleOf(path)];
   const QString current = testFilter->currentData().toString();
   const QSignalBlocker quiet(testFilter);
   testFilter->clear();
   testFilter->addItem(QStringLiteral("Все тесты"), QString());
   for (const auto& [id, path] : pathOfId) {
-    const std::string title = journal::TestTitleOf(path);
+    const std::string title = report::TestTitleOf(path);
     QString shown = Text(title);
     if (namesake[title] > 1) shown += QStringLiteral(" (") + Text(fs::path(path).parent_path().string()) + u')';
     testFilter->addItem(shown, Text(id));
@@ -296,11 +341,11 @@ void ResultsPage::UpdateTests() {
 }
 
 void ResultsPage::ApplyFilter() {
-  journal::ReportFilter filter;
+  report::ReportFilter filter;
   if (const QString id = testFilter->currentData().toString(); !id.isEmpty()) filter.testId = id.toStdString();
   // A date not yet whole sets no limit, so that typing one never hides the runs midway.
-  filter.since = journal::DateOfFilter(sinceField->text().trimmed().toStdString());
-  filter.until = journal::DateOfFilter(untilField->text().trimmed().toStdString());
+  filter.since = report::DateOfFilter(sinceField->text().trimmed().toStdString());
+  filter.until = report::DateOfFilter(untilField->text().trimmed().toStdString());
   runs->Filter(filter, studentField->text().trimmed());
   answersView->clear();
   UpdateStatistics();
@@ -310,7 +355,7 @@ void ResultsPage::UpdateStatistics() {
   const bool chosenTest = !testFilter->currentData().toString().isEmpty();
   const std::vector<journal::RunRecord> shown =
       runs->ShowsAll() && !chosenTest ? std::vector<journal::RunRecord>() : runs->ShownRuns();
-  const journal::Summary summary = journal::Summarise(runs->ShowsAll() ? runs->AllRuns() : shown);
+  const report::Summary summary = report::Summarise(runs->ShowsAll() ? runs->AllRuns() : shown);
   gradesLabel->setText(QStringLiteral("Оценки: «5» — %1, «4» — %2, «3» — %3, «2» — %4")
                            .arg(summary.grades[3])
                            .arg(summary.grades[2])
@@ -320,12 +365,12 @@ void ResultsPage::UpdateStatistics() {
   if (chosenTest) {
     const std::vector<fs::path> folders = {
         fs::path(testFilter->currentData(Qt::UserRole + 1).toString().toStdString()).parent_path()};
-    const std::vector<journal::TestQuestions> tests = journal::QuestionsByTest(shown, folders);
+    const std::vector<report::TestQuestions> tests = report::QuestionsByTest(shown, folders);
     if (!tests.empty()) {
-      std::vector<journal::QuestionStats> questions =
+      std::vector<report::QuestionStats> questions =
           tests.front().exam.empty() ? tests.front().training : tests.front().exam;
-      std::ranges::stable_sort(questions, {}, &journal::QuestionStats::PercentRight);
-      for (const journal::QuestionStats& question : questions) {
+      std::ranges::stable_sort(questions, {}, &report::QuestionStats::PercentRight);
+      for (const report::QuestionStats& question : questions) {
         rows.push_back({QString::number(question.number), Percent(question.PercentRight()),
                         Text(question.commonWrong.value_or("")), Text(question.text)});
       }
@@ -337,8 +382,8 @@ void ResultsPage::UpdateStatistics() {
 void ResultsPage::ShowRun(const QModelIndex& index) {
   if (!index.isValid()) return;
   const journal::RunRecord& run = runs->RunAt(index.row());
-  QString text = Text(journal::WhoOf(run)) + QStringLiteral(", ") + Text(journal::TestTitleOf(run.test)) +
-                 QStringLiteral(", ") + Text(journal::DateTimeOf(run)) + u'\n';
+  QString text = Text(report::WhoOf(run)) + QStringLiteral(", ") + Text(report::TestTitleOf(run.test)) +
+                 QStringLiteral(", ") + Text(report::DateTimeOf(run)) + u'\n';
   for (std::size_t i = 0; i < run.questions.size(); ++i) {
     text += QStringLiteral("Вопрос №%1: ").arg(run.questions[i]);
     if (i < run.answers.size()) {
@@ -379,7 +424,7 @@ void ResultsPage::ShowProblems() {
 }
 
 // The report as `quiztool results` writes it for the same filters: the
-// same call, so that the two cannot differ.
+// same request, so that the two cannot differ.
 void ResultsPage::SaveReport() {
   const std::optional<QString> chosen = dialogs_.ChooseFile(
       {FileChoice::Save,
@@ -387,24 +432,34 @@ void ResultsPage::SaveReport() {
        folderField->text() + QStringLiteral("/../отчёт.xlsx"),
        {QStringLiteral("Книга Excel (*.xlsx)"), QStringLiteral("CSV (*.csv)"), QStringLiteral("Страница (*.html)")}});
   if (!chosen) return;
-  const QString suffix = QFileInfo(*chosen).suffix().toLower();
-  std::map<std::string, std::string> report;
-  const std::string option = suffix == QLatin1String("csv") ? "csv" : suffix == QLatin1String("html") ? "html" : "xlsx";
-  report[option] = chosen->toStdString();
-  if (const QString test = testFilter->currentData(Qt::UserRole + 1).toString(); !test.isEmpty()) {
-    report["test"] = test.toStdString();
+  const report::ReportOutcome outcome = report::MakeReport(RequestFor(*chosen));
+  if (outcome.refusal) {
+    dialogs_.ShowError(QStringLiteral("Учитель"),
+                       QStringLiteral("Отчёт не сохранён.\n") + Text(std::visit(RefusalText(), *outcome.refusal)));
+  } else if (!outcome.warnings.empty()) {
+    QString text = QStringLiteral("Отчёт сохранён, но не весь:");
+    for (const report::ReportWarning& warning : outcome.warnings) text += u'\n' + Text(warning.text);
+    dialogs_.ShowMessage(QStringLiteral("Учитель"), text);
   }
-  if (const auto since = journal::DateOfFilter(sinceField->text().trimmed().toStdString())) report["since"] = *since;
-  if (const auto until = journal::DateOfFilter(untilField->text().trimmed().toStdString())) report["until"] = *until;
-  const std::string operands[] = {folderField->text().toStdString()};
-  const QFileInfo before(*chosen);
-  const QDateTime changed = before.exists() ? before.lastModified() : QDateTime();
-  std::ostringstream out, err;
-  tool::Results(report, operands, out, err);
-  const QFileInfo after(*chosen);
-  if (!after.exists() || (changed.isValid() && after.lastModified() == changed)) {
-    dialogs_.ShowError(QStringLiteral("Учитель"), QStringLiteral("Отчёт не сохранён.\n") + Text(err.str()));
+}
+
+// The report of the runs the page shows: its folder, test and whole dates,
+// to the file chosen, in the form its extension names.
+report::ReportRequest ResultsPage::RequestFor(const QString& file) const {
+  report::ReportRequest request;
+  request.journals = {PathFromText(folderField->text())};
+  if (const QString id = testFilter->currentData().toString(); !id.isEmpty()) {
+    request.test = report::ChosenTest{.key = PathFromText(testFilter->currentData(Qt::UserRole + 1).toString()),
+                                      .id = id.toStdString()};
   }
+  request.since = report::DateOfFilter(sinceField->text().trimmed().toStdString());
+  request.until = report::DateOfFilter(untilField->text().trimmed().toStdString());
+  const QString suffix = QFileInfo(file).suffix().toLower();
+  const report::FileForm form = suffix == QLatin1String("csv")    ? report::FileForm::Csv
+                                : suffix == QLatin1String("html") ? report::FileForm::Page
+                                                                  : report::FileForm::Workbook;
+  request.targets = {{form, PathFromText(file)}};
+  return request;
 }
 
 }  // namespace quiz::teacher

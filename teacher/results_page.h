@@ -3,10 +3,11 @@
 
 // The page "Результаты": the runs of a class from its journal folder, as
 // `quiztool results` reports them, filtered, sorted, per question and per
-// grade, kept up to date while the class works; the report saved as the
-// tool writes it. Reading, checking and reporting are the journal
-// library's; the page only shows them.
+// grade, kept up to date while the class works; the report saved by the
+// request the tool makes. Reading and checking are the journal library's,
+// reporting the report library's; the page only shows them.
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <memory>
 
 #include "journal/journal_follower.h"
+#include "report/report_request.h"
 #include "teacher/rows_model.h"
 #include "teacher/runs_model.h"
 #include "teacher/teacher_dialogs.h"
@@ -62,6 +64,15 @@ class ResultsPage : public QWidget {
   RunsModel* runs;
 
  private:
+  void CreateFilterFields();
+  void CreateRunsTable();
+  void CreateReadingLabels();
+  void CreateAnswersAndQuestions();
+  void LayOutFilters(QBoxLayout* page);
+  QWidget* LayOutLower();
+  void LayOut();
+  void ConnectCommands();
+  report::ReportRequest RequestFor(const QString& file) const;
   void ChooseFolder();
   void ApplyFilter();
   void ShowRun(const QModelIndex& index);

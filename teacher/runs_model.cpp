@@ -6,7 +6,7 @@
 namespace quiz::teacher {
 
 RunsModel::RunsModel(QObject* parent)
-    : QAbstractTableModel(parent), columns_(journal::ColumnsFor(journal::RunColumns(), journal::kTable)) {}
+    : QAbstractTableModel(parent), columns_(report::ColumnsFor(report::RunColumns(), report::kTable)) {}
 
 void RunsModel::Add(std::vector<journal::RunRecord> records) {
   if (records.empty()) return;
@@ -19,7 +19,7 @@ void RunsModel::Clear() {
   Refill();
 }
 
-void RunsModel::Filter(const journal::ReportFilter& filter, const QString& student) {
+void RunsModel::Filter(const report::ReportFilter& filter, const QString& student) {
   filter_ = filter;
   student_ = student;
   Refill();
@@ -29,9 +29,9 @@ void RunsModel::Refill() {
   beginResetModel();
   shown_.clear();
   for (std::size_t i = 0; i < records_.size(); ++i) {
-    if (!journal::ReportKeeps(filter_, records_[i])) continue;
+    if (!report::ReportKeeps(filter_, records_[i])) continue;
     if (!student_.isEmpty() &&
-        !QString::fromStdString(journal::WhoOf(records_[i])).contains(student_, Qt::CaseInsensitive)) {
+        !QString::fromStdString(report::WhoOf(records_[i])).contains(student_, Qt::CaseInsensitive)) {
       continue;
     }
     shown_.push_back(i);
@@ -44,7 +44,7 @@ void RunsModel::Refill() {
 // letters is their alphabet's order; the key taken once a row.
 void RunsModel::SortShown() {
   if (sortColumn_ < 0 || static_cast<std::size_t>(sortColumn_) >= columns_.size()) return;
-  const journal::Column<journal::RunRecord>& column = *columns_[static_cast<std::size_t>(sortColumn_)];
+  const report::Column<journal::RunRecord>& column = *columns_[static_cast<std::size_t>(sortColumn_)];
   const bool descending = sortOrder_ == Qt::DescendingOrder;
   if (column.number != nullptr) {
     std::vector<std::pair<double, std::size_t>> keyed;

@@ -9,9 +9,9 @@
 #include <QAbstractTableModel>
 #include <vector>
 
-#include "journal/report.h"
-#include "journal/report_columns.h"
 #include "journal/run_record.h"
+#include "report/report.h"
+#include "report/report_columns.h"
 
 namespace quiz::teacher {
 
@@ -25,7 +25,7 @@ class RunsModel : public QAbstractTableModel {
   void Clear();
   // The runs the report's filter keeps, whose student's name contains
   // `student` (any case).
-  void Filter(const journal::ReportFilter& filter, const QString& student);
+  void Filter(const report::ReportFilter& filter, const QString& student);
 
   const journal::RunRecord& RunAt(int row) const { return records_[shown_[static_cast<std::size_t>(row)]]; }
   std::vector<journal::RunRecord> ShownRuns() const;
@@ -43,10 +43,10 @@ class RunsModel : public QAbstractTableModel {
   void Refill();
   void SortShown();
 
-  std::vector<const journal::Column<journal::RunRecord>*> columns_;
+  std::vector<const report::Column<journal::RunRecord>*> columns_;
   std::vector<journal::RunRecord> records_;
   std::vector<std::size_t> shown_;
-  journal::ReportFilter filter_;
+  report::ReportFilter filter_;
   QString student_;
   int sortColumn_ = 0;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

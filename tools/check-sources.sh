@@ -15,14 +15,15 @@ declare -A allowed=(
   [documents]="files engine"
   [authoring]="documents files engine"
   [journal]="files engine"
-  [quiztool]="authoring journal files engine"
+  [report]="journal files engine"
+  [quiztool]="authoring report journal files engine"
   [desktop]="files engine"
   [window]="desktop journal files engine"
-  [teacher]="desktop quiztool authoring journal files engine"
+  [teacher]="desktop authoring report journal files engine"
   [programs]="window teacher quiztool"
 )
 toolkit_folders="desktop window teacher"
-folders="engine files documents authoring journal quiztool desktop window teacher programs"
+folders="engine files documents authoring journal report quiztool desktop window teacher programs"
 
 failed=0
 complain() { echo "check-sources: $*" >&2; failed=1; }

@@ -13,14 +13,15 @@
 #include <vector>
 
 #include "engine/utf8.h"
-#include "journal/report.h"
-#include "journal/report_files.h"
 #include "journal/run_record.h"
+#include "report/report.h"
+#include "report/report_files.h"
 #include "tests/fuzz/invariants.h"
 
 namespace {
 
 using namespace quiz::journal;
+using namespace quiz::report;
 
 RunRecord SoundRecord(std::string_view text) {
   RunRecord record;

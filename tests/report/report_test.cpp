@@ -2,7 +2,7 @@
 // The report's forms: what reaches a terminal, what a spreadsheet opens,
 // and what a workbook keeps, from records a class or an attacker wrote.
 
-#include "journal/report.h"
+#include "report/report.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,12 @@
 
 #include "files/printable_text.h"
 #include "journal/identity.h"
-#include "journal/report_columns.h"
-#include "journal/report_files.h"
 #include "journal/run_record.h"
+#include "report/report_columns.h"
+#include "report/report_files.h"
 #include "tests/temp_folder.h"
 
-namespace quiz::journal {
+namespace quiz::report {
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,7 +28,7 @@ using json = nlohmann::ordered_json;  // the sheets in their order
 
 RunRecord Exam(const std::string& student, const std::string& time = "2026-12-21T09:30:00+03:00") {
   RunRecord record;
-  record.id = NewRecordId();
+  record.id = journal::NewRecordId();
   record.time = time;
   record.program = "exam";
   record.student = student;
@@ -172,7 +172,7 @@ TEST(ReportQuestions, EachTestOnItsOwnExamAndTrainingApartWithItsTexts) {
   folder.Write("tests/obj/history.key.otv", text);
   RunRecord history = Exam("a");
   history.test = "/где-то/у/ученика/history.key";  // found by its name among the teacher's tests
-  history.testId = TestIdOf(key, text);
+  history.testId = journal::TestIdOf(key, text);
   history.questions = {1, 2};
   history.answers = {"в", "а"};
   history.right = {false, true};
@@ -285,4 +285,4 @@ TEST(Workbook, PrintsOnePageWideInLandscapeWithRoundedNumbers) {
 }
 
 }  // namespace
-}  // namespace quiz::journal
+}  // namespace quiz::report

@@ -788,6 +788,32 @@ class TeacherWindowTest : public QObject {
     QCOMPARE(ReadFile(saved), ReadFile(expected));
     QVERIFY(ReadFile(saved).size() > 100);
   }
+
+  // A report refused says why, in the words quiztool uses, and writes nothing.
+  void aRefusedReportSaysWhyAndWritesNothing() {
+    QTemporaryDir folder;
+    const QString journal = CopyOfSampleJournal(folder);
+    Window w;
+    quiz::teacher::ResultsPage& page = *w.window.resultsPage;
+    page.OpenFolder(journal);
+    page.FinishReading();
+    struct Case {
+      QString file, reason;
+    };
+    const Case cases[] = {
+        {journal + QStringLiteral("/отчёт.html"), QStringLiteral("это внутри папки журналов, которая читается")},
+        {folder.filePath(QStringLiteral("отчёт.jsonl")),
+         QStringLiteral("отчёт не пишется в файл .jsonl: его приняли бы за журнал")},
+    };
+    for (const Case& c : cases) {
+      w.dialogs.errors.clear();
+      w.dialogs.answers.push_back(c.file);
+      QTest::mouseClick(page.saveReportButton, Qt::LeftButton);
+      QCOMPARE(w.dialogs.errors.size(), 1);
+      QCOMPARE(w.dialogs.errors[0], QStringLiteral("Отчёт не сохранён.\n") + c.file + QStringLiteral(": ") + c.reason);
+      QVERIFY(!QFileInfo::exists(c.file));
+    }
+  }
 };
 
 QTEST_MAIN(TeacherWindowTest)

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "journal/report_columns.h"
+#include "report/report_columns.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-namespace quiz::journal {
+namespace quiz::report {
 namespace {
 
 std::string Whole(double value) { return std::to_string(static_cast<long long>(std::llround(value))); }
@@ -39,7 +39,7 @@ std::string Answers(const RunRecord& record) {
 // 2026-12-24T10:15:00+03:00 as the days since 1899-12-30 a workbook counts,
 // in the run's own local time.
 std::optional<double> WorkbookDate(const RunRecord& record) {
-  const std::optional<double> instant = InstantOf(record.time);
+  const std::optional<double> instant = journal::InstantOf(record.time);
   if (!instant) return std::nullopt;
   const std::string_view offset = std::string_view(record.time).substr(record.time.size() - 6);
   const int sign = offset[0] == '-' ? -1 : 1;
@@ -113,4 +113,4 @@ std::vector<QuestionRow> QuestionRowsOf(std::span<const TestQuestions> tests) {
   return rows;
 }
 
-}  // namespace quiz::journal
+}  // namespace quiz::report

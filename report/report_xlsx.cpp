@@ -12,10 +12,10 @@
 #include "files/file_errors.h"
 #include "files/printable_text.h"
 #include "files/regular_file.h"
-#include "journal/report_columns.h"
-#include "journal/report_files.h"
+#include "report/report_columns.h"
+#include "report/report_files.h"
 
-namespace quiz::journal {
+namespace quiz::report {
 namespace {
 
 constexpr std::uint8_t kPaperA4 = 9;
@@ -180,4 +180,4 @@ std::optional<Workbook> MakeWorkbook(std::span<const RunRecord> records, std::sp
   return made;
 }
 
-}  // namespace quiz::journal
+}  // namespace quiz::report

@@ -17,7 +17,10 @@
 
 #include "journal/run_record.h"
 
-namespace quiz::journal {
+namespace quiz::report {
+
+// The report is of the journal's records.
+using journal::RunRecord;
 
 struct ReportFilter {
   std::optional<std::string> testId;  // only runs of this test
@@ -101,4 +104,4 @@ std::string TextReport(std::span<const RunRecord> records);
 std::string RunsCsv(std::span<const RunRecord> records);
 std::string QuestionsCsv(std::span<const TestQuestions> tests);
 
-}  // namespace quiz::journal
+}  // namespace quiz::report

@@ -16,9 +16,9 @@
 #include "files/question_text_file.h"
 #include "files/regular_file.h"
 #include "journal/identity.h"
-#include "journal/report.h"
+#include "report/report.h"
 
-namespace quiz::journal {
+namespace quiz::report {
 namespace {
 
 namespace fs = std::filesystem;
@@ -65,7 +65,8 @@ class TestFiles {
     const std::optional<std::string> textBytes =
         SmallFile(key.parent_path() / files::TextFileToLoad(key), files::kQuestionTextCapacity);
     if (!textBytes || files::LoadedTextSize(*textBytes) > files::kQuestionTextCapacity) return std::nullopt;
-    return Test{TestIdOf(*keyBytes, *textBytes), std::make_shared<const IndexedText>(files::LoadedText(*textBytes))};
+    return Test{journal::TestIdOf(*keyBytes, *textBytes),
+                std::make_shared<const IndexedText>(files::LoadedText(*textBytes))};
   }
 
   std::map<std::pair<dev_t, ino_t>, std::optional<Test>> read_;
@@ -145,4 +146,4 @@ std::vector<TestQuestions> QuestionsByTest(std::span<const RunRecord> records, s
   return out;
 }
 
-}  // namespace quiz::journal
+}  // namespace quiz::report

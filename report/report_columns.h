@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "journal/report.h"
 #include "journal/run_record.h"
+#include "report/report.h"
 
-namespace quiz::journal {
+namespace quiz::report {
 
 enum Form : unsigned { kTable = 1, kCsv = 2, kWorkbook = 4, kPage = 8 };
 
@@ -65,4 +65,4 @@ std::vector<const Column<Row>*> ColumnsFor(std::span<const Column<Row>> columns,
   return shown;
 }
 
-}  // namespace quiz::journal
+}  // namespace quiz::report

@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "files/printable_text.h"
-#include "journal/report_columns.h"
-#include "journal/report_files.h"
+#include "report/report_columns.h"
+#include "report/report_files.h"
 
-namespace quiz::journal {
+namespace quiz::report {
 namespace {
 
 // Text as HTML holds it: shown printable as on a terminal (no control
@@ -154,4 +154,4 @@ std::string HtmlReport(std::span<const RunRecord> records, std::span<const TestQ
   return html;
 }
 
-}  // namespace quiz::journal
+}  // namespace quiz::report

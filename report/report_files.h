@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "journal/report.h"
 #include "journal/run_record.h"
+#include "report/report.h"
 
-namespace quiz::journal {
+namespace quiz::report {
 
 // What a workbook's sheet holds at most, as spreadsheets have it; smaller
 // in tests.
@@ -46,4 +46,4 @@ std::optional<Workbook> MakeWorkbook(std::span<const RunRecord> records, std::sp
 std::string HtmlReport(std::span<const RunRecord> records, std::span<const TestQuestions> tests,
                        const std::string& scope);
 
-}  // namespace quiz::journal
+}  // namespace quiz::report

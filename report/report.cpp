@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "journal/report.h"
+#include "report/report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +7,13 @@
 #include <set>
 
 #include "files/printable_text.h"
-#include "journal/report_columns.h"
+#include "journal/run_record.h"
+#include "report/report_columns.h"
 
-namespace quiz::journal {
+namespace quiz::report {
 namespace {
+
+using journal::InstantOf;
 
 // The widest a cell of the terminal's table is shown; the files keep it whole.
 constexpr std::size_t kTableCellWidth = 40;
@@ -84,7 +87,7 @@ std::optional<std::string> DateOfFilter(const std::string& text) {
   const bool iso = text[4] == '-' && text[7] == '-' && digits(0, 4, year) && digits(5, 2, month) && digits(8, 2, day);
   const bool russian =
       !iso && text[2] == '.' && text[5] == '.' && digits(0, 2, day) && digits(3, 2, month) && digits(6, 4, year);
-  if ((!iso && !russian) || !IsRealDay(year, month, day)) return std::nullopt;
+  if ((!iso && !russian) || !journal::IsRealDay(year, month, day)) return std::nullopt;
   char date[16];
   std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
   return date;
@@ -229,4 +232,4 @@ std::string QuestionsCsv(std::span<const TestQuestions> tests) {
   return Csv(QuestionColumns(), std::span<const QuestionRow>(rows));
 }
 
-}  // namespace quiz::journal
+}  // namespace quiz::report
