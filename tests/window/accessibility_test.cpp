@@ -15,6 +15,7 @@
 #include "desktop/text_codec.h"
 #include "tests/window/window_test_helpers.h"
 #include "tests/window_driver.h"
+
 using quiz::testing::BothPrograms;
 using quiz::testing::kSampleAnswers;
 using quiz::testing::kSampleKey;

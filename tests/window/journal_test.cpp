@@ -22,6 +22,7 @@
 #include "window/dialogs.h"
 #include "window/program_window.h"
 #include "window/settings_files.h"
+
 using quiz::testing::kSampleAnswers;
 using quiz::testing::kSampleKey;
 using quiz::testing::Window;

@@ -13,6 +13,7 @@
 #include "tests/window_driver.h"
 #include "window/dialogs.h"
 #include "window/program_window.h"
+
 using quiz::testing::BothPrograms;
 using quiz::testing::IndexOf;
 using quiz::testing::kSampleKey;

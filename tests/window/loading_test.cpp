@@ -19,12 +19,25 @@
 #include "tests/window/window_test_helpers.h"
 #include "tests/window_driver.h"
 #include "window/dialogs.h"
+
 using quiz::testing::IndexOf;
 using quiz::testing::kSampleAnswers;
 using quiz::testing::kSampleKey;
 using quiz::testing::Press;
 using quiz::testing::Window;
 using quiz::window::TForm1;
+
+namespace {
+
+// A run of the sample's first three questions, one answered: what a failed
+// load must leave as it was.
+void AnswerTheFirstOfThree(Window& window) {
+  window.Load(kSampleKey);
+  window.Start(QStringLiteral("1-3"));
+  window.Answer(kSampleAnswers[0]);
+}
+
+}  // namespace
 
 class WindowLoadingTest : public QObject {
   Q_OBJECT
@@ -93,9 +106,7 @@ class WindowLoadingTest : public QObject {
   void aFailedLoadKeepsThePreviousTestAndRun() {
     Window window(QStringLiteral("exam"));
     TForm1& form = window.form;
-    window.Load(kSampleKey);
-    window.Start(QStringLiteral("1-3"));
-    window.Answer(kSampleAnswers[0]);
+    AnswerTheFirstOfThree(window);
     const std::string text = form.State().QuestionText;
     const std::string memo = form.Text(quiz::TextBox::Memo1);
     QTemporaryDir folder;
@@ -143,9 +154,7 @@ class WindowLoadingTest : public QObject {
   void aTestWhoseSaveWasInterruptedIsNotLoaded() {
     Window window(QStringLiteral("exam"));
     TForm1& form = window.form;
-    window.Load(kSampleKey);
-    window.Start(QStringLiteral("1-3"));
-    window.Answer(kSampleAnswers[0]);
+    AnswerTheFirstOfThree(window);
     const std::string text = form.State().QuestionText;
     QTemporaryDir folder;
     const std::filesystem::path key = folder.filePath(QStringLiteral("t.key")).toStdString();

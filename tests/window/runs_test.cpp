@@ -10,6 +10,7 @@
 #include "desktop/student_look.h"
 #include "tests/window/window_test_helpers.h"
 #include "tests/window_driver.h"
+
 using quiz::testing::BothPrograms;
 using quiz::testing::kSampleAnswers;
 using quiz::testing::kSampleKey;

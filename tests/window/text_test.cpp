@@ -14,6 +14,7 @@
 #include "desktop/text_codec.h"
 #include "tests/window/window_test_helpers.h"
 #include "tests/window_driver.h"
+
 using quiz::testing::kSampleKey;
 using quiz::testing::Window;
 using quiz::window::TForm1;
