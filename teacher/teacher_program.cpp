@@ -2,10 +2,10 @@
 #include "teacher/teacher_program.h"
 
 #include <QApplication>
-#include <QTextStream>
 #include <QTimer>
 #include <cstdio>
 
+#include "desktop/console_text.h"
 #include "desktop/student_look.h"
 #include "files/whole_file_writer.h"
 #include "teacher/teacher_window.h"
@@ -23,10 +23,7 @@ void LikeTheStudentPrograms(QApplication& application) {
   static_cast<void>(desktop::InstallRussianTranslation(application));
 }
 
-int Print(FILE* stream, const QString& text) {
-  QTextStream(stream) << text << u'\n';
-  return std::fflush(stream) == 0 && std::ferror(stream) == 0 ? 0 : 1;
-}
+int Print(FILE* stream, const QString& text) { return desktop::PrintText(stream, text + u'\n') ? 0 : 1; }
 
 }  // namespace
 

@@ -4,10 +4,10 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QScreen>
-#include <QTextStream>
 #include <QTimer>
 #include <cstdio>
 
+#include "desktop/console_text.h"
 #include "desktop/student_look.h"
 #include "files/whole_file_writer.h"
 #include "window/dialogs.h"
@@ -59,14 +59,13 @@ int RunQuizProgram(int argc, char** argv, const FormSettings& settings, void (*w
   const QString program = QFileInfo(QString::fromLocal8Bit(argc > 0 ? argv[0] : "")).fileName();
   const CommandLine line = ReadCommandLine(arguments);
   if (!line.error.isEmpty()) {
-    QTextStream(stderr) << program + QStringLiteral(": ") + line.error + u'\n' << UsageLine(program) << u'\n';
+    // The usage error is the outcome whether or not stderr took it.
+    static_cast<void>(
+        desktop::PrintText(stderr, program + QStringLiteral(": ") + line.error + u'\n' + UsageLine(program) + u'\n'));
     return 2;
   }
   if (line.help || line.version) {
-    QTextStream out(stdout);
-    out << (line.help ? HelpText(program) : VersionLine(program));
-    out.flush();
-    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+    return desktop::PrintText(stdout, line.help ? HelpText(program) : VersionLine(program)) ? 0 : 1;
   }
   QApplication application(argc, argv);
   desktop::SubstituteDesignFonts();

@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of what both windows share: the Windows-1251 codec, paths as text,
-// and the settings files' values.
+// the settings files' values and the checked printing of --help.
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "desktop/console_text.h"
 #include "desktop/settings_values.h"
 #include "desktop/text_codec.h"
 #include "engine/windows1251.h"
@@ -98,6 +100,25 @@ class DesktopTest : public QObject {
              QStringLiteral("нет"));
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("XDG_CONFIG_DIRS");
+  }
+
+  // --help and --version fail when their output was not taken whole.
+  void printedTextIsCheckedAsItIsWritten() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("вывод.txt"));
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "w");
+    QVERIFY(file != nullptr);
+    QVERIFY(quiz::desktop::PrintText(file, QStringLiteral("Использование: training\n")));
+    QCOMPARE(std::fclose(file), 0);
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(written.readAll()), QStringLiteral("Использование: training\n"));
+
+    std::FILE* full = std::fopen("/dev/full", "w");
+    if (full == nullptr) QSKIP("this system has no /dev/full to write to");
+    QVERIFY(!quiz::desktop::PrintText(full, QStringLiteral("training 1.0.0\n")));
+    std::fclose(full);
   }
 };
 
