@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/grades.h"
 #include "engine/question_text.h"
 #include "engine/run.h"
 #include "engine/windows1251.h"
@@ -71,7 +72,7 @@ void EndRun(QuizState& state, QuizView& view, Variant variant, AnswerOutcome& ou
   outcome.asked = state.Position;
   outcome.rightCount = state.RightCount;
   if (variant == Variant::Exam) {
-    outcome.grade = GradeOfScore(static_cast<double>(state.RightCount * 100LL) / state.Position);
+    outcome.grade = GradeOfScore(ScoreOf(state.RightCount, state.Position));
     view.SetCaption(Label::Label3, GradeCaption(*outcome.grade));
   }
   state.Position = 0;
@@ -135,14 +136,6 @@ AnswerOutcome NextAnswer(QuizState& state, QuizView& view, Variant variant) {
     JudgeExam(state, view, outcome);
   }
   return outcome;
-}
-
-int GradeOfScore(double score) {
-  if (score > 85) return 5;
-  if (score >= 70) return 4;
-  // Above 50 and up to 51 the designed table has no row; 3 fills the gap.
-  if (score > 50) return 3;
-  return 2;
 }
 
 }  // namespace quiz

@@ -47,8 +47,4 @@ bool StartRun(QuizState& state, QuizView& view, Variant variant);
 // With no option selected nothing changes but the hint kChooseAnOption.
 AnswerOutcome NextAnswer(QuizState& state, QuizView& view, Variant variant);
 
-// The exam's grade for a score x = right answers x 100 / questions: 5 above
-// 85, 4 from 70 to 85, 3 above 50 and below 70, 2 up to 50.
-int GradeOfScore(double score);
-
 }  // namespace quiz

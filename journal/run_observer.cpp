@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "engine/grades.h"
+
 namespace quiz::journal {
 namespace {
 
@@ -29,7 +31,7 @@ void ScoreExam(const ObservedRun& run, RunRecord& record) {
     record.rightCount = run.ending->rightCount;
     record.grade = run.ending->grade;
   }
-  if (record.asked > 0) record.score = static_cast<double>(record.rightCount * 100LL) / record.asked;  // the x
+  if (record.asked > 0) record.score = ScoreOf(record.rightCount, record.asked);  // the x
 }
 
 }  // namespace

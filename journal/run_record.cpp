@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "engine/grades.h"
 #include "engine/numbers.h"
 #include "files/printable_text.h"
 
@@ -143,15 +144,14 @@ std::optional<std::string> ResultProblem(const RunRecord& record) {
   if (record.score) {
     if (!(*record.score >= 0 && *record.score <= 100)) return "балл не от 0 до 100";
     if (record.asked == 0) return "балл при ни одном отвеченном вопросе";
-    const double exact = static_cast<double>(record.rightCount * 100LL) / record.asked;
+    const double exact = ScoreOf(record.rightCount, record.asked);
     if (std::abs(*record.score - exact) > 1e-6) return "балл не равен доле верных ответов";
   }
   if (record.grade) {
     if (*record.grade < 2 || *record.grade > 5) return "оценка не от 2 до 5";
     if (!record.score) return "оценка без балла";
-    // Between 50 and 51 the window keeps the caption it had: any grade may stand there.
-    const std::optional<int> due = GradeOfScore(*record.score);
-    if (due && *due != *record.grade) return "оценка не та, что даёт балл";
+    // The grade the programs gave the score its counts make.
+    if (GradeOfScore(ScoreOf(record.rightCount, record.asked)) != *record.grade) return "оценка не та, что даёт балл";
   }
   if (!(record.seconds >= 0 && record.seconds <= kLongestRunSeconds)) return "время прогона не от 0 до суток";
   return std::nullopt;
@@ -193,15 +193,6 @@ std::optional<double> InstantOf(std::string_view time) {
   const int offset = (time[at] == '+' ? 1 : -1) * (*offsetHours * 3600 + *offsetMinutes * 60);
   const std::int64_t local = DaysSinceEpoch(*year, *month, *day) * 86'400 + *hour * 3600 + *minute * 60 + *second;
   return static_cast<double>(local - offset) + fraction;
-}
-
-std::optional<int> GradeOfScore(double score) {
-  // The engine's four tests, in its order, against its constants.
-  if (score > 85) return 5;
-  if (score >= 70 && score <= 85) return 4;
-  if (score > 51 && score < 70) return 3;
-  if (score <= 50) return 2;
-  return std::nullopt;
 }
 
 std::optional<std::string> ProblemOf(const RunRecord& record) {

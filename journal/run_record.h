@@ -64,7 +64,7 @@ std::optional<RunRecord> FromJsonLine(std::string_view line, std::string& error)
 // offset, 0 <= right_count <= asked <= the questions, answers and right no
 // longer than asked and right_count as many as they say, letters а..г, a
 // score of 0..100 that is right_count x 100 / asked, a grade of 2..5 that
-// fits the score (or none), and 0..86,400 seconds.
+// the exam's table (engine/grades.h) gives the score (or none), and 0..86,400 seconds.
 std::optional<std::string> ProblemOf(const RunRecord& record);
 
 // The moment a record's time names, as seconds since 1970 UTC; nothing for
@@ -75,9 +75,5 @@ std::optional<double> InstantOf(std::string_view time);
 
 // Whether year, month and day name a day of the Gregorian calendar.
 bool IsRealDay(int year, int month, int day);
-
-// The grade the exam gives a score, as the engine's table has it; nothing
-// for a score above 50 and at most 51, which none of its tests takes.
-std::optional<int> GradeOfScore(double score);
 
 }  // namespace quiz::journal

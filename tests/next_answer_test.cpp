@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/grades.h"
 #include "engine/question_text.h"
 #include "engine/run.h"
 #include "engine/windows1251.h"
@@ -187,6 +189,27 @@ TEST(ExamGrade, FollowsTheGradeTableAtItsBoundaries) {
     EXPECT_EQ(last.asked, c.asked);
     EXPECT_EQ(last.rightCount, c.right);
   }
+}
+
+// The table itself, on each side of each bound: the whole product over the
+// questions in double precision, then 5, 4, 3 and 2 by the bounds 85, 70
+// and 50, with 3 where the designed table has no row (above 50, up to 51).
+TEST(GradeTable, GivesEachScoreItsGradeOnBothSidesOfEveryBound) {
+  struct Case {
+    std::int64_t right, asked;
+    int grade;
+  };
+  const Case cases[] = {
+      {100, 100, 5}, {171, 200, 5}, {85, 100, 4}, {17, 20, 4}, {70, 100, 4}, {139, 200, 3},
+      {51, 100, 3},  {101, 200, 3}, {50, 100, 2}, {1, 2, 2},   {0, 1, 2},    {1, 3, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GradeOfScore(ScoreOf(c.right, c.asked)), c.grade) << c.right << " of " << c.asked;
+  }
+  EXPECT_EQ(ScoreOf(2, 3), 200.0 / 3);
+  EXPECT_EQ(GradeOfScore(85.000001), 5);
+  EXPECT_EQ(GradeOfScore(69.999999), 3);
+  EXPECT_EQ(GradeOfScore(50.000001), 3);
 }
 
 // Each press tells what the engine judged: the question, the letter, right

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/grades.h"
 #include "journal/identity.h"
 #include "journal/journal_file.h"
 #include "journal/journal_reader.h"
@@ -84,6 +85,38 @@ TEST(RunRecordLine, ADamagedLineIsNoRecord) {
     std::string error;
     EXPECT_FALSE(FromJsonLine(line, error)) << line;
     EXPECT_FALSE(error.empty());
+  }
+}
+
+// Every grade an exam of up to 200 questions can give is taken, and any
+// other grade for the same counts is refused: between 50 and 51 too, where
+// the programs give 3 (and such a record comes back from its line).
+TEST(RunRecordLine, TakesTheGradeTheProgramsGiveAndNoOther) {
+  RunRecord record = ExamRecord();
+  record.answers.clear();
+  record.right.clear();
+  for (std::int32_t asked = 1; asked <= 200; ++asked) {
+    record.questions.assign(static_cast<std::size_t>(asked), 1);
+    for (std::int32_t right = 0; right <= asked; ++right) {
+      record.rightCount = right;
+      record.asked = asked;
+      record.score = ScoreOf(right, asked);
+      const int given = GradeOfScore(*record.score);
+      for (int grade = 2; grade <= 5; ++grade) {
+        record.grade = grade;
+        const std::optional<std::string> problem = ProblemOf(record);
+        if (grade == given) {
+          ASSERT_EQ(problem, std::nullopt) << right << " of " << asked;
+        } else {
+          ASSERT_EQ(problem, "оценка не та, что даёт балл") << right << " of " << asked << ", grade " << grade;
+        }
+      }
+      if (*record.score > 50 && *record.score <= 51) {
+        record.grade = given;
+        std::string error;
+        ASSERT_TRUE(FromJsonLine(ToJsonLine(record), error)) << right << " of " << asked << ": " << error;
+      }
+    }
   }
 }
 
