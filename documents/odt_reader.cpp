@@ -87,6 +87,8 @@ class OdtReader {
   void ReadBody(XmlPart& xml);
 
   bool Start(XmlPart& xml);
+  void StartList(XmlPart& xml);
+  void Spacing(XmlPart& xml);
   void End(XmlPart& xml);
   void Text(std::string_view text);
   bool Frame(XmlPart& xml);
@@ -326,6 +328,18 @@ bool OdtReader::Frame(XmlPart& xml) {
   return false;
 }
 
+bool IsShape(std::string_view name) {
+  return name == "frame" || name == "custom-shape" || name == "rect" || name == "ellipse" || name == "line" ||
+         name == "polygon" || name == "polyline" || name == "path" || name == "g" || name == "connector";
+}
+
+// Text elements whose content the page does not show as the body's text.
+bool IsNotShown(std::string_view name) {
+  return name == "tracked-changes" || name == "note" || name == "ruby-text" || name == "number" ||
+         name == "table-of-content-source" || name == "alphabetical-index-source" || name == "sequence-decls" ||
+         name == "variable-decls" || name == "user-field-decls";
+}
+
 bool OdtReader::Start(XmlPart& xml) {
   const std::string_view name = xml.Local();
   const std::string_view space = xml.Namespace();
@@ -334,13 +348,7 @@ bool OdtReader::Start(XmlPart& xml) {
     return false;
   };
   if (space == kOffice && (name == "annotation" || name == "forms")) return skip();
-  if (space == kDraw) {
-    if (name == "frame" || name == "custom-shape" || name == "rect" || name == "ellipse" || name == "line" ||
-        name == "polygon" || name == "polyline" || name == "path" || name == "g" || name == "connector") {
-      return Frame(xml);
-    }
-    return true;
-  }
+  if (space == kDraw) return IsShape(name) ? Frame(xml) : true;
   if (space == kTable) {
     if (name == "table-row") out_.StartRow();
     if (name == "table-cell") out_.StartCell();
@@ -348,11 +356,7 @@ bool OdtReader::Start(XmlPart& xml) {
     return true;
   }
   if (space != kText) return true;
-  if (name == "tracked-changes" || name == "note" || name == "ruby-text" || name == "number" ||
-      name == "table-of-content-source" || name == "alphabetical-index-source" || name == "sequence-decls" ||
-      name == "variable-decls" || name == "user-field-decls") {
-    return skip();
-  }
+  if (IsNotShown(name)) return skip();
   if (name == "section" && xml.Attribute("display").value_or("") == "none") return skip();
   if (name == "hidden-text") {
     if (xml.Attribute("is-hidden").value_or("") == "true") return skip();
@@ -363,23 +367,7 @@ bool OdtReader::Start(XmlPart& xml) {
     return true;
   }
   if (name == "list") {
-    std::string style = xml.Attribute("style-name").value_or(lists_.empty() ? "" : lists_.back().style);
-    Counters* counters = nullptr;
-    if (!lists_.empty()) {
-      counters = lists_.back().counters;
-    } else {
-      const std::optional<std::string> continues = xml.Attribute("continue-list");
-      const bool continuesLast = xml.Attribute("continue-numbering").value_or("") == "true";
-      std::shared_ptr<Counters> store;
-      if (continues && countersById_.contains(*continues)) store = countersById_.at(*continues);
-      if (!store && continuesLast && countersByStyle_.contains(style)) store = countersByStyle_.at(style);
-      if (!store) store = std::make_shared<Counters>();
-      if (const auto id = xml.Attribute("id")) countersById_[*id] = store;
-      countersByStyle_[style] = store;
-      topCounters_ = store;
-      counters = store.get();
-    }
-    lists_.push_back({style, counters});
+    StartList(xml);
     return true;
   }
   if (name == "list-item" || name == "list-header") {
@@ -398,6 +386,35 @@ bool OdtReader::Start(XmlPart& xml) {
     spans_.push_back(xml.Attribute("style-name").value_or(""));
     return true;
   }
+  Spacing(xml);
+  return true;
+}
+
+// A nested list counts on with its parent's counters; a list of its own
+// continues the one it names, or the last of its style, or starts anew.
+void OdtReader::StartList(XmlPart& xml) {
+  std::string style = xml.Attribute("style-name").value_or(lists_.empty() ? "" : lists_.back().style);
+  Counters* counters = nullptr;
+  if (!lists_.empty()) {
+    counters = lists_.back().counters;
+  } else {
+    const std::optional<std::string> continues = xml.Attribute("continue-list");
+    const bool continuesLast = xml.Attribute("continue-numbering").value_or("") == "true";
+    std::shared_ptr<Counters> store;
+    if (continues && countersById_.contains(*continues)) store = countersById_.at(*continues);
+    if (!store && continuesLast && countersByStyle_.contains(style)) store = countersByStyle_.at(style);
+    if (!store) store = std::make_shared<Counters>();
+    if (const auto id = xml.Attribute("id")) countersById_[*id] = store;
+    countersByStyle_[style] = store;
+    topCounters_ = store;
+    counters = store.get();
+  }
+  lists_.push_back({style, counters});
+}
+
+// The white space ODF keeps as elements: text:s, text:tab, text:line-break.
+void OdtReader::Spacing(XmlPart& xml) {
+  const std::string_view name = xml.Local();
   if (name == "s") {
     const int count = std::clamp(IntOf(xml.Attribute("c"), 1), 1, 1 << 16);
     Show(std::string(static_cast<std::size_t>(count), ' '), false);
@@ -409,7 +426,6 @@ bool OdtReader::Start(XmlPart& xml) {
       lastSpace_ = true;
     }
   }
-  return true;
 }
 
 void OdtReader::End(XmlPart& xml) {
