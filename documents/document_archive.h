@@ -28,7 +28,7 @@ class DocumentRefused : public std::runtime_error {
 class DocumentArchive {
  public:
   // The bytes must outlive the archive. Nothing when they are no ZIP archive.
-  static std::unique_ptr<DocumentArchive> Open(std::string_view bytes, std::uint64_t inflateLimit);
+  [[nodiscard]] static std::unique_ptr<DocumentArchive> Open(std::string_view bytes, std::uint64_t inflateLimit);
   ~DocumentArchive();
   DocumentArchive(const DocumentArchive&) = delete;
   DocumentArchive& operator=(const DocumentArchive&) = delete;
@@ -55,7 +55,7 @@ class XmlPart {
   XmlPart& operator=(const XmlPart&) = delete;
 
   // The next node; false at the part's end. Throws on damage or the limit.
-  bool Next();
+  [[nodiscard]] bool Next();
 
   bool IsStart() const;  // an element's start (an empty element has no end)
   bool IsEnd() const;    // an element's end

@@ -78,7 +78,7 @@ enum class NumberStyle {
 std::string NumberText(int value, NumberStyle style, bool wordLetters);
 
 // The fact of a label for the layout reader: a number or a letter, or none.
-bool LabelFact(NumberStyle style, int value, AutoLabel& fact);
+[[nodiscard]] bool LabelFact(NumberStyle style, int value, AutoLabel& fact);
 
 // An attribute's whole number of at most nine digits and a sign, or `otherwise`.
 int IntOf(const std::optional<std::string>& text, int otherwise);

@@ -12,8 +12,8 @@
 namespace quiz::documents {
 
 // Word's .docx and .docm, transitional and strict alike.
-DocumentText ReadDocx(DocumentArchive& archive);
+[[nodiscard]] DocumentText ReadDocx(DocumentArchive& archive);
 // OpenDocument text, .odt.
-DocumentText ReadOdt(DocumentArchive& archive);
+[[nodiscard]] DocumentText ReadOdt(DocumentArchive& archive);
 
 }  // namespace quiz::documents

@@ -26,6 +26,6 @@ DocumentKind KindOfBytes(std::string_view bytes);
 
 // The document's text; a refusal is the one problem in `problems`.
 // Reading inflates at most `inflateLimit` bytes over all its parts.
-DocumentText ReadDocument(std::string_view bytes, std::uint64_t inflateLimit);
+[[nodiscard]] DocumentText ReadDocument(std::string_view bytes, std::uint64_t inflateLimit);
 
 }  // namespace quiz::documents

@@ -61,6 +61,8 @@ bool Add(zip_t* archive, const ArchivePart& part) {
 }  // namespace
 
 DocumentBytes ZipParts(const std::vector<ArchivePart>& parts) {
+  // libzip writes no archive of nothing, and a document is never one.
+  if (parts.empty()) return {{}, "архив документа не собран: в нём нет ни одной части"};
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -83,7 +85,6 @@ DocumentBytes ZipParts(const std::vector<ArchivePart>& parts) {
     zip_discard(archive);
   } else {
     made = BytesOf(buffer);
-    if (made.Ok() && made.bytes.empty()) made.refusal = "архив документа не собран: в нём нет ни одной части";
   }
   zip_source_free(buffer);
   return made;

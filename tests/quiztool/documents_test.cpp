@@ -9,6 +9,7 @@
 // skipped, saying why, where LibreOffice or poppler is not installed.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -304,6 +305,30 @@ TEST(WordProcessorLayout, ExportRefusesATestTheLayoutCannotHoldAndWritesNothing)
   const Outcome back = Quiztool({"make", (folder / "u.doc").string(), (folder / "v.key").string()});
   ASSERT_EQ(back.code, 0) << back.err;
   EXPECT_EQ(folder.Read("v.key"), folder.Read("u.key"));
+}
+
+// The program itself with a libzip whose zip_close fails as it does when
+// memory runs out: export refuses, saying why, writes nothing and ends
+// with its exit code.
+TEST(WordProcessorLayout, ExportRefusesWhenLibzipFailsAndWritesNothing) {
+  TempFolder folder;
+  ASSERT_EQ(Quiztool({"make", (kExamples / "geography.gift").string(), (folder / "g.key").string()}).code, 0);
+  // The sanitizers' runtime is not first among the libraries when another is preloaded; that is meant here.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string environment = "LD_PRELOAD='" + std::string(QUIZ_ZIP_CLOSE_FAILS) + "' ASAN_OPTIONS='" +
+                                  (sanitizer != nullptr ? std::string(sanitizer) + ":" : "") +
+                                  "verify_asan_link_order=0' ";
+  for (const std::string target : {"g.docx", "g.odt"}) {
+    const std::string command = environment + "'" + QUIZTOOL + "' export '" + (folder / "g.key").string() + "' '" +
+                                (folder / target).string() + "' >'" + (folder / "out").string() + "' 2>'" +
+                                (folder / "err").string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << target;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << target << ": " << folder.Read("err");
+    EXPECT_EQ(folder.Read("err"), (folder / "g.key").string() + ": архив документа не собран: не хватило памяти\n");
+    EXPECT_EQ(folder.Read("out"), "");
+    EXPECT_FALSE(fs::exists(folder / target)) << target;
+  }
 }
 
 TEST(WordProcessorLayout, MakeReadsATextInTheLayoutWhenToldOrByItsNumbers) {
