@@ -1,132 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Widget tests of the teacher's window: the real window on the offscreen
-// platform, driven by keys and read through the accessibility interfaces a
-// screen reader reads, with the modal dialogs and the launcher answered by
-// the test.
+// Widget tests of the teacher's page "Тест": the real window on the
+// offscreen platform, driven by keys and read through the accessibility
+// interfaces a screen reader reads, with the modal dialogs and the launcher
+// answered by the test.
 
-#include "teacher/teacher_window.h"
-
-#include <private/qguiapplication_p.h>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
-
-#include <QAccessible>
-#include <QApplication>
-#include <QDir>
-#include <QHeaderView>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QProcess>
 #include <QSemaphore>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QtTest>
 #include <atomic>
-#include <deque>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 
 #include "authoring/check.h"
 #include "engine/windows1251.h"
-#include "teacher/results_page.h"
+#include "tests/teacher/teacher_fixture.h"
 
-using quiz::teacher::FileChoice;
-using quiz::teacher::FileQuestion;
-using quiz::teacher::TeacherWindow;
+// The fixture's window, dialogs and readings.
+using namespace quiz::teacher_tests;
 
 namespace {
-
-class ScriptedDialogs : public quiz::teacher::TeacherDialogs {
- public:
-  std::optional<QString> ChooseFile(const FileQuestion& question) override {
-    asked.push_back(question);
-    if (answers.empty()) return std::nullopt;
-    const std::optional<QString> answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  std::optional<QString> ChooseFolder(const QString&, const QString&) override { return folder; }
-  void ShowError(const QString&, const QString& text) override { errors.push_back(text); }
-  void ShowMessage(const QString&, const QString& text) override { messages.push_back(text); }
-  bool Confirm(const QString&, const QString& text) override {
-    confirmations.push_back(text);
-    return confirm;
-  }
-
-  std::deque<std::optional<QString>> answers;
-  std::vector<FileQuestion> asked;
-  QStringList errors, messages, confirmations;
-  bool confirm = false;
-  std::optional<QString> folder;
-};
-
-struct Launched {
-  QString program;
-  QStringList arguments;
-};
-
-struct Window {
-  Window()
-      : window(dialogs, [this](const QString& program, const QStringList& arguments) {
-          launched.push_back({program, arguments});
-          return true;
-        }) {
-    window.SetCheckPause(20);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    if (!QTest::qWaitForWindowExposed(&window)) qWarning("window not exposed");
-  }
-  // Opens through Ctrl+O and the open dialog, as a teacher does.
-  void Open(const QString& path) {
-    dialogs.answers.push_back(path);
-    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
-  }
-  void WaitForCheck() {
-    QTRY_VERIFY(window.ChecksApplied() > checksSeen);
-    window.FinishChecks();
-    checksSeen = window.ChecksApplied();
-  }
-
-  ScriptedDialogs dialogs;
-  std::vector<Launched> launched;
-  TeacherWindow window;
-  int checksSeen = 0;
-};
-
-void WriteFile(const QString& path, std::string_view bytes) {
-  std::ofstream(path.toStdString(), std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const QString& path) {
-  std::ifstream in(path.toStdString(), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// A table's cells as a screen reader reads them, row by row.
-QList<QStringList> ReadTable(QWidget* view) {
-  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view);
-  QList<QStringList> rows;
-  if (table == nullptr || table->tableInterface() == nullptr) return rows;
-  QAccessibleTableInterface* cells = table->tableInterface();
-  for (int row = 0; row < cells->rowCount(); ++row) {
-    QStringList texts;
-    for (int column = 0; column < cells->columnCount(); ++column) {
-      texts.push_back(cells->cellAt(row, column)->text(QAccessible::Name));
-    }
-    rows.push_back(texts);
-  }
-  return rows;
-}
-
-QString NameOf(QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); }
-
-// Each character as the key that types it, Cyrillic ones included.
-void TypeText(QWidget* widget, const QString& text) {
-  for (const QChar c : text) {
-    QTest::sendKeyEvent(QTest::Click, widget, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c), Qt::NoModifier);
-  }
-}
 
 int CursorLine(const TeacherWindow& window) { return window.sourceText->textCursor().blockNumber() + 1; }
 
@@ -147,41 +43,13 @@ constexpr std::string_view kTwoErrors =
 
 }  // namespace
 
-class TeacherWindowTest : public QObject {
+class TeacherTestPageTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir home_;
 
-  // The sample class's journal, copied so that a test may add to it.
-  static QString CopyOfSampleJournal(const QTemporaryDir& folder) {
-    const QString copy = folder.filePath(QStringLiteral("journal"));
-    std::filesystem::copy(QUIZ_EXAMPLES_DIR "/journal", copy.toStdString());
-    return copy;
-  }
-
-  static void SetLabSetting(const QString& key, const QString& value) {
-    const QString file = qEnvironmentVariable("XDG_CONFIG_DIRS") + QStringLiteral("/training-exam/training-exam.conf");
-    QSettings(file, QSettings::IniFormat).setValue(key, value);
-  }
-
-  static int Column(const QString& heading, QAbstractItemModel* model) {
-    for (int column = 0; column < model->columnCount(); ++column) {
-      if (model->headerData(column, Qt::Horizontal).toString() == heading) return column;
-    }
-    return -1;
-  }
-
  private slots:
-  void initTestCase() {
-    // The settings files and this computer's journal are the test's own.
-    QVERIFY(home_.isValid());
-    qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_CONFIG_DIRS", home_.filePath(QStringLiteral("system")).toUtf8());
-    qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8());
-    // Accessibility on before the first widget, as under a screen reader.
-    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
-    QVERIFY(QAccessible::isActive());
-  }
+  void initTestCase() { QVERIFY(quiz::teacher_tests::UseOwnHomeAndScreenReader(home_)); }
 
   void everyControlHasItsNameAndBothPagesTheirTabs() {
     Window w;
@@ -212,11 +80,8 @@ class TeacherWindowTest : public QObject {
   // to and fixed by typing, the pair saved, and the check of it passes.
   void errorsAreSeenJumpedToFixedAndThePairSaved() {
     QTemporaryDir folder;
-    const QString source = folder.filePath(QStringLiteral("lesson.gift"));
-    WriteFile(source, kTwoErrors);
     Window w;
-    w.Open(source);
-    w.WaitForCheck();
+    const QString source = w.OpenWritten(folder, QStringLiteral("lesson.gift"), kTwoErrors);
     QCOMPARE(w.window.windowTitle(), QStringLiteral("Учитель — lesson.gift"));
     const QList<QStringList> problems = ReadTable(w.window.problemsView);
     QCOMPARE(problems.size(), 2);
@@ -281,11 +146,8 @@ class TeacherWindowTest : public QObject {
 
   void aSaveWithErrorsIsRefusedAndWritesNothing() {
     QTemporaryDir folder;
-    const QString source = folder.filePath(QStringLiteral("lesson.gift"));
-    WriteFile(source, kTwoErrors);
     Window w;
-    w.Open(source);
-    w.WaitForCheck();
+    const QString source = w.OpenWritten(folder, QStringLiteral("lesson.gift"), kTwoErrors);
     w.dialogs.answers.push_back(folder.filePath(QStringLiteral("lesson.key")));
     QTest::keyClick(w.window.sourceText, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(w.dialogs.errors.size(), 1);
@@ -299,15 +161,12 @@ class TeacherWindowTest : public QObject {
   // a test of the three.
   void theQuestionsThatReadAreListedBesideAnError() {
     QTemporaryDir folder;
-    const QString source = folder.filePath(QStringLiteral("lesson.txt"));
-    WriteFile(source,
-              "Столица России?\nА) Москва\nБ) Казань\nОТВЕТ: А\n\n"
-              "Сколько будет 2 + 2?\nА) 3\nБ) 4\n\n"
-              "Какого цвета небо?\nА) зелёного\nБ) синего\nОТВЕТ: Б\n\n"
-              "Самая длинная река Европы?\nА) Волга\nБ) Дунай\nОТВЕТ: А\n");
     Window w;
-    w.Open(source);
-    w.WaitForCheck();
+    w.OpenWritten(folder, QStringLiteral("lesson.txt"),
+                  "Столица России?\nА) Москва\nБ) Казань\nОТВЕТ: А\n\n"
+                  "Сколько будет 2 + 2?\nА) 3\nБ) 4\n\n"
+                  "Какого цвета небо?\nА) зелёного\nБ) синего\nОТВЕТ: Б\n\n"
+                  "Самая длинная река Европы?\nА) Волга\nБ) Дунай\nОТВЕТ: А\n");
     QCOMPARE(ReadTable(w.window.questionsView),
              (QList<QStringList>{
                  {QStringLiteral("1"), QStringLiteral("а"), QStringLiteral("Столица России?")},
@@ -340,7 +199,6 @@ class TeacherWindowTest : public QObject {
   // A text is saved back in the encoding, mark and line ends it came in.
   void theTextIsSavedInTheFormItWasRead() {
     QTemporaryDir folder;
-    const QString source = folder.filePath(QStringLiteral("lesson.txt"));
     // Windows-1251 with CR LF, as Notepad saves it.
     const QString first = QStringLiteral("Какая река самая длинная в Европе? {=Волга ~Дунай ~Днепр}");
     const QString second = QStringLiteral("Ещё вопрос? {=да ~нет}");
@@ -349,10 +207,8 @@ class TeacherWindowTest : public QObject {
       for (const QChar c : text) bytes += quiz::windows1251::FromUnicode(c.unicode());
       return bytes;
     };
-    WriteFile(source, inCp1251(first) + "\r\n");
     Window w;
-    w.Open(source);
-    w.WaitForCheck();
+    const QString source = w.OpenWritten(folder, QStringLiteral("lesson.txt"), inCp1251(first) + "\r\n");
     QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join(u'\n')));
     QCOMPARE(w.window.sourceText->toPlainText(), first + u'\n');
     w.window.sourceText->setFocus();
@@ -389,11 +245,8 @@ class TeacherWindowTest : public QObject {
   // one does not replace it.
   void aStaleCheckNeverReplacesANewerOne() {
     QTemporaryDir folder;
-    const QString source = folder.filePath(QStringLiteral("lesson.gift"));
-    WriteFile(source, "А? {=да ~нет}\n");
     Window w;
-    w.Open(source);
-    w.WaitForCheck();
+    const QString source = w.OpenWritten(folder, QStringLiteral("lesson.gift"), "А? {=да ~нет}\n");
     QSemaphore release;
     std::atomic<bool> slowStarted = false;
     w.window.SetChecker([&](std::string text, const std::filesystem::path&, const std::filesystem::path&) {
@@ -421,11 +274,8 @@ class TeacherWindowTest : public QObject {
   // pair of its own while the test has not been saved.
   void tryingStartsTrainingWithTheTest() {
     QTemporaryDir folder;
-    const QString source = folder.filePath(QStringLiteral("lesson.gift"));
-    WriteFile(source, "А? {=да ~нет}\n\nБ? {~да =нет}\n");
     Window w;
-    w.Open(source);
-    w.WaitForCheck();
+    const QString source = w.OpenWritten(folder, QStringLiteral("lesson.gift"), "А? {=да ~нет}\n\nБ? {~да =нет}\n");
     QTest::keyClick(w.window.sourceText, Qt::Key_F5);
     QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join(u'\n')));
     QCOMPARE(w.launched.size(), 1u);
@@ -490,11 +340,8 @@ class TeacherWindowTest : public QObject {
   // says so; edits not saved are kept unless the teacher lets them go.
   void aFileChangedOnDiskIsReadAgainWithoutLosingEdits() {
     QTemporaryDir folder;
-    const QString source = folder.filePath(QStringLiteral("lesson.gift"));
-    WriteFile(source, "А? {=да ~нет}\n");
     Window w;
-    w.Open(source);
-    w.WaitForCheck();
+    const QString source = w.OpenWritten(folder, QStringLiteral("lesson.gift"), "А? {=да ~нет}\n");
     WriteFile(source, "А? {=да ~нет}\n\nБ? {~да =нет}\n");
     w.window.CheckDisk();
     QCOMPARE(w.window.sourceText->toPlainText(), QStringLiteral("А? {=да ~нет}\n\nБ? {~да =нет}\n"));
@@ -558,263 +405,7 @@ class TeacherWindowTest : public QObject {
     QVERIFY(ReadFile(gift).find("=Волга") != std::string::npos);
     QVERIFY(w.dialogs.errors.isEmpty());
   }
-
-  // The page opens the lab's journal folder by itself; the one the teacher
-  // chooses is remembered and wins the next time.
-  void theResultsPageOpensTheLabsJournalAndRemembersTheChosenOne() {
-    QTemporaryDir folder;
-    const QString lab = CopyOfSampleJournal(folder);
-    SetLabSetting(QStringLiteral("journal/folder"), lab);
-    {
-      Window w;
-      w.window.tabs->setCurrentWidget(w.window.resultsPage);
-      QCOMPARE(w.window.resultsPage->folderField->text(), lab);
-      w.window.resultsPage->FinishReading();
-      QCOMPARE(ReadTable(w.window.resultsPage->runsView).size(), 24);
-      const QString chosen = folder.filePath(QStringLiteral("other"));
-      QDir().mkpath(chosen);
-      w.dialogs.folder = chosen;
-      QTest::mouseClick(w.window.resultsPage->chooseFolderButton, Qt::LeftButton);
-      w.window.resultsPage->FinishReading();
-      QCOMPARE(ReadTable(w.window.resultsPage->runsView).size(), 0);
-    }
-    Window again;
-    again.window.tabs->setCurrentWidget(again.window.resultsPage);
-    QCOMPARE(again.window.resultsPage->folderField->text(), folder.filePath(QStringLiteral("other")));
-    SetLabSetting(QStringLiteral("journal/folder"), QString());
-    QSettings(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/training-exam/training-exam.conf"),
-              QSettings::IniFormat)
-        .remove(QStringLiteral("teacher/journalFolder"));
-  }
-
-  // The runs as quiztool results reports them: the columns, the counts,
-  // sorting by a header, each filter, a run's answers, the questions and
-  // the grades, and a record appended while the page is open.
-  void theResultsPageShowsFiltersAndSortsTheRuns() {
-    QTemporaryDir folder;
-    const QString journal = CopyOfSampleJournal(folder);
-    Window w;
-    quiz::teacher::ResultsPage& page = *w.window.resultsPage;
-    w.window.tabs->setCurrentWidget(&page);
-    page.OpenFolder(journal);
-    page.FinishReading();
-    QAbstractItemModel* model = page.runsView->model();
-    QStringList headings;
-    for (int column = 0; column < model->columnCount(); ++column) {
-      headings.push_back(model->headerData(column, Qt::Horizontal).toString());
-    }
-    QCOMPARE(headings, (QStringList{"Дата", "Ученик", "Компьютер", "Программа", "Тест", "Задано", "Верно", "Балл",
-                                    "Оценка", "Время", "Закончен"}));
-    QCOMPARE(ReadTable(page.runsView).size(), 24);
-    QCOMPARE(NameOf(page.gradesLabel), QStringLiteral("Оценки: «5» — 4, «4» — 4, «3» — 5, «2» — 2"));
-    QVERIFY(NameOf(page.problemsLabel).isEmpty());
-
-    // A click on a header sorts by it, a second reverses.
-    const int score = Column(QStringLiteral("Балл"), model);
-    QHeaderView* header = page.runsView->horizontalHeader();
-    const QPoint atScore(header->sectionViewportPosition(score) + 5, 5);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, atScore);
-    const auto scoreAt = [&](int row) { return model->index(row, score).data().toString(); };
-    const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, atScore);
-    QVERIFY(header->sortIndicatorOrder() != (ascending ? Qt::AscendingOrder : Qt::DescendingOrder));
-    const QString highest = header->sortIndicatorOrder() == Qt::DescendingOrder ? scoreAt(0) : scoreAt(23);
-    QCOMPARE(highest, QStringLiteral("100,0"));
-
-    // Each filter, by keys into its field.
-    page.studentField->setFocus();
-    TypeText(page.studentField, QStringLiteral("иванов"));
-    QCOMPARE(ReadTable(page.runsView).size(), 3);
-    page.studentField->clear();
-    page.sinceField->setFocus();
-    TypeText(page.sinceField, QStringLiteral("22.12.2026"));
-    QCOMPARE(ReadTable(page.runsView).size(), 16);
-    page.untilField->setFocus();
-    TypeText(page.untilField, QStringLiteral("21.12.2026"));
-    QCOMPARE(ReadTable(page.runsView).size(), 0);
-    page.sinceField->clear();
-    page.untilField->clear();
-    QCOMPARE(page.testFilter->itemText(0), QStringLiteral("Все тесты"));
-    QCOMPARE(page.testFilter->itemText(1), QStringLiteral("geography.key"));
-    page.testFilter->setCurrentIndex(1);
-    QCOMPARE(ReadTable(page.runsView).size(), 24);
-
-    // The questions of the chosen test, hardest first, with their shares as text.
-    const QList<QStringList> questions = ReadTable(page.questionsView);
-    QCOMPARE(questions.size(), 12);
-    const auto share = [](const QStringList& row) { return row[1].chopped(2).toDouble(); };
-    for (int i = 1; i < questions.size(); ++i) QVERIFY(share(questions[i - 1]) <= share(questions[i]));
-    QVERIFY(questions[0][1].endsWith(QStringLiteral(" %")));
-
-    // A run's answers, question by question.
-    page.runsView->setFocus();
-    page.runsView->setCurrentIndex(model->index(0, 0));
-    QTest::keyClick(page.runsView, Qt::Key_Return);
-    QVERIFY(page.answersView->toPlainText().contains(QStringLiteral("Вопрос №")));
-
-    // A record appended by a student's computer appears by itself; a torn line is named.
-    page.SetRefreshInterval(20);
-    const QString file = QDir(journal).entryInfoList({QStringLiteral("*.jsonl")}).front().filePath();
-    std::string first = ReadFile(file);
-    first = first.substr(0, first.find('\n'));
-    const std::string id = "\"id\":\"";
-    const std::size_t at = first.find(id) + id.size();
-    first.replace(at, 8, "00000000");
-    std::ofstream(file.toStdString(), std::ios::app) << first << "\n{torn\n";
-    QTRY_COMPARE(ReadTable(page.runsView).size(), 25);
-    QVERIFY2(NameOf(page.problemsLabel).startsWith(QStringLiteral("1 строка журнала не учтена")),
-             qPrintable(NameOf(page.problemsLabel)));
-    // A file's name is shown as it is, never as markup.
-    WriteFile(QDir(journal).filePath(QStringLiteral("<img src=x>-u.jsonl")), "{torn\n");
-    QTRY_VERIFY(NameOf(page.problemsLabel).contains(QStringLiteral("<img src=x>-u.jsonl:1:")));
-    QCOMPARE(page.problemsLabel->textFormat(), Qt::PlainText);
-  }
-
-  // Tab reaches every control of the page, in the order it is read: top to
-  // bottom, left to right, and round to the first again.
-  void tabReachesEveryControlOfTheResultsPageInReadingOrder() {
-    QTemporaryDir folder;
-    const QString journal = CopyOfSampleJournal(folder);
-    Window w;
-    quiz::teacher::ResultsPage& page = *w.window.resultsPage;
-    w.window.tabs->setCurrentWidget(&page);
-    page.OpenFolder(journal);
-    page.FinishReading();
-    QVERIFY(page.problemsLabel->isHidden());  // nothing to say, so no stop for Tab
-    WriteFile(QDir(journal).filePath(QStringLiteral("torn-u.jsonl")), "{torn\n");
-    page.Refresh();
-    page.FinishReading();
-    QVERIFY(!NameOf(page.problemsLabel).isEmpty());
-    const QList<QWidget*> expected = {page.folderField,   page.chooseFolderButton, page.testFilter,
-                                      page.sinceField,    page.untilField,         page.studentField,
-                                      page.runsView,      page.problemsLabel,      page.answersView,
-                                      page.questionsView, page.gradesLabel,        page.saveReportButton};
-    page.folderField->setFocus();
-    QCOMPARE(QApplication::focusWidget(), page.folderField);
-    QList<QWidget*> reached = {page.folderField};
-    for (int step = 0; step < 40; ++step) {
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      QWidget* now = QApplication::focusWidget();
-      if (now == page.folderField) break;
-      if (page.isAncestorOf(now)) reached.push_back(now);
-    }
-    // Each by its place in the expected order, so that a failure reads as one.
-    const auto places = [&expected](const QList<QWidget*>& widgets) {
-      QStringList said;
-      for (QWidget* widget : widgets) {
-        const qsizetype place = expected.indexOf(widget);
-        said.push_back(place < 0 ? QString::fromLatin1(widget->metaObject()->className()) : QString::number(place));
-      }
-      return said.join(u' ');
-    };
-    QCOMPARE(places(reached), places(expected));
-  }
-
-  // A share that hangs holds its read's thread, never the window: the page
-  // says in its own text that it is reading, answers keys and closes while
-  // the read waits, and a hung read that ends late never replaces the
-  // result of a folder opened after it.
-  void aHungJournalReadNeverHoldsTheWindow() {
-    QTemporaryDir folder;
-    const QString journal = CopyOfSampleJournal(folder);
-    const QString empty = folder.filePath(QStringLiteral("empty"));
-    QDir().mkpath(empty);
-    struct Hang {
-      QSemaphore gate;
-      std::atomic<int> ended = 0;
-    };
-    const auto hung = std::make_shared<Hang>();
-    const auto hanging = [hung](quiz::journal::JournalFollower& follower) {
-      hung->gate.acquire();
-      quiz::journal::JournalsRead read = follower.Look();
-      ++hung->ended;
-      return read;
-    };
-    auto w = std::make_unique<Window>();
-    quiz::teacher::ResultsPage& page = *w->window.resultsPage;
-    w->window.tabs->setCurrentWidget(&page);
-    page.FinishReading();
-    page.SetLook(hanging);
-    page.OpenFolder(journal);
-    QVERIFY(page.Reading());
-    QCOMPARE(NameOf(page.readingLabel), QStringLiteral("Журнал читается…"));
-    QTest::qWait(50);
-    page.studentField->setFocus();
-    TypeText(page.studentField, QStringLiteral("иванов"));
-    QCOMPARE(page.studentField->text(), QStringLiteral("иванов"));
-    QCOMPARE(ReadTable(page.runsView).size(), 0);
-
-    // Another folder, read at once, while the first still hangs.
-    page.SetLook([](quiz::journal::JournalFollower& follower) { return follower.Look(); });
-    page.OpenFolder(empty);
-    page.FinishReading();
-    QVERIFY(NameOf(page.readingLabel).isEmpty());
-    hung->gate.release();
-    QTRY_COMPARE(hung->ended.load(), 1);
-    QTest::qWait(50);
-    QCOMPARE(page.runs->rowCount(), 0);
-    QCOMPARE(page.folderField->text(), empty);
-
-    // The window closes while a read hangs; the read ends after it, to no one.
-    page.SetLook(hanging);
-    page.OpenFolder(journal);
-    QVERIFY(page.Reading());
-    w->window.close();
-    w.reset();
-    hung->gate.release();
-    QTRY_COMPARE(hung->ended.load(), 2);
-    QTest::qWait(50);
-  }
-
-  // The report is the file quiztool results writes for the same filters.
-  void theReportIsTheOneQuiztoolWrites() {
-    QTemporaryDir folder;
-    const QString journal = CopyOfSampleJournal(folder);
-    Window w;
-    quiz::teacher::ResultsPage& page = *w.window.resultsPage;
-    page.OpenFolder(journal);
-    page.FinishReading();
-    TypeText(page.sinceField, QStringLiteral("22.12.2026"));
-    const QString saved = folder.filePath(QStringLiteral("отчёт.csv"));
-    w.dialogs.answers.push_back(saved);
-    QTest::mouseClick(page.saveReportButton, Qt::LeftButton);
-    QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join(u'\n')));
-    const QString expected = folder.filePath(QStringLiteral("quiztool.csv"));
-    QProcess quiztool;
-    quiztool.start(QStringLiteral(QUIZTOOL),
-                   {QStringLiteral("results"), QStringLiteral("--since"), QStringLiteral("22.12.2026"),
-                    QStringLiteral("--csv"), expected, journal});
-    QVERIFY(quiztool.waitForFinished());
-    QCOMPARE(ReadFile(saved), ReadFile(expected));
-    QVERIFY(ReadFile(saved).size() > 100);
-  }
-
-  // A report refused says why, in the words quiztool uses, and writes nothing.
-  void aRefusedReportSaysWhyAndWritesNothing() {
-    QTemporaryDir folder;
-    const QString journal = CopyOfSampleJournal(folder);
-    Window w;
-    quiz::teacher::ResultsPage& page = *w.window.resultsPage;
-    page.OpenFolder(journal);
-    page.FinishReading();
-    struct Case {
-      QString file, reason;
-    };
-    const Case cases[] = {
-        {journal + QStringLiteral("/отчёт.html"), QStringLiteral("это внутри папки журналов, которая читается")},
-        {folder.filePath(QStringLiteral("отчёт.jsonl")),
-         QStringLiteral("отчёт не пишется в файл .jsonl: его приняли бы за журнал")},
-    };
-    for (const Case& c : cases) {
-      w.dialogs.errors.clear();
-      w.dialogs.answers.push_back(c.file);
-      QTest::mouseClick(page.saveReportButton, Qt::LeftButton);
-      QCOMPARE(w.dialogs.errors.size(), 1);
-      QCOMPARE(w.dialogs.errors[0], QStringLiteral("Отчёт не сохранён.\n") + c.file + QStringLiteral(": ") + c.reason);
-      QVERIFY(!QFileInfo::exists(c.file));
-    }
-  }
 };
 
-QTEST_MAIN(TeacherWindowTest)
-#include "teacher_window_test.moc"
+QTEST_MAIN(TeacherTestPageTest)
+#include "test_page_test.moc"
