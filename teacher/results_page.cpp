@@ -97,7 +97,8 @@ ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent)
     : QWidget(parent),
       dialogs_(dialogs),
       mailbox_(std::make_shared<Mailbox>(this)),
-      look_([](journal::JournalFollower& follower) { return follower.Look(); }) {
+      look_([](journal::JournalFollower& follower) { return follower.Look(); }),
+      makeReport_(report::MakeReport) {
   CreateFilterFields();
   CreateRunsTable();
   CreateReadingLabels();
@@ -309,6 +310,10 @@ void ResultsPage::FinishReading() {
   while (reading_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+void ResultsPage::FinishSaving() {
+  while (saving_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void ResultsPage::TakeIn(journal::JournalsRead read) {
   std::ranges::move(read.damaged, std::back_inserter(damaged_));
   std::ranges::move(read.unreadable, std::back_inserter(unreadable_));
@@ -424,15 +429,31 @@ void ResultsPage::ShowProblems() {
 }
 
 // The report as `quiztool results` writes it for the same filters: the
-// same request, so that the two cannot differ.
+// same request, so that the two cannot differ. It reads the journals anew,
+// so it is made on a thread of its own as a look is (see StartLook), and
+// its outcome comes back by a queued call.
 void ResultsPage::SaveReport() {
+  if (saving_) return;
   const std::optional<QString> chosen = dialogs_.ChooseFile(
       {FileChoice::Save,
        QStringLiteral("Сохранить отчёт"),
        folderField->text() + QStringLiteral("/../отчёт.xlsx"),
        {QStringLiteral("Книга Excel (*.xlsx)"), QStringLiteral("CSV (*.csv)"), QStringLiteral("Страница (*.html)")}});
   if (!chosen) return;
-  const report::ReportOutcome outcome = report::MakeReport(RequestFor(*chosen));
+  saving_ = true;
+  std::thread([make = makeReport_, request = RequestFor(*chosen), mailbox = mailbox_] {
+    auto outcome = std::make_shared<const report::ReportOutcome>(make(request));
+    const std::lock_guard lock(mailbox->mutex);
+    if (mailbox->page == nullptr) return;
+    QMetaObject::invokeMethod(
+        mailbox->page, [page = mailbox->page, outcome] { page->Saved(*outcome); }, Qt::QueuedConnection);
+  }).detach();
+}
+
+// The refusal and why, or what had to be cut to fit; nothing when the
+// report was written whole.
+void ResultsPage::Saved(const report::ReportOutcome& outcome) {
+  saving_ = false;
   if (outcome.refusal) {
     dialogs_.ShowError(QStringLiteral("Учитель"),
                        QStringLiteral("Отчёт не сохранён.\n") + Text(std::visit(RefusalText(), *outcome.refusal)));

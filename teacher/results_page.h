@@ -31,6 +31,8 @@ class ResultsPage : public QWidget {
  public:
   // How a look at the journal is taken; a test puts one that hangs in its place.
   using Look = std::function<journal::JournalsRead(journal::JournalFollower&)>;
+  // How a report is made; a test puts one that hangs in its place.
+  using MakeReport = std::function<report::ReportOutcome(const report::ReportRequest&)>;
 
   ResultsPage(TeacherDialogs& dialogs, QWidget* parent = nullptr);
   ~ResultsPage() override;
@@ -43,10 +45,13 @@ class ResultsPage : public QWidget {
   // How often the page looks for new records.
   void SetRefreshInterval(int milliseconds) { refresh_.setInterval(milliseconds); }
   void SetLook(Look look) { look_ = std::move(look); }
+  void SetMakeReport(MakeReport make) { makeReport_ = std::move(make); }
   bool Reading() const { return reading_; }
-  // Waits for the read in progress and takes its result in, for the tests
-  // and the pictures; the window itself never waits.
+  bool Saving() const { return saving_; }
+  // Waits for the read or the save in progress and takes its result in,
+  // for the tests and the pictures; the window itself never waits.
   void FinishReading();
+  void FinishSaving();
 
   QLineEdit* folderField;
   QPushButton* chooseFolderButton;
@@ -73,6 +78,7 @@ class ResultsPage : public QWidget {
   void LayOut();
   void ConnectCommands();
   report::ReportRequest RequestFor(const QString& file) const;
+  void Saved(const report::ReportOutcome& outcome);
   void ChooseFolder();
   void ApplyFilter();
   void ShowRun(const QModelIndex& index);
@@ -89,8 +95,10 @@ class ResultsPage : public QWidget {
   std::shared_ptr<journal::JournalFollower> follower_;
   std::shared_ptr<Mailbox> mailbox_;
   Look look_;
+  MakeReport makeReport_;
   int generation_ = 0;  // of the folder opened last: a read of an earlier one is dropped
   bool reading_ = false;
+  bool saving_ = false;  // one save at a time: a press while one is under way does nothing
   std::vector<journal::DamagedLine> damaged_;
   std::vector<journal::Unreadable> unreadable_;
   RowsModel* questionStats_;

@@ -276,6 +276,7 @@ class TeacherResultsPageTest : public QObject {
     const QString saved = folder.filePath(QStringLiteral("отчёт.csv"));
     w.dialogs.answers.push_back(saved);
     QTest::mouseClick(page.saveReportButton, Qt::LeftButton);
+    page.FinishSaving();
     QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join(u'\n')));
     const QString expected = folder.filePath(QStringLiteral("quiztool.csv"));
     QProcess quiztool;
@@ -305,10 +306,56 @@ class TeacherResultsPageTest : public QObject {
       w.dialogs.errors.clear();
       w.dialogs.answers.push_back(c.file);
       QTest::mouseClick(page.saveReportButton, Qt::LeftButton);
+      page.FinishSaving();
       QCOMPARE(w.dialogs.errors.size(), 1);
       QCOMPARE(w.dialogs.errors[0], QStringLiteral("Отчёт не сохранён.\n") + c.file + QStringLiteral(": ") + c.reason);
       QVERIFY(!QFileInfo::exists(c.file));
     }
+  }
+
+  // A report is made on a thread of its own: while it waits on a hung
+  // share the page answers keys and a second press starts no second save;
+  // the outcome is shown once it comes, and not at all once the window is gone.
+  void aHungReportNeverHoldsTheWindow() {
+    struct Hang {
+      QSemaphore gate;
+      std::atomic<int> made = 0;
+    };
+    const auto hung = std::make_shared<Hang>();
+    auto w = std::make_unique<ResultsWindow>();
+    quiz::teacher::ResultsPage& page = w->page;
+    // Bounded, so that a save the window waited for fails the test below instead of hanging it.
+    page.SetMakeReport([hung](const quiz::report::ReportRequest& request) {
+      (void)hung->gate.tryAcquire(1, 120'000);
+      ++hung->made;
+      return quiz::report::MakeReport(request);
+    });
+    const QString saved = w->folder.filePath(QStringLiteral("отчёт.jsonl"));
+    w->dialogs.answers = {saved, saved};
+    QTest::mouseClick(page.saveReportButton, Qt::LeftButton);
+    QVERIFY(page.Saving());
+    QTest::mouseClick(page.saveReportButton, Qt::LeftButton);
+    QCOMPARE(w->dialogs.answers.size(), 1);  // the second press asked for no file
+    page.studentField->setFocus();
+    TypeText(page.studentField, QStringLiteral("иванов"));
+    QCOMPARE(page.studentField->text(), QStringLiteral("иванов"));
+    QVERIFY(w->dialogs.errors.isEmpty());
+    hung->gate.release();
+    page.FinishSaving();
+    QCOMPARE(hung->made.load(), 1);
+    QCOMPARE(w->dialogs.errors.size(), 1);
+    QVERIFY2(w->dialogs.errors[0].contains(QStringLiteral("его приняли бы за журнал")),
+             qPrintable(w->dialogs.errors[0]));
+
+    // The window closes while a save hangs; its outcome comes after, to no one.
+    w->dialogs.answers = {saved};
+    QTest::mouseClick(page.saveReportButton, Qt::LeftButton);
+    QVERIFY(page.Saving());
+    w->window.close();
+    w.reset();
+    hung->gate.release();
+    QTRY_COMPARE(hung->made.load(), 2);
+    QTest::qWait(50);
   }
 };
 
