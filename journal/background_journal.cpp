@@ -10,8 +10,6 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -20,6 +18,7 @@
 
 #include "files/file_errors.h"
 #include "files/regular_file.h"
+#include "journal/delivery_call.h"
 #include "journal/identity.h"
 #include "journal/pending_store.h"
 
@@ -38,60 +37,12 @@ struct BackgroundJournal::Shared {
   int delivering = 0;    // deliveries whose outcome is not yet reported
   bool stopping = false;
   Report report;
+  std::filesystem::path deliverer;
 };
 
 namespace {
 
 using files::FileDescriptor;
-
-// The hidden mode: the program started with this as argv[0] and this
-// variable set delivers and reports on its standard output, then ends
-// before main(), before any window or toolkit is made.
-constexpr char kDeliveryName[] = "training-exam-journal-delivery";
-constexpr char kDeliveryVariable[] = "TRAINING_EXAM_JOURNAL_DELIVERY";
-constexpr int kDeliveryArguments = 8;  // the name, then those of Deliver()
-
-// The outcome as the delivery process says it: "J" (in the journal), "K"
-// (kept, not delivered) or "L" (lost), then the reason.
-std::string SaidOutcome(const Appended& appended) {
-  return (appended.toJournal ? "J" : appended.kept ? "K" : "L") + appended.reason;
-}
-
-Appended HeardOutcome(const std::string& said, bool kept) {
-  if (said.empty()) return {false, kept, "доставка прервана"};
-  return {said[0] == 'J', said[0] == 'K', said.substr(1)};
-}
-
-std::optional<std::string> ReadStandardInput() {
-  std::string line;
-  for (char buffer[65536];;) {
-    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    line.append(buffer, static_cast<std::size_t>(got));
-  }
-  if (line.empty()) return std::nullopt;
-  return line;
-}
-
-// Runs before main() in every program that links this file; it does
-// nothing unless this program was started as a delivery.
-[[gnu::constructor]] void DeliverIfStartedToDeliver(int argc, char** argv, char**) {
-  const char* mode = std::getenv(kDeliveryVariable);
-  if (mode == nullptr || std::strcmp(mode, "1") != 0 || argc != kDeliveryArguments ||
-      std::strcmp(argv[0], kDeliveryName) != 0) {
-    return;
-  }
-  // A reader gone or a file-size limit fails a call instead of ending the delivery.
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
-  const JournalPlace place{argv[1], argv[2], argv[3], argv[4], std::strcmp(argv[5], "1") == 0};
-  const std::string watched = argv[7];
-  const std::optional<std::string> unkept = watched.empty() ? ReadStandardInput() : std::nullopt;
-  const Appended appended = Deliver(place, argv[6], watched, unkept);
-  files::WriteAll(STDOUT_FILENO, SaidOutcome(appended));
-  ::_exit(0);
-}
 
 // A started delivery: its process and the end of the pipe it reports on.
 struct Started {
@@ -111,16 +62,6 @@ FileDescriptor UnkeptInput(const std::optional<std::string>& unkept) {
   return input;
 }
 
-std::vector<std::string> DeliveryEnvironment() {
-  std::vector<std::string> environment;
-  const std::string ours = std::string(kDeliveryVariable) + "=";
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, ours.c_str(), ours.size()) != 0) environment.emplace_back(*entry);
-  }
-  environment.push_back(ours + "1");
-  return environment;
-}
-
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
   for (std::string& s : strings) pointers.push_back(s.data());
@@ -128,9 +69,10 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
-// Starts this program again as a delivery, in a session of its own, so
-// that it goes on when the window and its terminal are gone.
-Started StartDelivery(const JournalPlace& place, const std::string& watched, const std::optional<std::string>& unkept) {
+// Starts the deliverer, in a session of its own, so that it goes on when
+// the window and its terminal are gone.
+Started StartDelivery(const std::filesystem::path& deliverer, const JournalPlace& place, const std::string& watched,
+                      const std::optional<std::string>& unkept) {
   Started started;
   const FileDescriptor input = UnkeptInput(unkept);
   int ends[2];
@@ -140,11 +82,9 @@ Started StartDelivery(const JournalPlace& place, const std::string& watched, con
   }
   started.outcome = FileDescriptor(ends[0]);
   const FileDescriptor output(ends[1]);
-  std::vector<std::string> arguments{
-      kDeliveryName, place.folder.native(),        place.localFolder.native(), place.host,
-      place.user,    place.makeFolder ? "1" : "0", ProcessWriterId(),          watched};
-  std::vector<std::string> environment = DeliveryEnvironment();
-  std::vector<char*> argv = Pointers(arguments), envp = Pointers(environment);
+  std::vector<std::string> arguments = DeliveryArguments({place, ProcessWriterId(), watched});
+  arguments.insert(arguments.begin(), deliverer.filename().native());
+  std::vector<char*> argv = Pointers(arguments);
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
@@ -156,7 +96,7 @@ Started StartDelivery(const JournalPlace& place, const std::string& watched, con
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
-  started.error = ::posix_spawn(&started.process, "/proc/self/exe", &actions, &attributes, argv.data(), envp.data());
+  started.error = ::posix_spawn(&started.process, deliverer.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (started.error != 0) started.outcome = FileDescriptor();
@@ -198,7 +138,8 @@ void WriteQueued(const std::shared_ptr<BackgroundJournal::Shared>& shared) {
     lock.unlock();
     const std::string line = ToJsonLine(record) + "\n";
     const PendingStore::Kept kept = PendingStore(place.localFolder, place.folder).Keep(line);
-    Started started = StartDelivery(place, kept.name, kept.name.empty() ? std::optional(line) : std::nullopt);
+    Started started =
+        StartDelivery(shared->deliverer, place, kept.name, kept.name.empty() ? std::optional(line) : std::nullopt);
     lock.lock();
     shared->keeping = false;
     if (started.process < 0) {
@@ -214,13 +155,17 @@ void WriteQueued(const std::shared_ptr<BackgroundJournal::Shared>& shared) {
 
 }  // namespace
 
-BackgroundJournal::BackgroundJournal(Report report) : shared_(std::make_shared<Shared>()) {
+BackgroundJournal::BackgroundJournal(Report report, std::filesystem::path deliverer)
+    : shared_(std::make_shared<Shared>()) {
   shared_->report = std::move(report);
+  shared_->deliverer = std::move(deliverer);
   std::thread([shared = shared_] { WriteQueued(shared); }).detach();
 }
 
 BackgroundJournal::~BackgroundJournal() {
-  WaitUntilKept(std::chrono::seconds(5));
+  // What is not kept by then goes with the program, as a record not yet
+  // given would: the window closes either way.
+  static_cast<void>(WaitUntilKept(std::chrono::seconds(5)));
   std::lock_guard lock(shared_->mutex);
   shared_->report = nullptr;
   shared_->stopping = true;

@@ -20,7 +20,7 @@ declare -A allowed=(
   [desktop]="files engine"
   [window]="desktop journal files engine"
   [teacher]="desktop authoring report journal files engine"
-  [programs]="window teacher quiztool"
+  [programs]="window teacher quiztool journal"
 )
 toolkit_folders="desktop window teacher"
 folders="engine files documents authoring journal report quiztool desktop window teacher programs"

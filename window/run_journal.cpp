@@ -54,8 +54,9 @@ void RunJournal::Answered(const AnswerOutcome& outcome) {
 void RunJournal::Closing() {
   LetGoOfRun();
   // Kept on this computer is enough: the delivery goes on in a process of
-  // its own, and a share that hangs must not hold the window open.
-  if (writer_) writer_->WaitUntilKept(std::chrono::seconds(5));
+  // its own, and a share that hangs must not hold the window open; what is
+  // not kept by then goes with the window.
+  if (writer_) static_cast<void>(writer_->WaitUntilKept(std::chrono::seconds(5)));
 }
 
 void RunJournal::LetGoOfRun() {

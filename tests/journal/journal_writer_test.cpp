@@ -20,8 +20,10 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "files/regular_file.h"
@@ -470,21 +472,59 @@ TEST(BackgroundJournal, DeliversInAProcessOfItsOwnAndSaysWhatFailedInRussian) {
   EXPECT_EQ(Waiting(PlaceIn(folder, "pc01", "missing")), 1u);
 }
 
-// Polls, for what happens in another process; fails after a minute.
-bool Eventually(const std::function<bool()>& done) {
-  for (int i = 0; i < 6000; ++i) {
+// How long the kernel lets a lease hold an open that breaks it
+// (/proc/sys/fs/lease-break-time), after which the open goes on.
+std::chrono::seconds LeaseBreakTime() {
+  std::ifstream in("/proc/sys/fs/lease-break-time");
+  long seconds = 45;  // the kernel's default
+  in >> seconds;
+  return std::chrono::seconds(seconds);
+}
+
+// Polls, for what happens in another process, at most `most`.
+bool Eventually(const std::function<bool()>& done, std::chrono::seconds most) {
+  const auto giveUp = std::chrono::steady_clock::now() + most;
+  while (std::chrono::steady_clock::now() < giveUp) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return done();
 }
 
+// This process's children that run the deliverer.
+std::vector<pid_t> Deliveries() {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (fs::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry->path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    // comm is cut to 15 characters.
+    if (line.substr(open + 1, close - open - 1) != std::string("training-exam-deliver").substr(0, 15)) continue;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == ::getpid()) found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
+}
+
 // A delivery that hangs in the kernel: a lease on its journal file holds
-// its open() until the lease is given up, as a hung share holds a call. The
-// window closes meanwhile at once, the record waits in pending, a later run
-// brings it with its own, and nothing is written twice when the hung
-// delivery goes on.
+// its open() until the lease is given up, as a hung share holds a call.
+// The kernel itself ends that hold after its lease-break time, so once the
+// open waits the delivery is stopped (SIGSTOP), and the hang lasts as long
+// as the test needs on however loaded a machine. The window closes
+// meanwhile at once, the record waits in pending, a later run brings it
+// with its own, and nothing is written twice when the hung delivery goes
+// on. Every wait that a lease could hold lasts past the kernel's break
+// time, so that a slow machine never fails it for the time alone.
 TEST(BackgroundJournal, AHungDeliveryHoldsNeitherTheCloseNorTheRecord) {
+  const std::chrono::seconds patience = LeaseBreakTime() + std::chrono::seconds(60);
   TempFolder folder;
   fs::create_directories(folder / "shared");
   const fs::path hung = folder.Write("shared/" + JournalFileName("pc01", "student", ProcessWriterId()), "");
@@ -492,30 +532,46 @@ TEST(BackgroundJournal, AHungDeliveryHoldsNeitherTheCloseNorTheRecord) {
   files::FileDescriptor lease(::open(hung.c_str(), O_RDONLY | O_CLOEXEC));
   if (::fcntl(lease.Get(), F_SETLEASE, F_RDLCK) != 0) GTEST_SKIP() << "no leases here: " << std::strerror(errno);
 
+  // Goes on however the test ends.
+  struct Stopped {
+    pid_t pid = -1;
+    ~Stopped() {
+      if (pid > 0) ::kill(pid, SIGCONT);
+    }
+  } stopped;
   Heard first;
   {
     BackgroundJournal journal(first.Report());
     journal.Append(PlaceIn(folder), Record("closed while hung"));
-    ASSERT_TRUE(journal.WaitUntilKept(std::chrono::seconds(60)));
+    ASSERT_TRUE(journal.WaitUntilKept(patience));
+    // The lease is being broken: the delivery's open waits on it.
+    ASSERT_TRUE(Eventually([&] { return ::fcntl(lease.Get(), F_GETLEASE) == F_UNLCK; }, patience))
+        << "the delivery never opened its journal file";
+    const std::vector<pid_t> deliveries = Deliveries();
+    ASSERT_EQ(deliveries.size(), 1u);
+    ASSERT_EQ(::kill(deliveries.front(), SIGSTOP), 0);
+    stopped.pid = deliveries.front();
     EXPECT_FALSE(journal.WaitUntilWritten(std::chrono::milliseconds(200))) << "the delivery is held";
   }  // the window closes: this returns although the delivery still hangs
   EXPECT_EQ(Waiting(PlaceIn(folder)), 1u);
   EXPECT_EQ(fs::file_size(hung), 0u);
-  EXPECT_EQ(::fcntl(lease.Get(), F_GETLEASE), F_UNLCK) << "the lease is being broken: the open still waits";
 
   Heard later;
   {
     BackgroundJournal journal(later.Report());
     journal.Append(PlaceIn(folder), Record("later run"));
-    ASSERT_TRUE(journal.WaitUntilWritten(std::chrono::seconds(60)));
+    ASSERT_TRUE(journal.WaitUntilWritten(patience));
   }
   ASSERT_EQ(later.outcomes.size(), 1u);
   EXPECT_TRUE(later.outcomes["later run"].toJournal) << later.outcomes["later run"].reason;
-  // The hung delivery hangs before it has taken the record: the later run takes it along.
+  // The hung delivery hangs before it has taken the record: the later run
+  // takes it along, as a writer of its own, never into the hung one's file.
   ExpectEachOnce(folder / "shared", {"closed while hung", "later run"}, "while the first hangs");
+  EXPECT_EQ(fs::file_size(hung), 0u);
 
   lease.Close();
-  EXPECT_TRUE(Eventually([&] { return Waiting(PlaceIn(folder)) == 0; }));
+  ASSERT_EQ(::kill(std::exchange(stopped.pid, -1), SIGCONT), 0);
+  EXPECT_TRUE(Eventually([&] { return Waiting(PlaceIn(folder)) == 0 && Deliveries().empty(); }, patience));
   ExpectEachOnce(folder / "shared", {"closed while hung", "later run"}, "after the hang");
   EXPECT_TRUE(first.outcomes.empty()) << "the closed window hears nothing";
   ::signal(SIGIO, SIG_DFL);

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     if (!journal.WaitUntilKept(std::chrono::seconds(30))) return 1;
     std::printf("%s\n", student.c_str());
     std::fflush(stdout);
-    if (wait.count() > 0) journal.WaitUntilWritten(wait);
+    // A delivery still going on by then goes on beside the next record.
+    if (wait.count() > 0) static_cast<void>(journal.WaitUntilWritten(wait));
   }
   return 0;
 }
