@@ -19,6 +19,7 @@
 # Exits 77 (skipped) with the reason when the share cannot be had here.
 set -euo pipefail
 transport=$1 writer=$2 quiztool=$3 examples=$4 scratch=$5
+. "$(dirname "$0")/../../tools/process-group.sh"
 
 skip() {
   echo "SKIPPED: $*"
@@ -41,14 +42,20 @@ done
 [ -c /dev/fuse ] || skip "this machine has no /dev/fuse, so no FUSE client can mount"
 
 rm -rf "$scratch"
-mkdir -p "$scratch"/{log,mnt,served/class}
+mkdir -p "$scratch"/{log,mnt}
 logs=$scratch/log
+# The served folder lies in a folder of its own under /var/tmp, not in the
+# checkout: Samba's user must reach it, and a checkout may lie in a folder
+# only its owner can enter (as mktemp -d makes). It comes back into the
+# scratch folder when the test ends, for a look after a failure.
+share_root=$(mktemp -d /var/tmp/quiz-share.XXXXXX)
+mkdir "$share_root/class"
 : >"$logs/reasons"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
-# Every server and client runs in a process group of its own (setsid) and
-# is ended by its id; sshd's sessions, which make sessions of their own,
-# are found as its descendants.
+# Every server and client runs in a process group of its own
+# (tools/process-group.sh) and is ended by its id; sshd's sessions, which
+# make sessions of their own, are found as its descendants.
 server=
 fuse=
 descendants() {
@@ -67,7 +74,7 @@ signal_server() {
 kill_server() {
   [ -n "$server" ] || return 0
   signal_server KILL
-  wait "$server" 2>/dev/null || true
+  end_group "$server" KILL
   server=
 }
 wait_for_port() {
@@ -81,15 +88,20 @@ cleanup() {
   kill_server
   if [ -n "$fuse" ]; then
     fusermount -u -z "$scratch/mnt" 2>/dev/null || true
-    kill -TERM -- "-$fuse" 2>/dev/null || true
-    wait "$fuse" 2>/dev/null || true
+    end_group "$fuse"
   fi
+  end_groups
+  rm -rf "$scratch/served"
+  mv "$share_root" "$scratch/served" 2>/dev/null || rm -rf "$share_root"
 }
 trap cleanup EXIT
 
 start_smb() {
   mkdir -p "$scratch"/{private,lock,state,cache,pid,ncalrpc,home/.smb}
-  chown -R nobody "$scratch/served"
+  chown -R nobody:nogroup "$share_root"
+  chmod 0755 "$share_root"
+  setpriv --reuid=nobody --regid=nogroup --clear-groups test -w "$share_root/class" ||
+    fail "the share's user cannot write in $share_root/class"
   local password=quiz-$RANDOM$RANDOM
   conf=$scratch/smb.conf
   cat >"$conf" <<END
@@ -114,7 +126,7 @@ start_smb() {
   map to guest = never
   server min protocol = SMB2
 [journal]
-  path = $scratch/served
+  path = $share_root
   read only = no
   valid users = nobody
 END
@@ -127,8 +139,7 @@ smb_query_browsers "false"
 auth "nobody" "$password"
 END
   chmod 600 "$scratch/home/.smb/smbnetfs.conf"
-  HOME=$scratch/home setsid smbnetfs "$scratch/mnt" -f >"$logs/client.out" 2>&1 </dev/null &
-  fuse=$!
+  HOME=$scratch/home start_group fuse smbnetfs "$scratch/mnt" -f >"$logs/client.out" 2>&1 </dev/null
   share=$scratch/mnt/127.0.0.1:$port/journal/class
 }
 
@@ -151,21 +162,20 @@ StrictModes no
 Subsystem sftp internal-sftp
 END
   start_server
-  setsid sshfs -f -p "$port" -o "IdentityFile=$scratch/ssh/client_key,StrictHostKeyChecking=no" \
+  start_group fuse sshfs -f -p "$port" -o "IdentityFile=$scratch/ssh/client_key,StrictHostKeyChecking=no" \
     -o "UserKnownHostsFile=/dev/null,reconnect,LogLevel=ERROR" \
-    "root@127.0.0.1:$scratch/served" "$scratch/mnt" >"$logs/client.out" 2>&1 </dev/null &
-  fuse=$!
+    "root@127.0.0.1:$share_root" "$scratch/mnt" >"$logs/client.out" 2>&1 </dev/null
   share=$scratch/mnt/class
 }
 
-# The server's own process (setsid execs it) leads its group.
+# The server's own process leads its group.
 start_server() {
   if [ "$transport" = smb ]; then
-    setsid smbd --foreground --no-process-group --debug-stdout --configfile="$conf" >>"$logs/server.out" 2>&1 </dev/null &
+    start_group server smbd --foreground --no-process-group --debug-stdout --configfile="$conf" \
+      >>"$logs/server.out" 2>&1 </dev/null
   else
-    setsid /usr/sbin/sshd -D -e -f "$scratch/ssh/sshd_config" >>"$logs/server.out" 2>&1 </dev/null &
+    start_group server /usr/sbin/sshd -D -e -f "$scratch/ssh/sshd_config" >>"$logs/server.out" 2>&1 </dev/null
   fi
-  server=$!
   wait_for_port
 }
 
@@ -178,7 +188,7 @@ wait_for_share() {
   fail "the share did not come back after the server was started again"
 }
 "start_$transport"
-served=$scratch/served/class
+served=$share_root/class
 for _ in $(seq 100); do
   [ -d "$share" ] && break
   sleep 0.1
@@ -194,7 +204,7 @@ written=$scratch/written
 # run_computer N LABEL COUNT WAIT_MS [QUESTIONS]: a program run on computer N.
 run_computer() {
   local n=$1
-  XDG_DATA_HOME=$scratch/computer$n timeout 120 unshare -u sh -c 'hostname "$1" && shift && exec "$@"' \
+  XDG_DATA_HOME=$scratch/computer$n bounded 120 unshare -u sh -c 'hostname "$1" && shift && exec "$@"' \
     - "${hosts[$n]}" "$writer" "$share" "c$n-$2" "${@:3}" >>"$written" 2>>"$logs/reasons" ||
     fail "computer $n (${hosts[$n]}), run $2: the program did not end by itself (exit $?)"
 }
@@ -351,6 +361,6 @@ mkdir "$share/../tests"
 "$quiztool" make "$examples/geography.gift" "$share/../tests/geography.key" ||
   fail "quiztool make over the test on the share exit $?"
 "$quiztool" check "$share/../tests/geography.key" || fail "quiztool check of the test on the share exit $?"
-leftovers=$(find "$scratch/served/tests" -name '.*' | wc -l)
-[ "$leftovers" -eq 0 ] || fail "the pair writer left $(find "$scratch/served/tests" -name '.*')"
+leftovers=$(find "$share_root/tests" -name '.*' | wc -l)
+[ "$leftovers" -eq 0 ] || fail "the pair writer left $(find "$share_root/tests" -name '.*')"
 echo "passed"
