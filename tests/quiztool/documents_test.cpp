@@ -6,7 +6,8 @@
 // the documents export writes, printing them to PDF.
 //
 // Each test gives LibreOffice a profile of its own and a time limit, and is
-// skipped, saying why, where LibreOffice or poppler is not installed.
+// skipped, saying why, where LibreOffice or poppler is not installed
+// (tools/test.sh fails such a skip under CI=true: label real_part).
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -40,11 +41,13 @@ bool Installed(const std::string& program) {
                  << "; tools/install-packages.sh test installs it)";     \
   }
 
-// Converts files in the folder with LibreOffice, its profile kept in the
-// folder so that runs at once do not share one; false when it fails or
-// takes more than two minutes.
+// Converts files in the folder with one LibreOffice, its profile kept in
+// the folder so that runs at once do not share one; false when it fails or
+// takes more than five minutes, which a loaded machine can take, ended then
+// with all it started (tools/process-group.sh).
 bool Convert(const TempFolder& folder, const std::string& format, const std::vector<std::string>& names) {
-  std::string command = "cd '" + folder.Path().string() + "' && timeout 120 soffice -env:UserInstallation=file://" +
+  std::string command = "cd '" + folder.Path().string() +
+                        "' && '" QUIZ_PROCESS_GROUP "' 300 soffice -env:UserInstallation=file://" +
                         (folder / "profile").string() + " --headless --convert-to " + format;
   for (const std::string& name : names) command += " '" + name + "'";
   command += " >convert.log 2>&1";

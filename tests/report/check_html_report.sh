@@ -3,16 +3,23 @@
 # Renders the report of the sample class's journal in headless Chromium, as
 # a teacher's browser shows it: the page must draw, and its text, charts'
 # labels included, must be what a screen reader would read.
-# Usage: check_html_report.sh QUIZTOOL EXAMPLES_DIR OUT_DIR
+# Usage: check_html_report.sh QUIZTOOL EXAMPLES_DIR OUT_DIR (exit 77: skipped, no Chromium)
 set -euo pipefail
 quiztool=$1 examples=$2
+. "$(dirname "$0")/../../tools/process-group.sh"
+command -v chromium > /dev/null || { echo "SKIPPED: chromium is not installed (tools/install-packages.sh test)"; exit 77; }
 mkdir -p "$3"
 out=$(cd "$3" && pwd)  # absolute, for the file:// address
 "$quiztool" results --tests "$examples" --html "$out/report.html" "$examples/journal" > "$out/report.txt"
 browser=(chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-dev-shm-usage --hide-scrollbars
          --user-data-dir="$out/profile" --window-size=900,1300)
-timeout 120 "${browser[@]}" --dump-dom "file://$out/report.html" > "$out/dom.html" 2> /dev/null
-timeout 120 "${browser[@]}" --screenshot="$out/report.png" "file://$out/report.html" > /dev/null 2>&1
+# Each Chromium given the time a loaded machine takes, ended with all it started.
+render() {
+  bounded 300 "${browser[@]}" "$@" "file://$out/report.html" 2> "$out/chromium.log" ||
+    { echo "Chromium $1 failed (exit $?, 124: not within five minutes): $(tail -3 "$out/chromium.log")" >&2; exit 1; }
+}
+render --dump-dom > "$out/dom.html"
+render --screenshot="$out/report.png" > /dev/null
 for text in 'lang="ru"' '<h1>Результаты тестов</h1>' '<title id="grades">Число оценок</title>' \
             '<title id="questions-1">Доля верных ответов на экзамене</title>' '>Оценка 5</text>' '>Вопрос 1</text>' \
             '<h2>Вопросы теста geography.key</h2>' '<h3>Тренировка: доля верных с первой попытки' \

@@ -7,6 +7,7 @@
 # Usage: check_workbook_print.sh QUIZTOOL OUT_DIR (exit 77: skipped, no LibreOffice)
 set -euo pipefail
 quiztool=$1
+. "$(dirname "$0")/../../tools/process-group.sh"
 for tool in soffice pdftotext pdfinfo python3; do
   command -v "$tool" > /dev/null || { echo "SKIPPED: $tool is not installed (tools/install-packages.sh test)"; exit 77; }
 done
@@ -28,8 +29,10 @@ with open(sys.argv[1], "w") as journal:
             seconds=random.random() * 600, version="1.0.0", finished=True), ensure_ascii=False) + "\n")
 PY
 "$quiztool" results --xlsx "$out/book.xlsx" "$out/class" > /dev/null
-timeout 120 soffice --headless "-env:UserInstallation=file://$out/profile" --convert-to pdf --outdir "$out" \
-  "$out/book.xlsx" > /dev/null 2>&1
+# One LibreOffice, given the time a loaded machine takes, ended with all it started.
+bounded 300 soffice --headless "-env:UserInstallation=file://$out/profile" --convert-to pdf --outdir "$out" \
+  "$out/book.xlsx" > "$out/soffice.log" 2>&1 ||
+  { echo "LibreOffice did not print the workbook (exit $?, 124: not within five minutes): $(tail -3 "$out/soffice.log")" >&2; exit 1; }
 [ -s "$out/book.pdf" ] || { echo "LibreOffice made no PDF of the workbook" >&2; exit 1; }
 pages=$(pdfinfo "$out/book.pdf" | awk '/^Pages:/ {print $2}')
 read -r width height < <(pdfinfo "$out/book.pdf" | awk '/^Page size:/ {print $3, $5}')
