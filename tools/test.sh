@@ -5,17 +5,50 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each
 # fuzz target, the checks of the Debian package, and the Windows build's
 # tests under Wine (tools/test-windows.sh).
+#
+# With CI=true a test that needs a real part (ctest's label real_part:
+# Samba and sshfs shares, LibreOffice, Chromium) and was skipped fails the
+# run: the packages it needs were installed just before, so the skip hides
+# a fault rather than a missing tool.
+#
+# Each stage is a function named in `stages`; a new part of the check is one
+# more function and one more name.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+sources() { tools/check-sources.sh; }
+
+# Configures, builds and tests one preset (its tests write junit.xml).
+preset() {
+  cmake --workflow --preset "$1"
+  if [ "${CI:-}" = true ]; then no_real_part_skipped "build/$1"; fi
+}
+
+no_real_part_skipped() {
+  local skipped
+  skipped=$(comm -12 <(ctest --test-dir "$1" -L real_part --show-only=json-v1 | jq -r '.tests[].name' | sort) \
+    <(python3 - "$1/junit.xml" <<'END' | sort
+import sys, xml.etree.ElementTree as tree
+for case in tree.parse(sys.argv[1]).iter("testcase"):
+    if case.find("skipped") is not None:
+        print(case.get("name"))
+END
+  ))
+  [ -z "$skipped" ] && return 0
+  echo "CI: tests of a real part skipped although their packages are installed:" >&2
+  sed 's/^/  /' <<<"$skipped" >&2
+  return 1
+}
+
+package() { tools/check-package.sh; }
+
+windows() { tools/test-windows.sh; }
+
+stages=(sources "preset ci" "preset asan" "preset fuzz" package windows)
+
 tools/install-packages.sh test
-echo "== sources"
-tools/check-sources.sh
 export QT_QPA_PLATFORM=offscreen
-for preset in ci asan fuzz; do
-  echo "== $preset"
-  cmake --workflow --preset "$preset"
+for stage in "${stages[@]}"; do
+  echo "== $stage"
+  $stage
 done
-echo "== package"
-tools/check-package.sh
-echo "== windows"
-tools/test-windows.sh
