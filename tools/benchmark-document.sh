@@ -8,6 +8,7 @@
 # Usage: tools/benchmark-document.sh [runs, default 5] (after the benchmark preset is built)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/process-group.sh
 runs=${1:-5}
 quiztool=$PWD/build/benchmark/programs/quiztool
 scratch=$(mktemp -d)
@@ -29,7 +30,7 @@ PY
 documents=(big.docx big.odt)
 if command -v soffice > /dev/null; then
   mkdir -p "$scratch/office"
-  timeout 600 soffice -env:UserInstallation=file://"$scratch/profile" --headless --convert-to docx \
+  bounded 600 soffice -env:UserInstallation=file://"$scratch/profile" --headless --convert-to docx \
     --outdir "$scratch/office" "$scratch/big.docx" > /dev/null 2>&1
   documents+=(office/big.docx)
 fi

@@ -6,6 +6,7 @@
 # a noisy machine. Usage: tools/benchmark.sh [runs, default 20]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/process-group.sh
 runs=${1:-20}
 tools/install-packages.sh test
 cmake --preset benchmark >/dev/null
@@ -29,9 +30,8 @@ tools/benchmark-document.sh 5
 
 echo "== start-up to the first painted window, $runs runs each"
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
+start_group xvfb Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1
+trap end_groups EXIT
 sleep 1
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
 scratch=$(mktemp -d)

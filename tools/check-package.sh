@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+. tools/process-group.sh
 
 desktop-file-validate packaging/training.desktop packaging/exam.desktop packaging/teacher.desktop
 cmake --preset release >/dev/null
@@ -24,14 +25,15 @@ lintian --fail-on error --tag-display-limit 0 "$package"
 
 stage=$(mktemp -d)
 display=:$((200 + RANDOM % 500))
+# Xvfb, the buses and the programs each run in a process group of their own
+# and end with it (tools/process-group.sh).
 cleanup() {
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  end_groups
   rm -rf "$stage"
 }
 trap cleanup EXIT
 DESTDIR=$stage cmake --install build/release >/dev/null
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+start_group xvfb Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1
 # On a loaded machine the server, the bus and the program take their time:
 # each is waited for (two minutes at most), never given a fixed moment.
 python3 - "${display#:}" <<'END' || { echo "Xvfb did not take connections on $display within two minutes" >&2; exit 1; }
@@ -55,7 +57,7 @@ start_accessibility_bus='
     sleep 0.2
   done'
 read_back=$(DISPLAY=$display QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
-  timeout 600 dbus-run-session -- bash -c "$start_accessibility_bus"'
+  bounded 600 dbus-run-session -- bash -c "$start_accessibility_bus"'
     "$1/usr/bin/training" "$1/usr/share/training-exam/examples/geography.key" >/dev/null 2>&1 &
     program=$!
     /usr/bin/python3 "$2/tests/packaging/drive_window.py" training 1-12
@@ -75,7 +77,7 @@ fi
 # The installed teacher, given the sample source, read as a screen reader
 # reads it: its questions and remarks, and the summary in the label's own text.
 teacher_read=$(DISPLAY=$display QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_CONFIG_HOME=$stage/config \
-  timeout 600 dbus-run-session -- bash -c "$start_accessibility_bus"'
+  bounded 600 dbus-run-session -- bash -c "$start_accessibility_bus"'
     "$1/usr/bin/teacher" "$1/usr/share/training-exam/examples/geography.gift" >/dev/null 2>&1 &
     program=$!
     /usr/bin/python3 "$2/tests/packaging/read_teacher.py"

@@ -6,6 +6,7 @@
 # pictures in docs/: the page and the workbook as printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/process-group.sh
 tools/install-packages.sh test
 cmake --preset ci >/dev/null
 cmake --build --preset ci --target sample_journal quiztool
@@ -19,6 +20,6 @@ cp build/ci/tests/report/html_report/report.png docs/report.png
 book=build/ci/tests/sample_workbook
 rm -rf "$book" && mkdir -p "$book"
 build/ci/programs/quiztool results --tests examples --xlsx "$book/итоги.xlsx" examples/journal > /dev/null
-soffice --headless "-env:UserInstallation=file://$PWD/$book/profile" --convert-to pdf --outdir "$book" \
+bounded 300 soffice --headless "-env:UserInstallation=file://$PWD/$book/profile" --convert-to pdf --outdir "$book" \
   "$book/итоги.xlsx" > /dev/null 2>&1
 pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$book/итоги.pdf" docs/report-workbook
