@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "authoring/encoding.h"
+#include "authoring/gift_reader.h"
 #include "authoring/lines.h"
 #include "authoring/markers.h"
 #include "authoring/test_pair.h"
@@ -103,7 +104,7 @@ class AikenReader {
  public:
   explicit AikenReader(std::string name) : name_(std::move(name)) {}
 
-  GiftRead Read(std::string source);
+  QuestionsRead Read(std::string source);
 
  private:
   enum class State { Between, Text, Options, Skipping };
@@ -132,10 +133,9 @@ class AikenReader {
   std::vector<Diagnostic> problems_;
 };
 
-GiftRead AikenReader::Read(std::string source) {
-  std::vector<EncodingProblem> encoding = Utf8ToWindows1251InPlace(source);
-  for (EncodingProblem& problem : encoding)
-    problems_.push_back({Severity::Error, name_, problem.line, problem.message});
+QuestionsRead AikenReader::Read(std::string source) {
+  std::vector<Refusal> encoding = Utf8ToWindows1251InPlace(source);
+  for (Refusal& problem : encoding) problems_.push_back(DiagnosticOf(name_, std::move(problem)));
   if (!encoding.empty()) return {{}, {}, std::move(problems_)};
   // A lone CR ends a line as CR LF and LF do: kept inside a line, it would
   // be a line break once the pair is loaded.
@@ -150,7 +150,7 @@ GiftRead AikenReader::Read(std::string source) {
   if (state_ == State::Text || state_ == State::Options) {
     Refuse(current_.line, "у вопроса нет строки ответа «ОТВЕТ: буква» (или «ANSWER: letter»)");
   }
-  GiftRead read;
+  QuestionsRead read;
   if (questions_.size() > kKeyCapacity) {
     problems_.push_back({Severity::Error, name_, questions_[kKeyCapacity].line,
                          "вопросов больше " + std::to_string(kKeyCapacity) + ", а в тесте может быть не больше",
@@ -275,7 +275,7 @@ bool LooksLikeAiken(std::string_view utf8) {
   return false;
 }
 
-GiftRead ReadAiken(std::string source, const std::string& sourceName) {
+QuestionsRead ReadAiken(std::string source, const std::string& sourceName) {
   return AikenReader(sourceName).Read(std::move(source));
 }
 

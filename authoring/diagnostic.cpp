@@ -7,6 +7,12 @@
 
 namespace quiz::authoring {
 
+Diagnostic DiagnosticOf(const std::string& file, Refusal refusal, Severity severity) {
+  Diagnostic diagnostic{severity, file, refusal.line, std::move(refusal.why)};
+  diagnostic.question = refusal.question;
+  return diagnostic;
+}
+
 std::string Format(const Diagnostic& diagnostic) {
   std::string text = files::PrintableText(diagnostic.file);
   const std::string question = std::to_string(diagnostic.question);

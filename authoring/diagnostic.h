@@ -10,11 +10,14 @@
 // problem and not just the first. A step that may fail returns its result
 // as std::optional (empty when it failed) and adds why to the list it is
 // given; a step without a list returns the Diagnostic, or nothing when it
-// succeeded; a step that knows no file name gives the line and the message,
-// for its caller to make a Diagnostic of. An error of the layers below (a
-// QuizError) is caught where the call is made and becomes a Diagnostic with
-// the Russian text its kind calls for (MessageOf, authoring/messages.h); an
-// errno becomes words by files::RussianErrorText.
+// succeeded. A step that knows no file name (decoding bytes, writing a
+// format) says "refused, and why" in one shape: a result whose `refused` is
+// a Refusal, the line and the question it points at and the words, for its
+// caller to make a Diagnostic of (DiagnosticOf). An error of the layers
+// below (a QuizError) is caught where the call is made and becomes a
+// Diagnostic with the Russian text its kind calls for (MessageOf,
+// authoring/messages.h); an errno becomes words by files::RussianErrorText.
+// A function whose result says whether it worked is [[nodiscard]].
 
 #include <span>
 #include <string>
@@ -37,6 +40,18 @@ struct Diagnostic {
   bool formatNamesQuestion = true;
 };
 
+// Why a step that knows no file name refused (or what it found wrong): a
+// Diagnostic without its file and severity.
+struct Refusal {
+  int line = 0;      // 1-based; 0 for the whole text, or where no line applies
+  int question = 0;  // 1-based; 0 for none
+  std::string why;
+  friend bool operator==(const Refusal&, const Refusal&) = default;
+};
+
+// The refusal as an error (or a warning) in `file`.
+Diagnostic DiagnosticOf(const std::string& file, Refusal refusal, Severity severity = Severity::Error);
+
 // "FILE:LINE: message", "FILE: message", or with "предупреждение: " before
 // the message of a warning; the file's name as files::PrintableText gives it, so
 // that no name can split the line or turn it around. A question adds "вопрос M: "
@@ -44,6 +59,6 @@ struct Diagnostic {
 // (unless formatNamesQuestion is false).
 std::string Format(const Diagnostic& diagnostic);
 
-bool HasErrors(std::span<const Diagnostic> diagnostics);
+[[nodiscard]] bool HasErrors(std::span<const Diagnostic> diagnostics);
 
 }  // namespace quiz::authoring

@@ -48,16 +48,16 @@ std::optional<std::string> RefusalOf(char32_t code) {
 
 }  // namespace
 
-std::vector<EncodingProblem> Utf8ToWindows1251InPlace(std::string& text) {
+std::vector<Refusal> Utf8ToWindows1251InPlace(std::string& text) {
   // Each character takes at most as many bytes in the code page as in
   // UTF-8, so the result is written over what was read.
   const std::size_t skip = std::string_view(text).starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  std::vector<EncodingProblem> problems;
+  std::vector<Refusal> problems;
   int line = 1;
   int lastReported = 0;
   const auto report = [&](std::string message) {
     if (lastReported == line) return;
-    problems.push_back({line, std::move(message)});
+    problems.push_back({.line = line, .question = 0, .why = std::move(message)});
     lastReported = line;
   };
   std::size_t written = 0;

@@ -9,16 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "authoring/diagnostic.h"
+
 namespace quiz::authoring {
 
-struct EncodingProblem {
-  int line = 0;  // 1-based, ended by CR LF, LF or a lone CR
-  std::string message;
-};
-
 struct Recoded {
-  std::string bytes;                      // Windows-1251; complete only without problems
-  std::vector<EncodingProblem> problems;  // at most one a line, the first on it
+  std::string bytes;              // Windows-1251; complete only without problems
+  std::vector<Refusal> problems;  // at most one a line, the first on it; lines end at CR LF, LF or a lone CR
 };
 
 // A leading byte-order mark is dropped. Malformed UTF-8, a zero character,
@@ -27,7 +24,7 @@ struct Recoded {
 Recoded Utf8ToWindows1251(std::string_view utf8);
 // The same over the text itself, for a source too large to copy: the text
 // becomes the Windows-1251 bytes; complete only without problems.
-std::vector<EncodingProblem> Utf8ToWindows1251InPlace(std::string& text);
+[[nodiscard]] std::vector<Refusal> Utf8ToWindows1251InPlace(std::string& text);
 
 // Every byte has a character, 0x98 included, so this never fails.
 std::string Windows1251ToUtf8(std::string_view bytes);

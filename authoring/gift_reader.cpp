@@ -169,7 +169,7 @@ class Reader {
   explicit Reader(std::string sourceName) : name_(std::move(sourceName)) {}
 
   // Takes the source over: it becomes the recoded text, so that it is held once.
-  GiftRead Read(std::string source);
+  QuestionsRead Read(std::string source);
 
  private:
   // Calls parse(block) for each question's block as soon as it is complete,
@@ -201,13 +201,13 @@ class Reader {
   std::vector<Diagnostic> problems_;
 };
 
-GiftRead Reader::Read(std::string source) {
-  std::vector<EncodingProblem> encoding = Utf8ToWindows1251InPlace(source);
-  for (EncodingProblem& problem : encoding) Error(problem.line, std::move(problem.message));
+QuestionsRead Reader::Read(std::string source) {
+  std::vector<Refusal> encoding = Utf8ToWindows1251InPlace(source);
+  for (Refusal& problem : encoding) Error(problem.line, std::move(problem.why));
   if (!encoding.empty()) return {{}, {}, std::move(problems_)};
   NormaliseLineEnds(source);
 
-  GiftRead read;
+  QuestionsRead read;
   int place = 0;
   ForEachBlock(source, [&](const Block& block) {
     question_ = ++place;
@@ -428,7 +428,7 @@ bool GiftTakesForEmpty(std::string_view line) { return Trim(line, kBlanks).empty
 
 bool GiftTakesForComment(std::string_view line) { return Trim(line, kBlanks).starts_with("//"); }
 
-GiftRead ReadGift(std::string source, const std::string& sourceName) {
+QuestionsRead ReadGift(std::string source, const std::string& sourceName) {
   return Reader(sourceName).Read(std::move(source));
 }
 

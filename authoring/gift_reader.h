@@ -20,17 +20,12 @@
 
 #include "authoring/diagnostic.h"
 #include "authoring/question.h"
+#include "authoring/questions_read.h"
 
 namespace quiz::authoring {
 
-struct GiftRead {
-  std::vector<Question> questions;  // those that read cleanly, even beside errors
-  std::vector<int> numbers;         // each one's place among the source's questions, from 1, where some failed
-  std::vector<Diagnostic> problems;
-};
-
 // source is UTF-8; sourceName is the name the diagnostics show.
-GiftRead ReadGift(std::string source, const std::string& sourceName);
+QuestionsRead ReadGift(std::string source, const std::string& sourceName);
 
 // CR LF and a lone CR become LF, in place: the text only shrinks. Every
 // reader of sources counts lines so, as the programs do.

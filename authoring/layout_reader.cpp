@@ -223,7 +223,7 @@ void LayoutReader::Convert() {
     const auto convert = [&](const std::string& utf8, int line) {
       Recoded recoded = Utf8ToWindows1251(utf8);
       if (!recoded.problems.empty()) {
-        Refuse(line + recoded.problems.front().line - 1, draft.number, recoded.problems.front().message);
+        Refuse(line + recoded.problems.front().line - 1, draft.number, recoded.problems.front().why);
         failed = true;
       } else if (ContainsMarker(recoded.bytes)) {
         Refuse(line, draft.number, "в тексте есть «Вопрос№»: программы примут его за начало вопроса");
@@ -241,7 +241,7 @@ void LayoutReader::Convert() {
   }
 }
 
-GiftRead LayoutReader::Read() {
+QuestionsRead LayoutReader::Read() {
   int number = 0;
   ForEachSourceLine(source_.text, [&](std::string_view line) { Line(line, ++number); });
   Finish();
@@ -259,7 +259,7 @@ GiftRead LayoutReader::Read() {
     Refuse(drafts_[kKeyCapacity].line, 0,
            "вопросов больше " + std::to_string(kKeyCapacity) + ", а в тесте может быть не больше");
   }
-  GiftRead read;
+  QuestionsRead read;
   if (!HasErrors(problems_)) Convert();
   if (!HasErrors(problems_)) {
     read.questions = std::move(questions_);

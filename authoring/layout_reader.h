@@ -50,7 +50,7 @@ class LayoutReader {
   LayoutReader(const documents::DocumentText& source, std::string name, bool fromDocument)
       : source_(source), name_(std::move(name)), fromDocument_(fromDocument) {}
 
-  GiftRead Read();
+  QuestionsRead Read();
 
  private:
   enum class State { Heading, Text, Options, Key, Skipping };

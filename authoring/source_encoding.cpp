@@ -559,6 +559,18 @@ DecodedSource FromToldCodePage(std::string_view bytes) {
   return Refused(0, why + std::string(kOrSaveAsUtf8));
 }
 
+// A page of HTML, as a word processor saves a document "as a web page" or
+// the report is saved: its markup at the start, after a byte-order mark and
+// blanks. No source of questions begins so.
+bool IsWebPage(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  const std::size_t start = bytes.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return false;
+  std::string head(bytes.substr(start, 14));
+  std::ranges::transform(head, head.begin(), [](unsigned char c) { return std::tolower(c); });
+  return head.starts_with("<!doctype html") || head.starts_with("<html");
+}
+
 // A word processor's file, an archive or any binary: no text to read.
 std::optional<std::string> NotText(std::string_view bytes) {
   if (bytes.starts_with("PK\x03\x04")) {
@@ -568,6 +580,10 @@ std::optional<std::string> NotText(std::string_view bytes) {
   if (bytes.starts_with("\xD0\xCF\x11\xE0"))
     return "это не текстовый файл, а документ Word (.doc): сохраните вопросы как обычный текст";
   if (bytes.starts_with("%PDF")) return "это не текстовый файл, а PDF: сохраните вопросы как обычный текст";
+  if (IsWebPage(bytes)) {
+    return "это не текстовый файл, а страница HTML (веб-страница или отчёт): сохраните вопросы как обычный текст "
+           "или документ .docx";
+  }
   return std::nullopt;
 }
 

@@ -74,9 +74,9 @@ SourceFormat FormatOf(const DocumentText& text, const SourceOptions& options) {
 // The text as a test in its format. A document's text keeps its facts for
 // the word processor's layout; for GIFT and Aiken it is given up, and
 // their lines are counted as the document's paragraphs.
-GiftRead ReadText(DocumentText& text, SourceFormat format, const std::string& name, bool fromDocument) {
+QuestionsRead ReadText(DocumentText& text, SourceFormat format, const std::string& name, bool fromDocument) {
   if (format == SourceFormat::Word) return ReadWordLayout(text, name, fromDocument);
-  GiftRead read =
+  QuestionsRead read =
       format == SourceFormat::Aiken ? ReadAiken(std::move(text.text), name) : ReadGift(std::move(text.text), name);
   if (!fromDocument) return read;
   for (Diagnostic& problem : read.problems) {
@@ -88,7 +88,7 @@ GiftRead ReadText(DocumentText& text, SourceFormat format, const std::string& na
 
 // What a test cannot show is refused with the question it stands in; in
 // the heading before the first question it goes with the heading.
-void RefuseObjects(const DocumentText& document, const std::string& name, GiftRead& read) {
+void RefuseObjects(const DocumentText& document, const std::string& name, QuestionsRead& read) {
   // Beside the text's own errors the questions are some of the source's,
   // and make has always named no question there.
   const bool placed = !read.questions.empty() && !HasErrors(read.problems);
@@ -115,12 +115,12 @@ void RefuseObjects(const DocumentText& document, const std::string& name, GiftRe
   }
 }
 
-GiftRead ReadDocumentSource(std::string bytes, const fs::path& source, const SourceOptions& options) {
+QuestionsRead ReadDocumentSource(std::string bytes, const fs::path& source, const SourceOptions& options) {
   const std::string name = source.string();
   DocumentText document = ReadDocumentOf(bytes);
   bytes = {};
   std::vector<Diagnostic> notes = DiagnosticsOf(document, name);
-  GiftRead read;
+  QuestionsRead read;
   if (!HasErrors(notes)) {
     const SourceFormat format = FormatOf(document, options);
     read = ReadText(document, format, name, true);
@@ -132,7 +132,7 @@ GiftRead ReadDocumentSource(std::string bytes, const fs::path& source, const Sou
 
 }  // namespace
 
-GiftRead ReadQuestionsOfText(std::string utf8, const std::string& name, std::optional<SourceFormat> format) {
+QuestionsRead ReadQuestionsOfText(std::string utf8, const std::string& name, std::optional<SourceFormat> format) {
   DocumentText text;
   text.text = std::move(utf8);
   SourceOptions options;
@@ -140,8 +140,8 @@ GiftRead ReadQuestionsOfText(std::string utf8, const std::string& name, std::opt
   return ReadText(text, FormatOf(text, options), name, false);
 }
 
-GiftRead ReadSourceFile(const fs::path& source, const SourceOptions& options) {
-  GiftRead failed;
+QuestionsRead ReadSourceFile(const fs::path& source, const SourceOptions& options) {
+  QuestionsRead failed;
   std::optional<std::string> bytes = ReadSourceBytes(source, failed.problems);
   if (!bytes) return failed;
   if (documents::KindOfBytes(*bytes) != DocumentKind::None)
@@ -160,12 +160,12 @@ GiftRead ReadSourceFile(const fs::path& source, const SourceOptions& options) {
   DocumentText text;
   text.text = std::move(decoded.utf8);
   const SourceFormat format = FormatOf(text, options);
-  GiftRead read = ReadText(text, format, source.string(), false);
+  QuestionsRead read = ReadText(text, format, source.string(), false);
   read.problems.insert(read.problems.begin(), notes.begin(), notes.end());
   return read;
 }
 
-MadeTest MakeTest(GiftRead read, const fs::path& key, const fs::path& source) {
+MadeTest MakeTest(QuestionsRead read, const fs::path& key, const fs::path& source) {
   MadeTest made;
   made.problems = std::move(read.problems);
   if (HasErrors(made.problems)) return made;

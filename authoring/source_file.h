@@ -45,14 +45,14 @@ std::vector<Diagnostic> DiagnosticsOf(const documents::DocumentText& document, c
 // The questions of a source's text (UTF-8, any line ends) as `make` reads
 // them, its format told as from a file's; `name` is the name the
 // diagnostics show.
-GiftRead ReadQuestionsOfText(std::string utf8, const std::string& name, std::optional<SourceFormat> format);
+QuestionsRead ReadQuestionsOfText(std::string utf8, const std::string& name, std::optional<SourceFormat> format);
 
 // The source's questions, its encoding and format from its bytes where the
 // options do not name them. Problems of reading, decoding and the questions
 // themselves are all in `problems`. A word processor's document (.docx,
 // .docm, .odt) is told by its bytes too: its body text is read, and that
 // text as a test; its problems name paragraphs instead of lines.
-GiftRead ReadSourceFile(const std::filesystem::path& source, const SourceOptions& options);
+QuestionsRead ReadSourceFile(const std::filesystem::path& source, const SourceOptions& options);
 
 struct MadeTest {
   std::optional<TestPair> pair;  // none when there is an error in `problems`
@@ -62,7 +62,7 @@ struct MadeTest {
 
 // The pair the questions make for a key at `key`, checked as the programs
 // will read it: a broken pair is never given.
-MadeTest MakeTest(GiftRead read, const std::filesystem::path& key, const std::filesystem::path& source);
+MadeTest MakeTest(QuestionsRead read, const std::filesystem::path& key, const std::filesystem::path& source);
 
 // Writes files whole, never over one of `inputs`; a failure is one
 // diagnostic against the file whose step failed.

@@ -56,7 +56,7 @@ bool LooksLikeWordLayout(const DocumentText& source) {
   return numbered;
 }
 
-GiftRead ReadWordLayout(const DocumentText& source, const std::string& sourceName, bool fromDocument) {
+QuestionsRead ReadWordLayout(const DocumentText& source, const std::string& sourceName, bool fromDocument) {
   return layout::LayoutReader(source, sourceName, fromDocument).Read();
 }
 

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "authoring/gift_reader.h"
+#include "authoring/questions_read.h"
 #include "authoring/question.h"
 #include "documents/document_text.h"
 
@@ -36,7 +36,7 @@ namespace quiz::authoring {
 bool LooksLikeWordLayout(const documents::DocumentText& source);
 
 // `fromDocument`: lines are a document's paragraphs and messages name them so.
-GiftRead ReadWordLayout(const documents::DocumentText& source, const std::string& sourceName, bool fromDocument);
+QuestionsRead ReadWordLayout(const documents::DocumentText& source, const std::string& sourceName, bool fromDocument);
 
 // The questions as the paragraphs of a document in this layout, UTF-8: the
 // numbered questions, their options "а) ..", and the key after them as its

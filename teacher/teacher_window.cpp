@@ -17,11 +17,10 @@
 #include <QVBoxLayout>
 #include <numeric>
 
-#include "authoring/check.h"
 #include "authoring/gift_writer.h"
+#include "authoring/open_source.h"
 #include "authoring/source_file.h"
 #include "authoring/test_export.h"
-#include "authoring/test_pair.h"
 #include "desktop/student_look.h"
 #include "desktop/text_codec.h"
 #include "teacher/teacher_settings.h"
@@ -53,17 +52,20 @@ const QStringList kOpenFilters = {
 // The beginning of a question's text shown in the list.
 constexpr qsizetype kShownBeginning = 60;
 
-fs::path DefaultKeyPathOf(const fs::path& source) { return fs::path(source).replace_extension(".key"); }
-
-// A test is told by its name, as the student programs open it; a document
-// from a text by its bytes, as `make` tells them.
-TeacherWindow::Kind KindOfName(const QString& path) {
-  const QString suffix = QFileInfo(path).suffix().toLower();
-  return suffix == QLatin1String("key") ? TeacherWindow::Kind::Key : TeacherWindow::Kind::TextSource;
+TeacherWindow::Kind KindOf(authoring::SourceKind kind) {
+  switch (kind) {
+    case authoring::SourceKind::Key:
+      return TeacherWindow::Kind::Key;
+    case authoring::SourceKind::Document:
+      return TeacherWindow::Kind::Document;
+    case authoring::SourceKind::TextSource:
+      break;
+  }
+  return TeacherWindow::Kind::TextSource;
 }
 
-void DropNotes(std::vector<Diagnostic>& problems) {
-  std::erase_if(problems, [](const Diagnostic& d) { return d.severity == Severity::Note; });
+authoring::SourceKind SourceKindOf(TeacherWindow::Kind kind) {
+  return kind == TeacherWindow::Kind::Document ? authoring::SourceKind::Document : authoring::SourceKind::TextSource;
 }
 
 QString Beginning(const std::string& text) {
@@ -129,17 +131,6 @@ QString TitleOf(const QString& fileName, bool edited) {
   return kProgramTitle + QStringLiteral(" — ") + fileName + (edited ? QStringLiteral("*") : QString());
 }
 
-CheckResult CheckAsMake(std::string utf8, const fs::path& source, const fs::path& key) {
-  authoring::GiftRead read = authoring::ReadQuestionsOfText(std::move(utf8), source.string(), std::nullopt);
-  CheckResult result;
-  result.questions = read.questions;
-  result.numbers = read.numbers;
-  authoring::MadeTest made = authoring::MakeTest(std::move(read), key, source);
-  DropNotes(made.problems);
-  result.problems = std::move(made.problems);
-  return result;
-}
-
 TeacherWindow::TeacherWindow(TeacherDialogs& dialogs, Launcher launcher, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), launcher_(std::move(launcher)) {
   setAcceptDrops(true);
@@ -182,6 +173,13 @@ TeacherWindow::~TeacherWindow() {
 }
 
 void TeacherWindow::BuildTestPage(QWidget& page) {
+  MakeTestViews(page);
+  MakeTestButtons(page);
+  LayOutTestPage(page);
+  OrderTestPageTabs();
+}
+
+void TeacherWindow::MakeTestViews(QWidget& page) {
   questionsModel_ =
       new RowsModel({QStringLiteral("№"), QStringLiteral("Верный"), QStringLiteral("Начало текста")}, this);
   problemsModel_ = new RowsModel(
@@ -194,6 +192,19 @@ void TeacherWindow::BuildTestPage(QWidget& page) {
   documentNote->setWordWrap(true);
   documentNote->hide();
   questionsView = TableOf(questionsModel_, QStringLiteral("Вопросы"), &page);
+  MakeStudentView(page);
+  problemsView = TableOf(problemsModel_, QStringLiteral("Замечания"), &page);
+  problemsView->setColumnWidth(2, problemsView->fontMetrics().horizontalAdvance(QStringLiteral("предупреждение")) + 12);
+  // Read by a screen reader as its own text: it has no name of its own.
+  summary = new QLabel(&page);
+  summary->setTextFormat(Qt::PlainText);
+  summary->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
+  statusLine = new QLabel(&page);
+  statusLine->setTextFormat(Qt::PlainText);  // it names files, which may hold anything
+  statusLine->setWordWrap(true);
+}
+
+void TeacherWindow::MakeStudentView(QWidget& page) {
   studentView = new QTextEdit(&page);
   studentView->setAcceptRichText(false);
   studentView->setReadOnly(true);
@@ -204,16 +215,9 @@ void TeacherWindow::BuildTestPage(QWidget& page) {
   // breaks them, however wide this view is.
   studentView->setLineWrapMode(QTextEdit::FixedPixelWidth);
   studentView->setLineWrapColumnOrWidth(kStudentAreaWidth - 2 * studentView->frameWidth());
-  problemsView = TableOf(problemsModel_, QStringLiteral("Замечания"), &page);
-  problemsView->setColumnWidth(2, problemsView->fontMetrics().horizontalAdvance(QStringLiteral("предупреждение")) + 12);
-  // Read by a screen reader as its own text: it has no name of its own.
-  summary = new QLabel(&page);
-  summary->setTextFormat(Qt::PlainText);
-  summary->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
-  statusLine = new QLabel(&page);
-  statusLine->setTextFormat(Qt::PlainText);  // it names files, which may hold anything
-  statusLine->setWordWrap(true);
+}
 
+void TeacherWindow::MakeTestButtons(QWidget& page) {
   saveTestButton = new QPushButton(QStringLiteral("Сохранить тест"), &page);
   saveTextButton = new QPushButton(QStringLiteral("Сохранить текст"), &page);
   tryButton = new QPushButton(QStringLiteral("Попробовать"), &page);
@@ -221,7 +225,11 @@ void TeacherWindow::BuildTestPage(QWidget& page) {
   for (QPushButton* button : {saveTestButton, saveTextButton, tryButton, exportButton}) {
     button->setAccessibleName(button->text());
   }
+}
 
+// The text on the left; its questions, how the student sees one, the
+// remarks and the summary on the right; the status and the buttons below.
+void TeacherWindow::LayOutTestPage(QWidget& page) {
   auto* left = new QWidget(&page);
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
@@ -254,7 +262,9 @@ void TeacherWindow::BuildTestPage(QWidget& page) {
   layout->addWidget(splitter);
   layout->addWidget(statusLine);
   layout->addLayout(buttons);
+}
 
+void TeacherWindow::OrderTestPageTabs() {
   setTabOrder(sourceText, questionsView);
   setTabOrder(questionsView, studentView);
   setTabOrder(studentView, problemsView);
@@ -361,86 +371,65 @@ void TeacherWindow::CheckDisk() {
 
 bool TeacherWindow::Read(const QString& path, bool again) {
   const fs::path file = PathFromText(QFileInfo(path).absoluteFilePath());
-  Kind kind = KindOfName(path);
-  std::vector<Diagnostic> problems;
-  QString text;
-  CheckResult result;
-  authoring::SourceForm form;
-  std::vector<int> continuedLines;
-  if (kind == Kind::Key) {
-    const std::optional<authoring::LoadedTest> test = authoring::ReadTest(file, problems);
-    if (!test) {
-      dialogs_.ShowError(kProgramTitle, Described(problems.front()));
-      return false;
-    }
-    const std::vector<Diagnostic> found = authoring::CheckTest(*test);
-    problems.insert(problems.end(), found.begin(), found.end());
-    result.questions = authoring::QuestionsOfTest(*test);
-    text = QString::fromStdString(authoring::WriteGift(result.questions));
-  } else {
-    authoring::SourceText read = authoring::ReadSourceText(file, {});
-    if (!read.utf8) {
-      dialogs_.ShowError(kProgramTitle, Described(read.problems.front()));
-      return false;
-    }
-    problems = std::move(read.problems);
-    form = read.form;
-    text = QString::fromStdString(*read.utf8);
-    continuedLines = std::move(read.continuedLines);
-    if (read.document) {
-      // A document is made into a test from the file itself, never from
-      // the text shown, so that what is saved is what Word shows.
-      kind = Kind::Document;
-      authoring::GiftRead questions = authoring::ReadSourceFile(file, {});
-      result.questions = questions.questions;
-      result.numbers = questions.numbers;
-      authoring::MadeTest made = authoring::MakeTest(std::move(questions), DefaultKeyPathOf(file), file);
-      problems = std::move(made.problems);
-    } else {
-      kind = Kind::TextSource;
-    }
+  std::vector<Diagnostic> refusal;
+  std::optional<authoring::OpenedSource> opened = authoring::OpenSource(file, refusal);
+  if (!opened) {
+    dialogs_.ShowError(kProgramTitle, Described(refusal.front()));
+    return false;
   }
-  DropNotes(problems);
-  ++generation_;
-  *latest_ = generation_;  // a check of the file before is of no use now
-  checkPause_.stop();
-  kind_ = kind;
-  path_ = file;
-  form_ = form;
-  shownText_.continuedLines = std::move(continuedLines);
-  if (!again) {
-    keyPath_ = kind == Kind::Key ? std::optional(file) : std::nullopt;
-    tryFolder_.reset();
-  }
-  NoteDiskState();
-  readProblems_ = kind == Kind::TextSource ? problems : std::vector<Diagnostic>{};
-  {
-    const QSignalBlocker quiet(sourceText);
-    sourceText->setPlainText(text);
-  }
-  sourceText->setReadOnly(kind != Kind::TextSource);
-  sourceText->document()->setModified(false);
-  documentNote->setVisible(kind == Kind::Document);
-  documentNote->setText(QStringLiteral(
-      "Это документ: правьте его в текстовом процессоре (Word, LibreOffice Writer) и сохраните там; здесь "
-      "он будет прочитан заново."));
-  saveTextButton->setText(kind == Kind::Key ? QStringLiteral("Сохранить текст как…")
-                                            : QStringLiteral("Сохранить текст"));
-  saveTextButton->setAccessibleName(saveTextButton->text());
-  saveTextButton->setEnabled(kind != Kind::Document);
-  saveTestButton->setEnabled(kind != Kind::Key);
-  if (kind == Kind::TextSource) {
-    StartCheck();
-  } else {
-    result.problems = std::move(problems);
-    ShowResult(result);
-  }
+  TakeOpened(file, *opened, again);
+  ShowOpened(std::move(*opened));
   UpdateTitle();
   if (!again) {
     RememberRecentFile(TextFromPath(file));
     UpdateRecentFiles();
   }
   return true;
+}
+
+void TeacherWindow::TakeOpened(const fs::path& file, const authoring::OpenedSource& opened, bool again) {
+  ++generation_;
+  *latest_ = generation_;  // a check of the file before is of no use now
+  checkPause_.stop();
+  kind_ = KindOf(opened.kind);
+  path_ = file;
+  form_ = opened.form;
+  shownText_.continuedLines = opened.continuedLines;
+  if (!again) {
+    keyPath_ = kind_ == Kind::Key ? std::optional(file) : std::nullopt;
+    tryFolder_.reset();
+  }
+  NoteDiskState();
+  readProblems_ = kind_ == Kind::TextSource ? opened.read.problems : std::vector<Diagnostic>{};
+}
+
+void TeacherWindow::ShowOpened(authoring::OpenedSource opened) {
+  {
+    const QSignalBlocker quiet(sourceText);
+    sourceText->setPlainText(QString::fromStdString(opened.utf8));
+  }
+  sourceText->setReadOnly(kind_ != Kind::TextSource);
+  sourceText->document()->setModified(false);
+  ShowKindControls();
+  if (kind_ == Kind::TextSource) {
+    StartCheck();
+  } else {
+    ShowResult(opened.read);
+  }
+}
+
+// What can be done with the file depends on what it is: a document is
+// edited in its word processor, a test's text is saved as a new source.
+void TeacherWindow::ShowKindControls() {
+  documentNote->setVisible(kind_ == Kind::Document);
+  documentNote->setText(QStringLiteral(
+      "Это документ: правьте его в текстовом процессоре (Word, LibreOffice Writer) и сохраните там; здесь "
+      "он будет прочитан заново."));
+  saveTextButton->setText(kind_ == Kind::Key ? QStringLiteral("Сохранить текст как…")
+                                             : QStringLiteral("Сохранить текст"));
+  saveTextButton->setAccessibleName(saveTextButton->text());
+  saveTextButton->setEnabled(kind_ != Kind::Document);
+  saveTestButton->setEnabled(kind_ != Kind::Key);
 }
 
 std::string TeacherWindow::EditedText() const {
@@ -451,7 +440,7 @@ std::string TeacherWindow::EditedText() const {
   return text.toStdString();
 }
 
-fs::path TeacherWindow::DefaultKeyPath() const { return DefaultKeyPathOf(path_); }
+fs::path TeacherWindow::DefaultKeyPath() const { return authoring::KeyPathBeside(path_); }
 
 void TeacherWindow::StartCheck() {
   if (kind_ != Kind::TextSource) return;
@@ -536,14 +525,12 @@ std::optional<fs::path> TeacherWindow::ChooseKeyPath() {
 }
 
 bool TeacherWindow::MakeAndSave(const fs::path& key) {
-  authoring::GiftRead read = kind_ == Kind::Document
-                                 ? authoring::ReadSourceFile(path_, {})
-                                 : authoring::ReadQuestionsOfText(EditedText(), path_.string(), std::nullopt);
+  authoring::QuestionsRead read = authoring::QuestionsToMake(SourceKindOf(kind_), path_, EditedText());
   CheckResult shown;
   shown.questions = read.questions;
   shown.numbers = read.numbers;
   authoring::MadeTest made = authoring::MakeTest(std::move(read), key, path_);
-  DropNotes(made.problems);
+  authoring::DropNotes(made.problems);
   if (!made.pair) {
     shown.problems = readProblems_;
     shown.problems.insert(shown.problems.end(), made.problems.begin(), made.problems.end());

@@ -33,7 +33,9 @@
 #include <vector>
 
 #include "authoring/diagnostic.h"
+#include "authoring/open_source.h"
 #include "authoring/question.h"
+#include "authoring/questions_read.h"
 #include "authoring/source_text.h"
 #include "teacher/line_numbered_editor.h"
 #include "teacher/results_page.h"
@@ -42,19 +44,14 @@
 
 namespace quiz::teacher {
 
-// What a check of a text found: the questions read without error and every
-// problem `make` would print.
-struct CheckResult {
-  std::vector<authoring::Question> questions;  // those that read, even beside errors
-  std::vector<int> numbers;                    // their places in the source; empty for 1, 2, 3...
-  std::vector<authoring::Diagnostic> problems;
-};
+// What a check of a text found: the questions read without error (their
+// numbers empty for 1, 2, 3...) and every problem `make` would print.
+using CheckResult = authoring::QuestionsRead;
 
-// Checks a source's text (UTF-8, LF) as `make` of it into `key` would;
-// called off the window's thread.
+// Checks a source's text (UTF-8, LF) as `make` of it into `key` would
+// (authoring::CheckAsMake); called off the window's thread.
 using Checker =
     std::function<CheckResult(std::string utf8, const std::filesystem::path& source, const std::filesystem::path& key)>;
-CheckResult CheckAsMake(std::string utf8, const std::filesystem::path& source, const std::filesystem::path& key);
 
 class TeacherWindow : public QWidget {
  public:
@@ -112,6 +109,11 @@ class TeacherWindow : public QWidget {
 
  private:
   void BuildTestPage(QWidget& page);
+  void MakeTestViews(QWidget& page);
+  void MakeStudentView(QWidget& page);
+  void MakeTestButtons(QWidget& page);
+  void LayOutTestPage(QWidget& page);
+  void OrderTestPageTabs();
   void ConnectActions();
   void UpdateTitle();
   void UpdateRecentFiles();
@@ -127,11 +129,14 @@ class TeacherWindow : public QWidget {
   std::filesystem::path DefaultKeyPath() const;
   void ShowFailure(const QString& title, const authoring::Diagnostic& failure);
   bool Read(const QString& path, bool again);
+  void TakeOpened(const std::filesystem::path& file, const authoring::OpenedSource& opened, bool again);
+  void ShowOpened(authoring::OpenedSource opened);
+  void ShowKindControls();
   void NoteDiskState();
 
   TeacherDialogs& dialogs_;
   Launcher launcher_;
-  Checker checker_ = CheckAsMake;
+  Checker checker_ = authoring::CheckAsMake;
   Kind kind_ = Kind::None;
   std::filesystem::path path_;
   authoring::SourceForm form_;

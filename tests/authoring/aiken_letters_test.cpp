@@ -42,7 +42,7 @@ class AikenLetters : public ::testing::TestWithParam<LetterRow> {};
 
 TEST_P(AikenLetters, MeanTheirPlaceInTheOptionsAlphabetOrAreRefused) {
   const LetterRow& row = GetParam();
-  const GiftRead read = ReadAiken(row.source, "a.txt");
+  const QuestionsRead read = ReadAiken(row.source, "a.txt");
   if (row.right >= 0) {
     ASSERT_TRUE(read.problems.empty()) << Format(read.problems.front());
     ASSERT_EQ(read.questions.size(), 1u);
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Aiken, AikenLetters, ::testing::ValuesIn(kLetters),
 
 // A lone CR ends a line, so a refusal names the line a text editor shows.
 TEST(AikenLineEnds, ALoneCrCountsAsALineInMessages) {
-  const GiftRead read = ReadAiken("Q?\rA) a\rB) b\r\rQ2?\rA) a\rB) b\rANSWER: В\r", "a.txt");
+  const QuestionsRead read = ReadAiken("Q?\rA) a\rB) b\r\rQ2?\rA) a\rB) b\rANSWER: В\r", "a.txt");
   ASSERT_EQ(read.problems.size(), 2u);
   EXPECT_EQ(read.problems[0].line, 1);  // no answer line
   EXPECT_EQ(read.problems[1].line, 8);

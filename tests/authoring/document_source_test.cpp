@@ -36,7 +36,7 @@ TEST(DocumentSource, TheReadersWordsNameTheFileAndTheParagraph) {
   };
   testing::TempFolder folder;
   for (const auto& c : cases) {
-    const GiftRead read = ReadSourceFile(folder.Write("t.docx", c.bytes), {});
+    const QuestionsRead read = ReadSourceFile(folder.Write("t.docx", c.bytes), {});
     ASSERT_FALSE(read.problems.empty()) << c.name;
     const Diagnostic& first = read.problems.front();
     EXPECT_EQ(Format(first).substr(Format(first).find("t.docx")), c.said) << c.name;
@@ -52,7 +52,7 @@ TEST(DocumentSource, ABombIsRefusedAtTheSourceLimit) {
       LyingZip("word/document.xml", head, 300ull << 20, "</w:t></w:r></w:p></w:body></w:document>", 4096);
   ASSERT_LT(bomb.size(), 1u << 20);
   testing::TempFolder folder;
-  const GiftRead read = ReadSourceFile(folder.Write("bomb.docx", bomb), {});
+  const QuestionsRead read = ReadSourceFile(folder.Write("bomb.docx", bomb), {});
   ASSERT_EQ(read.problems.size(), 1u);
   EXPECT_TRUE(read.questions.empty());
   const std::string said = Format(read.problems[0]);

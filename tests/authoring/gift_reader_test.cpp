@@ -65,7 +65,7 @@ class GiftRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(GiftRefusal, StopsWithTheLineAndGivesNotTheQuestion) {
   const Refusal& refusal = GetParam();
-  const GiftRead read = ReadGift(refusal.source, "bank.gift");
+  const QuestionsRead read = ReadGift(refusal.source, "bank.gift");
   ASSERT_TRUE(HasErrors(read.problems));
   const Diagnostic& first = read.problems.front();
   EXPECT_EQ(first.line, refusal.line);
@@ -94,7 +94,7 @@ TEST(GiftReader, ReadsTitlesCommentsEscapesAndLayouts) {
       "}\n"
       "\n\n"
       "[moodle]Строка\\nи ещё одна{=да ~нет}\n";
-  const GiftRead read = ReadGift(source, "bank.gift");
+  const QuestionsRead read = ReadGift(source, "bank.gift");
   ASSERT_TRUE(read.problems.empty()) << Format(read.problems.front());
   const std::vector<Question> expected = {
       {Cp("Какая река самая длинная в Европе?"), {Cp("Дунай"), Cp("Волга"), Cp("Днепр"), Cp("Рейн")}, 1, 2},
@@ -106,7 +106,7 @@ TEST(GiftReader, ReadsTitlesCommentsEscapesAndLayouts) {
 
 TEST(GiftReader, TakesPlainOffOptionsAndBlankishLinesAsEmpty) {
   // A line of a no-break space, of a vertical tab, of blanks and tabs ends a question, as in Moodle.
-  const GiftRead read =
+  const QuestionsRead read =
       ReadGift("Q1 {=[plain]blue ~[moodle] red}\n\xC2\xA0\nQ2 {=a ~b}\n\v\nQ3 {=c ~d}\n \t \nQ4 {=e ~f}\n", "b.gift");
   ASSERT_TRUE(read.problems.empty()) << Format(read.problems.front());
   ASSERT_EQ(read.questions.size(), 4u);
@@ -114,7 +114,8 @@ TEST(GiftReader, TakesPlainOffOptionsAndBlankishLinesAsEmpty) {
 }
 
 TEST(GiftReader, DropsFeedbackAndCategoriesWithAWarningOnTheirLine) {
-  const GiftRead read = ReadGift("$CATEGORY: география\n\nQ {\n=a # верно\n~b#неверно\n####общий отзыв\n}\n", "b.gift");
+  const QuestionsRead read =
+      ReadGift("$CATEGORY: география\n\nQ {\n=a # верно\n~b#неверно\n####общий отзыв\n}\n", "b.gift");
   ASSERT_EQ(read.questions.size(), 1u);
   EXPECT_EQ(read.questions[0].options, (std::vector<std::string>{"a", "b"}));
   std::vector<int> lines;
@@ -126,7 +127,7 @@ TEST(GiftReader, DropsFeedbackAndCategoriesWithAWarningOnTheirLine) {
 }
 
 TEST(GiftReader, ReportsEveryBadQuestionNotOnlyTheFirst) {
-  const GiftRead read = ReadGift("Q1 {T}\n\nQ2 {=a ~b}\n\nQ3 {=a =b}\n", "b.gift");
+  const QuestionsRead read = ReadGift("Q1 {T}\n\nQ2 {=a ~b}\n\nQ3 {=a =b}\n", "b.gift");
   ASSERT_EQ(read.problems.size(), 2u);
   EXPECT_EQ(read.problems[0].line, 1);
   EXPECT_EQ(read.problems[1].line, 5);
@@ -135,7 +136,7 @@ TEST(GiftReader, ReportsEveryBadQuestionNotOnlyTheFirst) {
 TEST(GiftReader, TakesAtMostTheQuestionsATestMayHave) {
   std::string source;
   for (int i = 0; i <= 10'000; ++i) source += "Q {=a ~b}\n\n";
-  const GiftRead read = ReadGift(source, "b.gift");
+  const QuestionsRead read = ReadGift(source, "b.gift");
   ASSERT_EQ(read.problems.size(), 1u);
   EXPECT_EQ(read.problems[0].line, 20'001);
   EXPECT_EQ(read.problems[0].question, 10'001);

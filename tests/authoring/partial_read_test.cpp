@@ -46,7 +46,7 @@ const BadSecond kBadSeconds[] = {
 
 class BadSecondQuestion : public ::testing::TestWithParam<BadSecond> {};
 
-std::vector<std::string> TextsOf(const GiftRead& read) {
+std::vector<std::string> TextsOf(const QuestionsRead& read) {
   std::vector<std::string> texts;
   for (const Question& question : read.questions) texts.push_back(Windows1251ToUtf8(question.text));
   return texts;
@@ -55,7 +55,7 @@ std::vector<std::string> TextsOf(const GiftRead& read) {
 TEST_P(BadSecondQuestion, GivesTheOtherThreeAndNamesTheSecond) {
   const BadSecond& bad = GetParam();
   for (const std::optional<SourceFormat> told : {std::optional(bad.format), std::optional<SourceFormat>()}) {
-    GiftRead read = ReadQuestionsOfText(bad.source, "bank.txt", told);
+    QuestionsRead read = ReadQuestionsOfText(bad.source, "bank.txt", told);
     EXPECT_EQ(TextsOf(read), (std::vector<std::string>{"Первый?", "Третий?", "Четвёртый?"}));
     EXPECT_EQ(read.numbers, (std::vector<int>{1, 3, 4}));
     ASSERT_TRUE(HasErrors(read.problems));
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Read, BadSecondQuestion, ::testing::ValuesIn(kBadSecond
 // A warning of a question that reads is that question's; one between
 // questions is of none.
 TEST(PartialRead, WarningsNameTheirQuestionOrNone) {
-  const GiftRead read = ReadQuestionsOfText(
+  const QuestionsRead read = ReadQuestionsOfText(
       "$CATEGORY: геометрия\n\nПервый? {=да ~нет}\n\nВторой? {=а ~б#неверно}\n\n$CATEGORY: x\n\nТретий? {~а}\n",
       "b.gift", SourceFormat::Gift);
   ASSERT_EQ(read.problems.size(), 4u);
@@ -98,7 +98,8 @@ TEST(PartialRead, WarningsNameTheirQuestionOrNone) {
 // A character the code page cannot hold refuses the whole text before it is
 // read as questions: the questions of a text so recoded would be guesses.
 TEST(PartialRead, AnEncodingErrorGivesNoQuestion) {
-  const GiftRead read = ReadQuestionsOfText("Первый? {=да ~нет}\n\nКитай 中国 {=а ~б}\n", "b.gift", SourceFormat::Gift);
+  const QuestionsRead read =
+      ReadQuestionsOfText("Первый? {=да ~нет}\n\nКитай 中国 {=а ~б}\n", "b.gift", SourceFormat::Gift);
   ASSERT_TRUE(HasErrors(read.problems));
   EXPECT_TRUE(read.questions.empty());
   EXPECT_TRUE(read.numbers.empty());

@@ -22,7 +22,7 @@ using namespace std::string_literals;
 // The pair made again from the GIFT that export writes of it.
 TestPair ExportedAndMadeAgain(const TestPair& pair, int count) {
   const std::vector<Question> questions = QuestionsOfPair(pair.key, files::LoadedText(pair.text), count);
-  const GiftRead again = ReadGift(WriteGift(questions), "back.gift");
+  const QuestionsRead again = ReadGift(WriteGift(questions), "back.gift");
   EXPECT_FALSE(HasErrors(again.problems)) << (again.problems.empty() ? "" : Format(again.problems.front()));
   return MakePair(again.questions);
 }
@@ -80,7 +80,7 @@ const AikenRow kAikenSources[] = {
 class AikenThroughGift : public ::testing::TestWithParam<AikenRow> {};
 
 TEST_P(AikenThroughGift, MakeExportMakeGivesTheSamePair) {
-  const GiftRead read = ReadAiken(GetParam().source, "a.txt");
+  const QuestionsRead read = ReadAiken(GetParam().source, "a.txt");
   ASSERT_FALSE(HasErrors(read.problems)) << Format(read.problems.front());
   std::vector<std::string> texts;
   for (const Question& question : read.questions) texts.push_back(question.text);

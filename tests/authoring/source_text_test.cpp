@@ -85,7 +85,7 @@ TEST(SourceText, ACharacterTheEncodingLacksIsRefusedWithItsLineAndTheFileKept) {
 }
 
 TEST(SourceText, TheLinesOfTheEditedTextAreThoseMakeCounts) {
-  const GiftRead read = ReadQuestionsOfText("А? {=да ~нет}\n\nБ? {~да ~нет}\n", "lesson.gift", std::nullopt);
+  const QuestionsRead read = ReadQuestionsOfText("А? {=да ~нет}\n\nБ? {~да ~нет}\n", "lesson.gift", std::nullopt);
   ASSERT_EQ(read.problems.size(), 1u);
   EXPECT_EQ(read.problems[0].line, 3);
   EXPECT_EQ(read.problems[0].file, "lesson.gift");

@@ -65,7 +65,7 @@ std::string Escaped(std::string text) {
   return out;
 }
 
-void ExpectRead(const LayoutCase& c, const GiftRead& read, bool fromDocument) {
+void ExpectRead(const LayoutCase& c, const QuestionsRead& read, bool fromDocument) {
   const char* from = fromDocument ? "document" : "text";
   std::vector<std::string> shown;
   for (const Question& question : read.questions) shown.push_back(Shown(question));
@@ -226,7 +226,7 @@ TEST(WordLayout, FormattingMarksTheRightOptionWhenNothingElseDoes) {
                              "</w:p><w:p>" + TextRun("а) ") + TextRun("4", kind.properties) + "</w:p><w:p>" +
                              TextRun("б) 5") + TextRun("<w:b w:val=\"0\"/>") + "</w:p>";
     const DocumentText source = ReadDocument(Docx(body), kLimit);
-    const GiftRead read = ReadWordLayout(source, "t.docx", true);
+    const QuestionsRead read = ReadWordLayout(source, "t.docx", true);
     ASSERT_EQ(read.questions.size(), 2u) << kind.name << ": "
                                          << (read.problems.empty() ? "" : Format(read.problems[0]));
     EXPECT_EQ(Shown(read.questions[0]), "Столица России?|Казань|+Москва") << kind.name;
@@ -235,7 +235,7 @@ TEST(WordLayout, FormattingMarksTheRightOptionWhenNothingElseDoes) {
   // Bold on two options of a question marks none.
   const std::string body =
       P("1. Сколько?") + "<w:p>" + TextRun("а) 1", "<w:b/>") + "</w:p><w:p>" + TextRun("б) 2", "<w:b/>") + "</w:p>";
-  const GiftRead read = ReadWordLayout(ReadDocument(Docx(body), kLimit), "t.docx", true);
+  const QuestionsRead read = ReadWordLayout(ReadDocument(Docx(body), kLimit), "t.docx", true);
   ASSERT_EQ(read.problems.size(), 1u);
   EXPECT_EQ(Format(read.problems[0]), "t.docx: абзац 1 (вопрос 1): " + kNoMarkInDocument);
   // Bold that marks the right option in half the questions or more names those it misses.
@@ -243,7 +243,7 @@ TEST(WordLayout, FormattingMarksTheRightOptionWhenNothingElseDoes) {
                            P("2. Где?") + P("а) тут") + P("б) там") + P("3. Кто?") + P("а) я") + "<w:p>" +
                            TextRun("б) ты", "<w:b/>") + "</w:p>" + P("4. Когда?") + "<w:p>" +
                            TextRun("а) сейчас", "<w:b/>") + "</w:p><w:p>" + TextRun("б) потом", "<w:b/>") + "</w:p>";
-  const GiftRead partly = ReadWordLayout(ReadDocument(Docx(most), kLimit), "t.docx", true);
+  const QuestionsRead partly = ReadWordLayout(ReadDocument(Docx(most), kLimit), "t.docx", true);
   std::vector<std::string> said;
   for (const Diagnostic& problem : partly.problems) said.push_back(Format(problem));
   EXPECT_EQ(said, (std::vector<std::string>{
@@ -257,7 +257,7 @@ TEST(WordLayout, ATableRowPerQuestionWithTheLetterInItsLastCell) {
                            cell(P("1")) + cell(P("Столица России?") + P("а) Казань") + P("б) Москва")) + cell(P("б")) +
                            "</w:tr><w:tr>" + cell(P("2.")) + cell(P("Сколько будет 2 + 2?") + P("а) 4") + P("б) 5")) +
                            cell(P("а")) + "</w:tr></w:tbl>";
-  const GiftRead read = ReadWordLayout(ReadDocument(Docx(body), kLimit), "t.docx", true);
+  const QuestionsRead read = ReadWordLayout(ReadDocument(Docx(body), kLimit), "t.docx", true);
   std::vector<std::string> shown;
   for (const Question& question : read.questions) shown.push_back(Shown(question));
   EXPECT_EQ(shown, kTwoRead);
@@ -281,7 +281,7 @@ TEST(WordLayout, AutomaticNumberingCountsAsTyped) {
                            item(0, "Сколько будет 2 + 2?") + item(1, "+ 4") + item(1, "5");
   const DocumentText source = ReadDocument(Docx(body, numbering), kLimit);
   EXPECT_TRUE(LooksLikeWordLayout(source));
-  const GiftRead read = ReadWordLayout(source, "t.docx", true);
+  const QuestionsRead read = ReadWordLayout(source, "t.docx", true);
   std::vector<std::string> shown;
   for (const Question& question : read.questions) shown.push_back(Shown(question));
   EXPECT_EQ(shown, kTwoRead) << (read.problems.empty() ? "" : Format(read.problems[0]));
@@ -354,7 +354,7 @@ TEST(WordLayout, EveryPairExportHoldsComesBackByteForByte) {
       }
       ++written;
       const auto path = folder.Write(format == DocumentFormat::Docx ? "t.docx" : "t.odt", document.bytes);
-      const GiftRead read = ReadSourceFile(path, {});
+      const QuestionsRead read = ReadSourceFile(path, {});
       ASSERT_FALSE(HasErrors(read.problems)) << round << ": " << Format(read.problems[0]);
       EXPECT_TRUE(read.problems.empty()) << round << ": " << Format(read.problems[0]);
       const TestPair again = MakePair(read.questions);

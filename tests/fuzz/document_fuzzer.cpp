@@ -38,7 +38,7 @@ std::vector<Question> WithoutLines(std::vector<Question> questions) {
 bool Refused(const DocumentText& text) { return std::ranges::any_of(text.problems, &DocumentProblem::refusal); }
 
 void ReadsAsATest(const DocumentText& text) {
-  const GiftRead read = ReadWordLayout(text, "t.docx", true);
+  const QuestionsRead read = ReadWordLayout(text, "t.docx", true);
   if (HasErrors(read.problems)) {
     QUIZ_FUZZ_CHECK(read.questions.empty());
     return;
@@ -50,14 +50,14 @@ void ReadsAsATest(const DocumentText& text) {
 void ComesBackFromItsDocument(const std::string& source, DocumentFormat format) {
   DocumentText text;
   text.text = source;
-  const GiftRead read = ReadWordLayout(text, "t.txt", false);
+  const QuestionsRead read = ReadWordLayout(text, "t.txt", false);
   if (HasErrors(read.problems)) return;
   const DocumentWritten written = WriteDocument(read.questions, format);
   if (written.refused) return;
   QUIZ_FUZZ_CHECK(written.Ok());
   const DocumentText document = ReadDocument(written.bytes, kInflateLimit * 64);
   QUIZ_FUZZ_CHECK(!Refused(document));
-  const GiftRead back = ReadWordLayout(document, "t.docx", true);
+  const QuestionsRead back = ReadWordLayout(document, "t.docx", true);
   QUIZ_FUZZ_CHECK(!HasErrors(back.problems));
   QUIZ_FUZZ_CHECK(WithoutLines(back.questions) == WithoutLines(read.questions));
 }

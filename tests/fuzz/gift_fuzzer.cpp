@@ -48,7 +48,7 @@ void ComesBackAsGift(const TestPair& pair, const std::vector<Question>& made);
 
 // Each question given is numbered by its place, in order, and every problem
 // names a question of the source or none.
-void NumberedInOrder(const GiftRead& read) {
+void NumberedInOrder(const QuestionsRead& read) {
   QUIZ_FUZZ_CHECK(read.numbers.size() == read.questions.size());
   QUIZ_FUZZ_CHECK(std::ranges::adjacent_find(read.numbers, std::greater_equal<>()) == read.numbers.end());
   QUIZ_FUZZ_CHECK(read.numbers.empty() || read.numbers.front() >= 1);
@@ -63,7 +63,7 @@ void NumberedInOrder(const GiftRead& read) {
 
 // The questions a source gives beside its errors read as cleanly as those
 // of a source without any: a pair of them checks clean and comes back.
-void GivenBesideErrorsAreClean(const GiftRead& read) {
+void GivenBesideErrorsAreClean(const QuestionsRead& read) {
   if (read.questions.empty() || read.questions.size() > quiz::kKeyCapacity) return;
   const TestPair pair = MakePair(read.questions);
   QUIZ_FUZZ_CHECK(!HasErrors(CheckTest(TestOf("t.key", pair.key, pair.key.size(), pair.text))));
@@ -71,7 +71,7 @@ void GivenBesideErrorsAreClean(const GiftRead& read) {
 }
 
 // A source with an error makes no pair; one read makes a pair that checks clean.
-std::optional<TestPair> MadeAndChecked(const GiftRead& read) {
+std::optional<TestPair> MadeAndChecked(const QuestionsRead& read) {
   NumberedInOrder(read);
   if (HasErrors(read.problems)) {
     GivenBesideErrorsAreClean(read);
@@ -88,13 +88,13 @@ void ComesBackAsGift(const TestPair& pair, const std::vector<Question>& made) {
   const int count = static_cast<int>(made.size());
   const std::vector<Question> exported = QuestionsOfPair(pair.key, quiz::files::LoadedText(pair.text), count);
   QUIZ_FUZZ_CHECK(SameQuestions(exported, made));
-  const GiftRead again = ReadGift(WriteGift(exported), "back.gift");
+  const QuestionsRead again = ReadGift(WriteGift(exported), "back.gift");
   QUIZ_FUZZ_CHECK(!HasErrors(again.problems));
   QUIZ_FUZZ_CHECK(SameQuestions(again.questions, made));
 }
 
 void MakeCheckExportMake(std::string_view source) {
-  const GiftRead read = ReadGift(std::string(source), "bank.gift");
+  const QuestionsRead read = ReadGift(std::string(source), "bank.gift");
   const std::optional<TestPair> made = MadeAndChecked(read);
   if (made) ComesBackAsGift(*made, read.questions);
 }
@@ -162,7 +162,7 @@ void PairComesBack(std::string_view input) {
   const TestPair pair = MakePair(questions);
   const int count = static_cast<int>(questions.size());
   const std::string gift = WriteGift(QuestionsOfPair(pair.key, quiz::files::LoadedText(pair.text), count));
-  const GiftRead again = ReadGift(gift, "back.gift");
+  const QuestionsRead again = ReadGift(gift, "back.gift");
   QUIZ_FUZZ_CHECK(!HasErrors(again.problems));
   const TestPair back = MakePair(again.questions);
   QUIZ_FUZZ_CHECK(back.key == pair.key);
@@ -229,7 +229,7 @@ void RightLettersAreTheSourcesInOneAlphabet(std::string_view source, const std::
 }
 
 void AikenMakeCheckExportMake(std::string_view source) {
-  const GiftRead read = ReadAiken(std::string(source), "bank.txt");
+  const QuestionsRead read = ReadAiken(std::string(source), "bank.txt");
   const std::optional<TestPair> pair = MadeAndChecked(read);
   if (!pair) return;
   RightLettersAreTheSourcesInOneAlphabet(source, read.questions, *pair);
@@ -237,7 +237,7 @@ void AikenMakeCheckExportMake(std::string_view source) {
   const int count = static_cast<int>(read.questions.size());
   const AikenWritten written = WriteAiken(QuestionsOfPair(pair->key, quiz::files::LoadedText(pair->text), count));
   if (written.refused) return;
-  const GiftRead again = ReadAiken(written.text, "back.txt");
+  const QuestionsRead again = ReadAiken(written.text, "back.txt");
   QUIZ_FUZZ_CHECK(!HasErrors(again.problems));
   const TestPair back = MakePair(again.questions);
   QUIZ_FUZZ_CHECK(back.key == pair->key && back.text == pair->text);

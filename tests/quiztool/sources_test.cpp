@@ -186,7 +186,7 @@ TEST(Aiken, ReadsBothAlphabetsBothMarksAndLongStems) {
       "a) один\r\n"
       "b) два\r\n"
       "Ответ: B\r\n";
-  const GiftRead read = ReadAiken(source, "a.txt");
+  const QuestionsRead read = ReadAiken(source, "a.txt");
   ASSERT_TRUE(read.problems.empty()) << Format(read.problems.front());
   ASSERT_EQ(read.questions.size(), 3u);
   EXPECT_EQ(read.questions[0].text, "What is the capital of Russia?");
@@ -221,7 +221,7 @@ TEST(Aiken, RefusesEachDeviationWithItsLine) {
       {"a marker", "Что такое Вопрос№5?\nA) a\nB) b\nANSWER: A\n", 1, "«Вопрос№»"},
   };
   for (const auto& c : cases) {
-    const GiftRead read = ReadAiken(c.source, "a.txt");
+    const QuestionsRead read = ReadAiken(c.source, "a.txt");
     ASSERT_FALSE(read.problems.empty()) << c.name;
     EXPECT_GT(read.problems[0].question, 0) << c.name;
     EXPECT_EQ(std::ranges::count(read.numbers, read.problems[0].question), 0) << c.name << ": the refused one is given";
