@@ -7,7 +7,6 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QShortcut>
@@ -24,6 +23,7 @@
 #include "desktop/student_look.h"
 #include "desktop/text_codec.h"
 #include "teacher/teacher_settings.h"
+#include "teacher/test_page_parts.h"
 
 namespace quiz::teacher {
 
@@ -37,7 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using authoring::Diagnostic;
-using authoring::Severity;
 
 const QString kProgramTitle = QStringLiteral("Учитель");
 
@@ -48,9 +47,6 @@ const QStringList kOpenFilters = {
     QStringLiteral("Документы (*.docx *.odt)"),
     QStringLiteral("Все файлы (*)"),
 };
-
-// The beginning of a question's text shown in the list.
-constexpr qsizetype kShownBeginning = 60;
 
 TeacherWindow::Kind KindOf(authoring::SourceKind kind) {
   switch (kind) {
@@ -66,53 +62,6 @@ TeacherWindow::Kind KindOf(authoring::SourceKind kind) {
 
 authoring::SourceKind SourceKindOf(TeacherWindow::Kind kind) {
   return kind == TeacherWindow::Kind::Document ? authoring::SourceKind::Document : authoring::SourceKind::TextSource;
-}
-
-QString Beginning(const std::string& text) {
-  QString shown = FromWindows1251(text.substr(0, static_cast<std::size_t>(kShownBeginning) * 2));
-  shown.replace(u'\n', u' ');
-  if (shown.size() > kShownBeginning) shown = shown.left(kShownBeginning - 1) + u'…';
-  return shown;
-}
-
-QStringList QuestionRow(const authoring::Question& question, int number) {
-  return {QString::number(number), FromWindows1251(std::string(1, authoring::OptionLetter(question.right))),
-          Beginning(question.text)};
-}
-
-QStringList ProblemRow(const Diagnostic& problem) {
-  QString place;
-  if (problem.line > 0) {
-    place = problem.inParagraphs ? QStringLiteral("абзац %1").arg(problem.line) : QString::number(problem.line);
-  }
-  return {place, problem.question > 0 ? QString::number(problem.question) : QString(),
-          problem.severity == Severity::Error ? QStringLiteral("ошибка") : QStringLiteral("предупреждение"),
-          QString::fromStdString(problem.message)};
-}
-
-QTableView* TableOf(RowsModel* model, const QString& name, QWidget* parent) {
-  auto* view = new QTableView(parent);
-  view->setModel(model);
-  view->setAccessibleName(name);
-  view->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view->setSelectionMode(QAbstractItemView::SingleSelection);
-  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view->setTabKeyNavigation(false);
-  view->verticalHeader()->hide();
-  // Narrow columns of numbers and letters, the text in the last, which takes
-  // the rest: sized once, never measured over every row of a long test.
-  view->horizontalHeader()->setDefaultSectionSize(view->fontMetrics().horizontalAdvance(QStringLiteral("Верный")) + 16);
-  view->horizontalHeader()->setStretchLastSection(true);
-  view->setWordWrap(false);
-  return view;
-}
-
-// A label over a control that names it for the eye; the control carries
-// the same name for a screen reader.
-QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setBuddy(buddy);
-  return label;
 }
 
 // training beside this program, else the one on PATH.

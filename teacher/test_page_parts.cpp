@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "teacher/test_page_parts.h"
+
+#include <QHeaderView>
+
+#include "authoring/test_pair.h"
+#include "desktop/text_codec.h"
+
+namespace quiz::teacher {
+
+using desktop::FromWindows1251;
+
+namespace {
+
+// The beginning of a question's text shown in the list.
+constexpr qsizetype kShownBeginning = 60;
+
+QString Beginning(const std::string& text) {
+  QString shown = FromWindows1251(text.substr(0, static_cast<std::size_t>(kShownBeginning) * 2));
+  shown.replace(u'\n', u' ');
+  if (shown.size() > kShownBeginning) shown = shown.left(kShownBeginning - 1) + u'…';
+  return shown;
+}
+
+}  // namespace
+
+QStringList QuestionRow(const authoring::Question& question, int number) {
+  return {QString::number(number), FromWindows1251(std::string(1, authoring::OptionLetter(question.right))),
+          Beginning(question.text)};
+}
+
+QStringList ProblemRow(const authoring::Diagnostic& problem) {
+  QString place;
+  if (problem.line > 0) {
+    place = problem.inParagraphs ? QStringLiteral("абзац %1").arg(problem.line) : QString::number(problem.line);
+  }
+  return {place, problem.question > 0 ? QString::number(problem.question) : QString(),
+          problem.severity == authoring::Severity::Error ? QStringLiteral("ошибка") : QStringLiteral("предупреждение"),
+          QString::fromStdString(problem.message)};
+}
+
+QTableView* TableOf(RowsModel* model, const QString& name, QWidget* parent) {
+  auto* view = new QTableView(parent);
+  view->setModel(model);
+  view->setAccessibleName(name);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setTabKeyNavigation(false);
+  view->verticalHeader()->hide();
+  // Narrow columns of numbers and letters, the text in the last, which takes
+  // the rest: sized once, never measured over every row of a long test.
+  view->horizontalHeader()->setDefaultSectionSize(view->fontMetrics().horizontalAdvance(QStringLiteral("Верный")) + 16);
+  view->horizontalHeader()->setStretchLastSection(true);
+  view->setWordWrap(false);
+  return view;
+}
+
+QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setBuddy(buddy);
+  return label;
+}
+
+}  // namespace quiz::teacher

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The pieces the page "Тест" is built of: the rows of its tables of
+// questions and of remarks, the tables themselves, a caption over a control.
+
+#include <QLabel>
+#include <QStringList>
+#include <QTableView>
+#include <QWidget>
+
+#include "authoring/diagnostic.h"
+#include "authoring/question.h"
+#include "teacher/rows_model.h"
+
+namespace quiz::teacher {
+
+// "№", "Верный", "Начало текста": its number, its right letter and the
+// beginning of its text on one line.
+QStringList QuestionRow(const authoring::Question& question, int number);
+
+// "Строка" (or "абзац N" of a document), "Вопрос", "Вид", "Замечание".
+QStringList ProblemRow(const authoring::Diagnostic& problem);
+
+// A table of rows chosen whole, one at a time, never edited; named for a
+// screen reader.
+QTableView* TableOf(RowsModel* model, const QString& name, QWidget* parent);
+
+// A label over a control that names it for the eye; the control carries
+// the same name for a screen reader.
+QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent);
+
+}  // namespace quiz::teacher
