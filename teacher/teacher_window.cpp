@@ -49,15 +49,8 @@ const QStringList kOpenFilters = {
 };
 
 TeacherWindow::Kind KindOf(authoring::SourceKind kind) {
-  switch (kind) {
-    case authoring::SourceKind::Key:
-      return TeacherWindow::Kind::Key;
-    case authoring::SourceKind::Document:
-      return TeacherWindow::Kind::Document;
-    case authoring::SourceKind::TextSource:
-      break;
-  }
-  return TeacherWindow::Kind::TextSource;
+  if (kind == authoring::SourceKind::Key) return TeacherWindow::Kind::Key;
+  return kind == authoring::SourceKind::Document ? TeacherWindow::Kind::Document : TeacherWindow::Kind::TextSource;
 }
 
 authoring::SourceKind SourceKindOf(TeacherWindow::Kind kind) {
