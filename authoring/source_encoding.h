@@ -15,43 +15,32 @@
 #include <string>
 #include <string_view>
 
+#include "authoring/diagnostic.h"
+#include "authoring/encoding_names.h"
+
 namespace quiz::authoring {
 
-enum class SourceEncoding { Utf8, Windows1251, Utf16, Koi8r, Ibm866, Iso8859_5, MacCyrillic };
-
-// "utf-8", "windows-1251" (or "cp1251"), "utf-16", "koi8-r", "ibm866" (or
-// "cp866"), "iso-8859-5", "maccyrillic", in any case; nothing for any
-// other name.
-std::optional<SourceEncoding> EncodingNamed(std::string_view name);
-
-// The name --encoding takes for it: "windows-1251".
-std::string_view OptionNameOf(SourceEncoding encoding);
-
-// The names --encoding takes, for a usage message: "utf-8, windows-1251, …".
-std::string_view EncodingNames();
-
 struct DecodedSource {
-  std::string utf8;     // the source as UTF-8, when it could be read
-  int refusedLine = 0;  // where a refusal points, 0 for the whole file
-  std::string refusal;  // why the file is not read; empty when it is
-  int warningLine = 0;  // where the warning points, 0 for the whole file
-  std::string warning;  // a doubt on how it was read; empty when there is none
-  std::string note;     // how an encoding that was not named was told, for whoever asks
+  std::string utf8;                // the source as UTF-8, when it could be read
+  std::optional<Refusal> refused;  // why the file is not read, and where; none when it is
+  int warningLine = 0;             // where the warning points, 0 for the whole file
+  std::string warning;             // a doubt on how it was read; empty when there is none
+  std::string note;                // how an encoding that was not named was told, for whoever asks
 };
 
 // The source's bytes as UTF-8: as they are, or converted from the encoding
 // `forced` names or its bytes tell. A few passes over the bytes, and the
 // result held besides them.
-DecodedSource DecodeSource(std::string bytes, std::optional<SourceEncoding> forced);
+[[nodiscard]] DecodedSource DecodeSource(std::string bytes, std::optional<SourceEncoding> forced);
 
 // UTF-8 text in an encoding, for a source saved back in the encoding it was
 // read in (UTF-16 without a byte-order mark: big-endian when bigEndian).
-// Where the encoding cannot hold a character, nothing is written and
-// refusedLine names its line.
+// Where the encoding cannot hold a character, nothing is written and the
+// refusal names its line.
 struct EncodedSource {
   std::string bytes;
-  int refusedLine = 0;  // 1-based; 0 when every character was encoded
+  std::optional<Refusal> refused;  // none when every character was encoded
 };
-EncodedSource EncodeSource(std::string_view utf8, SourceEncoding encoding, bool bigEndian = false);
+[[nodiscard]] EncodedSource EncodeSource(std::string_view utf8, SourceEncoding encoding, bool bigEndian = false);
 
 }  // namespace quiz::authoring

@@ -148,8 +148,8 @@ QuestionsRead ReadSourceFile(const fs::path& source, const SourceOptions& option
     return ReadDocumentSource(std::move(*bytes), source, options);
   DecodedSource decoded = DecodeSource(std::move(*bytes), options.encoding);
   bytes.reset();
-  if (!decoded.refusal.empty()) {
-    failed.problems.push_back({Severity::Error, source.string(), decoded.refusedLine, decoded.refusal});
+  if (decoded.refused) {
+    failed.problems.push_back(DiagnosticOf(source.string(), std::move(*decoded.refused)));
     return failed;
   }
   std::vector<Diagnostic> notes;

@@ -37,8 +37,8 @@ LineEnd FirstLineEnd(std::string_view utf8) {
 // encodings give back alike (plain ASCII) is the same bytes in each.
 std::optional<SourceForm> FormGivingBack(std::string_view bytes, std::string_view utf8) {
   std::vector<SourceForm> candidates;
-  for (const SourceEncoding encoding : {Utf8, Windows1251, Koi8r, Ibm866, Iso8859_5, MacCyrillic}) {
-    candidates.push_back({encoding, false, false, LineEnd::Lf});
+  for (const KnownEncoding& known : kKnownEncodings) {
+    if (known.encoding != Utf16) candidates.push_back({known.encoding, false, false, LineEnd::Lf});
   }
   for (const bool big : {false, true}) {
     candidates.push_back({Utf16, true, big, LineEnd::Lf});
@@ -48,7 +48,7 @@ std::optional<SourceForm> FormGivingBack(std::string_view bytes, std::string_vie
     const std::string_view mark = MarkOf(form);
     if (!bytes.starts_with(mark)) continue;
     const EncodedSource encoded = EncodeSource(utf8, form.encoding, form.bigEndian);
-    if (encoded.refusedLine == 0 && bytes.substr(mark.size()) == encoded.bytes) return form;
+    if (!encoded.refused && bytes.substr(mark.size()) == encoded.bytes) return form;
   }
   return std::nullopt;
 }
@@ -71,8 +71,8 @@ SourceText ReadSourceText(const fs::path& source, const SourceOptions& options) 
     return read;
   }
   DecodedSource decoded = DecodeSource(*bytes, options.encoding);
-  if (!decoded.refusal.empty()) {
-    read.problems.push_back({Severity::Error, source.string(), decoded.refusedLine, decoded.refusal});
+  if (decoded.refused) {
+    read.problems.push_back(DiagnosticOf(source.string(), std::move(*decoded.refused)));
     return read;
   }
   if (!decoded.warning.empty()) {
@@ -108,7 +108,7 @@ int SourceText::LineOf(const Diagnostic& problem) const {
   return line;
 }
 
-FormedText InForm(std::string_view utf8, const SourceForm& form, const fs::path& source) {
+FormedText InForm(std::string_view utf8, const SourceForm& form) {
   std::string lines;
   lines.reserve(utf8.size() +
                 (form.lineEnd == LineEnd::CrLf ? static_cast<std::size_t>(std::ranges::count(utf8, '\n')) : 0));
@@ -120,19 +120,17 @@ FormedText InForm(std::string_view utf8, const SourceForm& form, const fs::path&
     }
   }
   EncodedSource encoded = EncodeSource(lines, form.encoding, form.bigEndian);
-  if (encoded.refusedLine != 0) {
-    return {std::nullopt,
-            Diagnostic{Severity::Error, source.string(), encoded.refusedLine,
-                       "в строке символ, которого нет в кодировке " + std::string(OptionNameOf(form.encoding)) +
-                           ", в которой файл прочитан: текст не записан"}};
+  if (encoded.refused) {
+    encoded.refused->why += ", в которой файл прочитан: текст не записан";
+    return {std::nullopt, std::move(encoded.refused)};
   }
   encoded.bytes.insert(0, MarkOf(form));
   return {std::move(encoded.bytes), std::nullopt};
 }
 
 std::optional<Diagnostic> SaveSourceText(std::string_view utf8, const SourceForm& form, const fs::path& source) {
-  FormedText formed = InForm(utf8, form, source);
-  if (!formed.bytes) return formed.refused;
+  FormedText formed = InForm(utf8, form);
+  if (!formed.bytes) return DiagnosticOf(source.string(), std::move(*formed.refused));
   const files::FileToWrite file{.target = source, .bytes = *formed.bytes, .createErrorName = {}, .createFolder = false};
   return WriteWhole({&file, 1}, {});
 }

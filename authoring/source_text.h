@@ -53,12 +53,12 @@ SourceText ReadSourceText(const std::filesystem::path& source, const SourceOptio
 // hold is an error naming its line.
 struct FormedText {
   std::optional<std::string> bytes;
-  std::optional<Diagnostic> refused;
+  std::optional<Refusal> refused;
 };
-FormedText InForm(std::string_view utf8, const SourceForm& form, const std::filesystem::path& source);
+[[nodiscard]] FormedText InForm(std::string_view utf8, const SourceForm& form);
 
 // Writes the text back over its source, whole or not at all.
-std::optional<Diagnostic> SaveSourceText(std::string_view utf8, const SourceForm& form,
-                                         const std::filesystem::path& source);
+[[nodiscard]] std::optional<Diagnostic> SaveSourceText(std::string_view utf8, const SourceForm& form,
+                                                       const std::filesystem::path& source);
 
 }  // namespace quiz::authoring

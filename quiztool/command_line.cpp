@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "authoring/encoding.h"
+#include "authoring/encoding_names.h"
 #include "files/checked_output.h"
 #include "files/file_errors.h"
 #include "files/printable_text.h"
@@ -24,15 +25,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kHelp =
+// The help, in two parts around the names of the encodings, which come
+// from authoring's one table of them.
+constexpr std::string_view kHelpBeforeEncodings =
     "Использование:\n"
     "  quiztool make [-v] [--format gift|aiken|word] [--encoding КОДИРОВКА] ИСХОДНИК КЛЮЧ\n"
     "      сделать тест из вопросов в формате GIFT, Aiken или в раскладке\n"
     "      текстового редактора (word: вопросы «1.», варианты «а)»), из текста\n"
     "      или документа .docx, .docm, .odt: файл ответов КЛЮЧ и текст вопросов\n"
-    "      obj/КЛЮЧ.otv рядом с ним; формат и кодировка исходника узнаются\n"
-    "      по нему самому, если не указаны; КОДИРОВКА - utf-8, windows-1251,\n"
-    "      utf-16, koi8-r, ibm866, iso-8859-5 или maccyrillic;\n"
+    "      obj/КЛЮЧ.otv рядом с ним; формат и кодировка исходника узнаются\n";
+constexpr std::string_view kEncodingsSentence = "по нему самому, если не указаны; КОДИРОВКА - ";
+constexpr std::string_view kHelpAfterEncodings =
     "      -v, --verbose: сказать и то, в какой кодировке прочитан исходник\n"
     "  quiztool check КЛЮЧ\n"
     "      проверить тест так, как его прочитают программы training и exam\n"
@@ -53,6 +56,44 @@ constexpr std::string_view kHelp =
     "Ошибки выводятся как ФАЙЛ:СТРОКА: сообщение.\n"
     "Коды выхода: 0 - готово, 1 - найдены ошибки или отказано, 2 - неверный вызов.\n";
 
+// The help's paragraphs are indented by six and broken at 78 characters.
+constexpr std::string_view kHelpIndent = "      ";
+constexpr std::size_t kHelpWidth = 78;
+
+// UTF-8 text broken at blanks into lines of at most kHelpWidth characters,
+// each indented.
+std::string HelpParagraph(std::string_view text) {
+  const auto characters = [](std::string_view piece) {
+    return static_cast<std::size_t>(std::ranges::count_if(piece, [](char c) { return (c & 0xC0) != 0x80; }));
+  };
+  std::string out;
+  std::size_t width = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    const std::string_view word = text.substr(start, end - start);
+    if (width > 0 && width + 1 + characters(word) > kHelpWidth) out += '\n', width = 0;
+    if (width == 0) {
+      out += kHelpIndent;
+      width = kHelpIndent.size();
+    } else {
+      out += ' ';
+      ++width;
+    }
+    out += word;
+    width += characters(word);
+    start = end + 1;
+  }
+  return out + '\n';
+}
+
+const std::string& Help() {
+  static const std::string help =
+      std::string(kHelpBeforeEncodings) +
+      HelpParagraph(std::string(kEncodingsSentence) + std::string(authoring::EncodingNames()) + ";") +
+      std::string(kHelpAfterEncodings);
+  return help;
+}
+
 // What a command takes: its options and how many operands.
 struct CommandShape {
   std::string_view name;
@@ -70,9 +111,9 @@ const std::vector<CommandShape> kCommands = {
 };
 
 // The value each option takes, as a usage error names it when it is missing.
-const std::map<std::string_view, std::string_view> kValueOf = {
+const std::map<std::string_view, std::string> kValueOf = {
     {"format", "нужен формат: gift, aiken, word (для make), docx или odt (для export)"},
-    {"encoding", "нужна кодировка: utf-8, windows-1251, utf-16, koi8-r, ibm866, iso-8859-5 или maccyrillic"},
+    {"encoding", "нужна кодировка: " + std::string(authoring::EncodingNames())},
     {"test", "нужен ключ теста"},
     {"tests", "нужна папка с тестами"},
     {"since", "нужна дата"},
@@ -135,7 +176,7 @@ std::variant<CommandLine, UsageError> Parse(std::span<const std::string> argumen
         break;
       case ':': {
         const std::string_view name = given.substr(2, given.find('=') - 2);
-        return UsageError{"для --" + std::string(name) + " " + std::string(kValueOf.at(name))};
+        return UsageError{"для --" + std::string(name) + " " + kValueOf.at(name)};
       }
       default:
         return UsageError{"неизвестный параметр " +
@@ -231,7 +272,7 @@ int RunQuiztool(std::span<const std::string> arguments, std::ostream& out, std::
   const CommandLine& line = std::get<CommandLine>(parsed);
   if (const auto error = ShapeError(line)) return WrongUsage(*error, err);
   if (line.help || line.version) {
-    out << (line.version ? std::string("quiztool ") + QUIZ_VERSION + "\n" : std::string(kHelp));
+    out << (line.version ? std::string("quiztool ") + QUIZ_VERSION + "\n" : Help());
     return 0;
   }
   const std::string& command = line.words.front();

@@ -23,6 +23,10 @@ using enum SourceEncoding;
 
 using testing::In;
 
+// Why a source was refused; empty when it was read.
+std::string WhyOf(const DecodedSource& decoded) { return decoded.refused ? decoded.refused->why : ""; }
+int RefusedLineOf(const DecodedSource& decoded) { return decoded.refused ? decoded.refused->line : 0; }
+
 // Russian capitals for small letters, ASCII as it is.
 std::string Capitals(const std::string& utf8) {
   std::string out;
@@ -86,7 +90,7 @@ TEST(SourceEncoding, ReadsEachEncodingItsBytesTellOrItsNameGives) {
   };
   for (const Read& c : cases) {
     const DecodedSource decoded = DecodeSource(c.bytes, c.forced);
-    EXPECT_EQ(decoded.refusal, "") << c.name;
+    EXPECT_EQ(WhyOf(decoded), "") << c.name;
     EXPECT_EQ(decoded.utf8, c.utf8) << c.name;
     EXPECT_EQ(decoded.warning.empty(), c.warning.empty()) << c.name << ": " << decoded.warning;
     EXPECT_NE(decoded.warning.find(c.warning), std::string::npos) << c.name << ": " << decoded.warning;
@@ -95,7 +99,7 @@ TEST(SourceEncoding, ReadsEachEncodingItsBytesTellOrItsNameGives) {
   }
 }
 
-struct Refusal {
+struct RefusedCase {
   const char* name;
   std::string bytes;
   std::optional<SourceEncoding> forced;
@@ -108,7 +112,7 @@ TEST(SourceEncoding, RefusesWhatItCannotTellAndNamesTheOptionThatWould) {
   const std::string utf8Line = "::7:: Столица России? {=Москва ~Казань}\n";
   const std::string cp1251 = In("CP1251", kText);
   const std::string utf16 = In("UTF-16LE", kText);
-  const Refusal cases[] = {
+  const RefusedCase cases[] = {
       // In capitals the detector is wrong (it calls Windows-1251 capitals
       // KOI8-R, and KOI8-R ones ISO-8859-7); the letters say which.
       {"KOI8-R capitals", In("KOI8-R", capitals), {}, 0, "--encoding koi8-r"},
@@ -150,13 +154,14 @@ TEST(SourceEncoding, RefusesWhatItCannotTellAndNamesTheOptionThatWould) {
        "это текст в UTF-8: уберите --encoding windows-1251"},
       {"a lone surrogate named UTF-16", std::string("a\0\0\xD8\n\0", 6), Utf16, 1, "--encoding"},
   };
-  for (const Refusal& c : cases) {
+  for (const RefusedCase& c : cases) {
     const DecodedSource decoded = DecodeSource(c.bytes, c.forced);
     EXPECT_EQ(decoded.utf8, "") << c.name;
-    EXPECT_EQ(decoded.refusedLine, c.line) << c.name << ": " << decoded.refusal;
-    EXPECT_NE(decoded.refusal.find(c.says), std::string::npos) << c.name << ": " << decoded.refusal;
+    ASSERT_TRUE(decoded.refused) << c.name;
+    EXPECT_EQ(decoded.refused->line, c.line) << c.name << ": " << decoded.refused->why;
+    EXPECT_NE(decoded.refused->why.find(c.says), std::string::npos) << c.name << ": " << decoded.refused->why;
     // Every refusal of an encoding says how to name one.
-    EXPECT_NE(decoded.refusal.find("--encoding"), std::string::npos) << c.name << ": " << decoded.refusal;
+    EXPECT_NE(decoded.refused->why.find("--encoding"), std::string::npos) << c.name << ": " << decoded.refused->why;
   }
 }
 
@@ -165,7 +170,7 @@ TEST(SourceEncoding, CountsLinesAsTheReadersDo) {
   for (const char* end : {"\r", "\r\n", "\n"}) {
     const std::string source = In("CP1251", "Вопрос? {=да ~нет}") + end + end + "Ещё? {=да ~нет}" + end;
     const DecodedSource decoded = DecodeSource(source, {});
-    EXPECT_EQ(decoded.refusedLine, 3) << decoded.refusal;
+    EXPECT_EQ(RefusedLineOf(decoded), 3) << WhyOf(decoded);
     const DecodedSource named = DecodeSource(source, Windows1251);
     EXPECT_EQ(named.warningLine, 3) << named.warning;
   }
@@ -174,7 +179,7 @@ TEST(SourceEncoding, CountsLinesAsTheReadersDo) {
 TEST(SourceEncoding, ANamedEncodingWarnsOfTheFirstLineInUtf8) {
   const std::string source = In("CP1251", "Вопрос? {=да ~нет}\n") + "Ещё? {=да ~нет}\n";
   const DecodedSource decoded = DecodeSource(source, Windows1251);
-  EXPECT_EQ(decoded.refusal, "");
+  EXPECT_EQ(WhyOf(decoded), "");
   EXPECT_EQ(decoded.warningLine, 2);
   EXPECT_NE(decoded.warning.find("строка — текст в UTF-8"), std::string::npos) << decoded.warning;
 }
@@ -188,6 +193,18 @@ TEST(SourceEncoding, TakesEveryNameItsHelpGives) {
   }
   EXPECT_EQ(EncodingNamed("CP866"), Ibm866);
   EXPECT_EQ(EncodingNamed("KOI8-U"), std::nullopt);
+  EXPECT_EQ(EncodingNamed(""), std::nullopt);
+  EXPECT_EQ(EncodingNames(), "utf-8, windows-1251, utf-16, koi8-r, ibm866, iso-8859-5 или maccyrillic");
+}
+
+// The detector's names, and only they, stand for the code pages it tells.
+TEST(SourceEncoding, KnowsTheDetectorsNamesOfTheCodePages) {
+  EXPECT_EQ(EncodingOfDetectorName("windows-1251"), Windows1251);
+  EXPECT_EQ(EncodingOfDetectorName("X-MAC-CYRILLIC"), MacCyrillic);
+  EXPECT_EQ(EncodingOfDetectorName("IBM866"), Ibm866);
+  EXPECT_EQ(EncodingOfDetectorName(""), std::nullopt);
+  EXPECT_EQ(EncodingOfDetectorName("UTF-8"), std::nullopt);
+  EXPECT_EQ(CodePageNames(), "Windows-1251, KOI8-R, IBM866, ISO-8859-5, MacCyrillic");
 }
 
 }  // namespace

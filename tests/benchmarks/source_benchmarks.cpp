@@ -42,7 +42,7 @@ void Measure(benchmark::State& state, const char* encoding, std::optional<Source
   const std::string bytes = encoding ? In(encoding, utf8) : utf8;
   for (auto _ : state) {
     DecodedSource decoded = DecodeSource(bytes, named);
-    if (!decoded.refusal.empty()) state.SkipWithError(decoded.refusal.c_str());
+    if (decoded.refused) state.SkipWithError(decoded.refused->why.c_str());
     benchmark::DoNotOptimize(decoded.utf8.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));

@@ -39,17 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every line end, CR LF, LF or a lone CR, holds one of these bytes in any
   // of the encodings.
   const auto lines = static_cast<int>(std::ranges::count_if(bytes, [](char c) { return c == '\n' || c == '\r'; })) + 1;
-  if (decoded.refusal.empty()) {
+  if (!decoded.refused) {
     QUIZ_FUZZ_CHECK(FirstInvalidUtf8(decoded.utf8) == std::string_view::npos);
     QUIZ_FUZZ_CHECK(decoded.utf8.size() <= 3 * bytes.size());
     QUIZ_FUZZ_CHECK(decoded.warningLine >= 0 && decoded.warningLine <= lines);
   } else {
     QUIZ_FUZZ_CHECK(decoded.utf8.empty());
-    QUIZ_FUZZ_CHECK(decoded.refusedLine >= 0 && decoded.refusedLine <= lines);
-    QUIZ_FUZZ_CHECK(IsNotText(decoded.refusal) || decoded.refusal.find("--encoding") != std::string::npos);
+    QUIZ_FUZZ_CHECK(decoded.refused->line >= 0 && decoded.refused->line <= lines);
+    QUIZ_FUZZ_CHECK(IsNotText(decoded.refused->why) || decoded.refused->why.find("--encoding") != std::string::npos);
   }
   // Told, an encoding is told the same way again.
   const DecodedSource again = DecodeSource(bytes, named);
-  QUIZ_FUZZ_CHECK(again.utf8 == decoded.utf8 && again.refusal == decoded.refusal);
+  QUIZ_FUZZ_CHECK(again.utf8 == decoded.utf8 && again.refused == decoded.refused);
   return 0;
 }
