@@ -9,7 +9,7 @@
 
 #include "authoring/encoding.h"
 #include "authoring/source_file.h"
-#include "tests/authoring/document_fixtures.h"
+#include "tests/documents/document_fixtures.h"
 #include "tests/temp_folder.h"
 
 namespace quiz::authoring {
