@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "authoring/questions_read.h"
 #include "authoring/question.h"
+#include "authoring/questions_read.h"
 #include "documents/document_text.h"
 
 namespace quiz::authoring {
