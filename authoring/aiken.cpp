@@ -285,7 +285,9 @@ AikenWritten WriteAiken(std::span<const Question> questions) {
   for (std::size_t n = 0; n < questions.size(); ++n) {
     const Question& question = questions[n];
     if (!AikenHolds(question)) {
-      written.refused = static_cast<int>(n) + 1;
+      written.refused = Refusal{0, static_cast<int>(n) + 1,
+                                "пустая строка в тексте, строка текста, похожая на вариант или ответ, или пробелы по "
+                                "краям варианта"};
       return written;
     }
     if (n > 0) text += '\n';

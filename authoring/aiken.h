@@ -41,8 +41,8 @@ QuestionsRead ReadAiken(std::string source, const std::string& sourceName);
 // is given, so that the teacher can export it as GIFT instead.
 struct AikenWritten {
   std::string text;
-  std::optional<int> refused;  // 1-based number of the first question Aiken cannot hold
+  std::optional<Refusal> refused;  // the first question Aiken cannot hold, and what Aiken cannot hold
 };
-AikenWritten WriteAiken(std::span<const Question> questions);
+[[nodiscard]] AikenWritten WriteAiken(std::span<const Question> questions);
 
 }  // namespace quiz::authoring

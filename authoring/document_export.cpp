@@ -29,13 +29,15 @@ DocumentWritten WriteDocument(std::span<const Question> questions, DocumentForma
   DocumentWritten written;
   WordLayoutWritten layout = WriteWordLayout(questions);
   if (layout.refused) {
-    written.refused = layout.refused;
-    written.why = layout.why;
+    written.refused = std::move(layout.refused);
     return written;
   }
   documents::DocumentBytes document = documents::WriteDocument(PaperOf(layout), format);
+  if (!document.Ok()) {
+    written.refused = Refusal{0, 0, std::move(document.refusal)};
+    return written;
+  }
   written.bytes = std::move(document.bytes);
-  written.why = std::move(document.refusal);
   return written;
 }
 

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "authoring/diagnostic.h"
 #include "authoring/question.h"
 #include "documents/document_writer.h"
 
@@ -20,10 +21,10 @@ namespace quiz::authoring {
 using documents::DocumentFormat;
 
 struct DocumentWritten {
-  std::string bytes;           // the document; empty when refused
-  std::optional<int> refused;  // 1-based number of the first question the layout cannot hold
-  std::string why;             // what in it; without `refused`, why the document could not be made
-  bool Ok() const { return !refused && why.empty(); }
+  std::string bytes;  // the document; empty when refused
+  // The first question the layout cannot hold and what in it; or, with no
+  // question, why the document could not be made.
+  std::optional<Refusal> refused;
 };
 
 [[nodiscard]] DocumentWritten WriteDocument(std::span<const Question> questions, DocumentFormat format);

@@ -17,21 +17,30 @@ std::vector<Question> QuestionsOfTest(const LoadedTest& test) {
   return QuestionsOfPair(test.records, *test.loadedText, static_cast<int>(test.records.size() / ShortText::kSlotSize));
 }
 
+namespace {
+
+// "вопрос 2 нельзя записать …": the format's refusal of a question in a
+// sentence, with what to do instead.
+ExportedText Refused(Refusal refusal, std::string_view as, std::string_view instead) {
+  refusal.why = "вопрос " + std::to_string(refusal.question) + " нельзя записать " + std::string(as) + refusal.why +
+                std::string(instead);
+  return {std::nullopt, std::move(refusal)};
+}
+
+}  // namespace
+
 ExportedText ExportQuestions(std::span<const Question> questions, ExportFormat format) {
-  if (format == ExportFormat::Gift) return {WriteGift(questions), {}};
+  if (format == ExportFormat::Gift) return {WriteGift(questions), std::nullopt};
   if (format == ExportFormat::Docx || format == ExportFormat::Odt) {
     DocumentWritten document =
         WriteDocument(questions, format == ExportFormat::Docx ? DocumentFormat::Docx : DocumentFormat::Odt);
-    if (document.Ok()) return {std::move(document.bytes), {}};
-    if (!document.refused) return {std::nullopt, std::move(document.why)};
-    return {std::nullopt, "вопрос " + std::to_string(*document.refused) + " нельзя записать документом: " +
-                              document.why + "; исправьте его или выгрузите тест в GIFT"};
+    if (!document.refused) return {std::move(document.bytes), std::nullopt};
+    if (document.refused->question == 0) return {std::nullopt, std::move(document.refused)};
+    return Refused(std::move(*document.refused), "документом: ", "; исправьте его или выгрузите тест в GIFT");
   }
   AikenWritten aiken = WriteAiken(questions);
-  if (!aiken.refused) return {std::move(aiken.text), {}};
-  return {std::nullopt, "вопрос " + std::to_string(*aiken.refused) +
-                            " нельзя записать в формате Aiken (пустая строка в тексте, строка текста, похожая на "
-                            "вариант или ответ, или пробелы по краям варианта): выгрузите тест в GIFT"};
+  if (!aiken.refused) return {std::move(aiken.text), std::nullopt};
+  return Refused(std::move(*aiken.refused), "в формате Aiken (", "): выгрузите тест в GIFT");
 }
 
 std::optional<Diagnostic> SaveExported(std::string_view text, const std::filesystem::path& target,

@@ -24,16 +24,17 @@ std::vector<Question> QuestionsOfTest(const LoadedTest& test);
 enum class ExportFormat { Gift, Aiken, Docx, Odt };
 
 // The questions as a source in a format: UTF-8 text, or a document's
-// bytes; nothing, with why, where the format cannot hold one of them.
+// bytes; nothing, with why in a sentence (naming the question the format
+// cannot hold), where it is refused.
 struct ExportedText {
   std::optional<std::string> text;
-  std::string refusal;  // empty when written
+  std::optional<Refusal> refused;  // none when written
 };
-ExportedText ExportQuestions(std::span<const Question> questions, ExportFormat format);
+[[nodiscard]] ExportedText ExportQuestions(std::span<const Question> questions, ExportFormat format);
 
 // Writes an exported text whole, never over the test it came from.
-std::optional<Diagnostic> SaveExported(std::string_view text, const std::filesystem::path& target,
-                                       const std::filesystem::path& key);
+[[nodiscard]] std::optional<Diagnostic> SaveExported(std::string_view text, const std::filesystem::path& target,
+                                                     const std::filesystem::path& key);
 
 // What a check found, in a Russian sentence: "12 вопросов, ошибок нет",
 // "2 ошибки", "2 ошибки, 1 предупреждение"; a count of zero is not named.

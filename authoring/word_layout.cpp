@@ -63,8 +63,7 @@ QuestionsRead ReadWordLayout(const DocumentText& source, const std::string& sour
 WordLayoutWritten WriteWordLayout(std::span<const Question> questions) {
   WordLayoutWritten written;
   const auto refuse = [&](std::size_t n, std::string why) {
-    written.refused = static_cast<int>(n) + 1;
-    written.why = std::move(why);
+    written.refused = Refusal{0, static_cast<int>(n) + 1, std::move(why)};
     written.paragraphs.clear();
     written.keepWithNext.clear();
     return written;

@@ -48,9 +48,8 @@ struct WordLayoutWritten {
   std::vector<std::string> paragraphs;  // the questions', then the key's heading and its pairs
   std::vector<bool> keepWithNext;       // a question's paragraphs but its last: kept on one page
   std::size_t keyHeading = 0;           // the paragraph "Ответы", which starts a page of its own
-  std::optional<int> refused;           // 1-based number of the first question it cannot hold
-  std::string why;                      // what in it the layout cannot hold
+  std::optional<Refusal> refused;       // the first question it cannot hold, and what in it
 };
-WordLayoutWritten WriteWordLayout(std::span<const Question> questions);
+[[nodiscard]] WordLayoutWritten WriteWordLayout(std::span<const Question> questions);
 
 }  // namespace quiz::authoring

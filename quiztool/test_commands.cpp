@@ -77,7 +77,7 @@ int Export(const fs::path& key, const std::optional<fs::path>& target, ExportFor
   test.reset();  // the questions hold all of it now
   authoring::ExportedText written = authoring::ExportQuestions(questions, format);
   questions = {};
-  if (!written.text) return Refuse(err, key, written.refusal);
+  if (!written.text) return Refuse(err, key, written.refused->why);
   if (!target) {
     out << *written.text;
     return 0;

@@ -559,7 +559,7 @@ void TeacherWindow::Export() {
                                                         : authoring::ExportFormat::Gift;
   const authoring::ExportedText written = authoring::ExportQuestions(questions_, format);
   if (!written.text) {
-    dialogs_.ShowError(kProgramTitle, QString::fromStdString(written.refusal));
+    dialogs_.ShowError(kProgramTitle, QString::fromStdString(written.refused->why));
     return;
   }
   std::optional<Diagnostic> failure;

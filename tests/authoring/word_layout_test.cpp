@@ -347,9 +347,9 @@ TEST(WordLayout, EveryPairExportHoldsComesBackByteForByte) {
     const std::vector<Question> questions = QuestionsOfPair(pair.key, pair.text, count);
     for (const DocumentFormat format : {DocumentFormat::Docx, DocumentFormat::Odt}) {
       const DocumentWritten document = WriteDocument(questions, format);
-      if (document.refused) {
+      if (document.refused && document.refused->question > 0) {
         ++refused;
-        EXPECT_FALSE(document.why.empty());
+        EXPECT_FALSE(document.refused->why.empty());
         continue;
       }
       ++written;
@@ -391,8 +391,9 @@ TEST(WordLayout, ExportRefusesWhatWouldReadBackOtherwise) {
         Question{Utf8ToWindows1251("Первый").bytes, {Utf8ToWindows1251("а").bytes, Utf8ToWindows1251("б").bytes}, 0, 0},
         question};
     const DocumentWritten written = WriteDocument(questions, DocumentFormat::Docx);
-    EXPECT_EQ(written.refused, 2) << c.text;
-    EXPECT_EQ(written.why, c.why) << c.text;
+    ASSERT_TRUE(written.refused) << c.text;
+    EXPECT_EQ(written.refused->question, 2) << c.text;
+    EXPECT_EQ(written.refused->why, c.why) << c.text;
     EXPECT_TRUE(written.bytes.empty());
   }
 }

@@ -53,8 +53,8 @@ void ComesBackFromItsDocument(const std::string& source, DocumentFormat format) 
   const QuestionsRead read = ReadWordLayout(text, "t.txt", false);
   if (HasErrors(read.problems)) return;
   const DocumentWritten written = WriteDocument(read.questions, format);
-  if (written.refused) return;
-  QUIZ_FUZZ_CHECK(written.Ok());
+  if (written.refused && written.refused->question > 0) return;  // the layout cannot hold a question
+  QUIZ_FUZZ_CHECK(!written.refused);
   const DocumentText document = ReadDocument(written.bytes, kInflateLimit * 64);
   QUIZ_FUZZ_CHECK(!Refused(document));
   const QuestionsRead back = ReadWordLayout(document, "t.docx", true);
