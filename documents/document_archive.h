@@ -9,7 +9,7 @@
 //
 // A part that cannot be read, or a limit reached, throws DocumentRefused
 // with the Russian reason; the reader of the whole document turns it into
-// one diagnostic.
+// the document's one refusal.
 
 #include <cstdint>
 #include <memory>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// A word processor's document as a test source: Word's .docx and .docm
-// and OpenDocument's .odt, told by their bytes. Its body text is read
-// (documents/document_text.h) and then read as a test like any text source.
-// Headers, footers, notes, comments and text boxes are not the test.
+// A word processor's document read: Word's .docx and .docm and
+// OpenDocument's .odt, told by their bytes, give their body's text
+// (documents/document_text.h). Headers, footers, notes, comments and text
+// boxes are no part of the body.
 //
 // The formats a teacher may have instead, an old binary .doc, an .rtf or a
 // document under a password, are refused in one line that says what to save

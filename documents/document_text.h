@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The text of a word processor's document as a test source reads it: its
+// The text of a word processor's document as its reader shows it: its
 // body's paragraphs in order, each a line, and the little a word processor
-// shows beyond plain text that a test needs: the labels its automatic
-// numbering shows, which text is bold, underlined or highlighted, the cells
-// of a table's rows, and where pictures and equations stand, which a test
-// cannot show.
+// shows beyond plain text: the labels its automatic numbering shows, which
+// text is bold, underlined or highlighted, the cells of a table's rows, and
+// where pictures, charts, shapes and equations stand, which are no text.
 //
 // Everything beside the text is kept sparse and by line, so that a document
 // of many short paragraphs costs little more than its text.
@@ -55,7 +54,7 @@ struct TableRow {
   int lastCellFirstLine = 0;
 };
 
-// What a test cannot show, where it stands.
+// What is shown but is no text, where it stands.
 struct DocumentObject {
   enum class Kind : std::uint8_t { Picture, Chart, Drawing, Equation };
   int line = 0;

@@ -524,8 +524,8 @@ void DocxReader::RunContent(XmlPart& xml) {
   } else if (name == "noBreakHyphen") {
     Show("-");
   } else if (name == "sym") {
-    // Symbol fonts put their signs in the private area; the check of the
-    // code page names it as a character a test cannot hold.
+    // Symbol fonts put their signs in the private area: they are kept, so
+    // that whoever turns the text into a code page can name them.
     const char32_t code = HexCode(xml.Attribute("char").value_or(""));
     ResolveRun();
     if (code != 0 && Shown()) {
