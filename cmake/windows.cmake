@@ -2,7 +2,10 @@
 # The Windows build (preset "windows", tools/build-windows.sh): the folders
 # that already speak to the system through the platform layer, and their
 # tests, run under Wine. It grows folder by folder as each one is ported.
+# The checks of _FORTIFY_SOURCE (on in Release) live in mingw's libssp.
+link_libraries($<$<CONFIG:Release>:ssp>)
 add_subdirectory(engine)
+add_subdirectory(files)
 if(QUIZ_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/checked_output.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,17 +31,6 @@ void CheckedOutput::Finish() {
   if (descriptor_ < 0) return;
   if (::close(descriptor_) != 0 && error_ == 0 && errno != EINTR) error_ = errno;
   descriptor_ = -1;
-}
-
-void HoldClosedStandardStreams() {
-  for (int stream = 0; stream <= 2; ++stream) {
-    if (::fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
-    const int held = ::open("/dev/null", O_RDONLY);
-    if (held >= 0 && held != stream) {
-      ::dup2(held, stream);
-      ::close(held);
-    }
-  }
 }
 
 }  // namespace quiz::files

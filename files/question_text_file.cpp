@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/question_text_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -99,8 +97,7 @@ struct KeyPlace {
 };
 
 KeyPlace PlaceOf(const std::filesystem::path& folder, const std::filesystem::path& keyPath, bool writing) {
-  struct stat link {};
-  if (::lstat(keyPath.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return {folder, keyPath};
+  if (!IsLink(keyPath)) return {folder, keyPath};
   std::filesystem::path real = writing ? RealTarget(keyPath) : RealKeyPath(keyPath);
   std::filesystem::path realFolder = real.parent_path();
   return {std::move(realFolder), std::move(real)};

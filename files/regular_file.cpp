@@ -137,8 +137,6 @@ WalkedPath Walk(FileDescriptor folder, fs::path walked, std::deque<std::string> 
 
 }  // namespace
 
-fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
-
 bool PlantedByAnother(const struct stat& link, int folder) {
   const uid_t user = ::geteuid();
   if (link.st_uid == user || link.st_uid == 0) return false;
@@ -170,33 +168,15 @@ FollowedPath FollowLinks(const fs::path& path, bool refuseForeignLinks) {
   return {std::move(walked.path), 0, {}};
 }
 
-fs::path RealKeyPath(const fs::path& key) {
+bool IsLink(const fs::path& path) {
   struct stat link {};
-  if (::lstat(key.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return key;
+  return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+}
+
+fs::path RealKeyPath(const fs::path& key) {
+  if (!IsLink(key)) return key;
   const FollowedPath followed = FollowLinks(key, false);
   return followed.error == 0 ? followed.path : key;
-}
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-  if (this != &other) {
-    Close();
-    descriptor_ = other.Release();
-  }
-  return *this;
-}
-
-FileDescriptor::~FileDescriptor() { Close(); }
-
-int FileDescriptor::Release() {
-  const int descriptor = descriptor_;
-  descriptor_ = -1;
-  return descriptor;
-}
-
-int FileDescriptor::Close() {
-  if (descriptor_ < 0) return 0;
-  const int result = ::close(Release());
-  return result == 0 ? 0 : errno;
 }
 
 OpenedForReading OpenRegularFileForReading(const std::filesystem::path& path) {
@@ -223,45 +203,6 @@ OpenedForReading OpenRegularFileForReading(const std::filesystem::path& path) {
   opened.size = static_cast<std::size_t>(status.st_size);
   opened.file = std::move(file);
   return opened;
-}
-
-int ReadUpTo(const FileDescriptor& file, std::string& into, std::size_t expectedSize, std::size_t limit) {
-  // One byte more than expected, so that the end is seen without growing.
-  into.resize(std::min(limit, expectedSize + 1));
-  std::size_t filled = 0;
-  while (filled < limit) {
-    if (filled == into.size()) into.resize(std::min(limit, filled * 2));
-    const std::size_t wanted = std::min(kReadChunk, into.size() - filled);
-    const ssize_t got = ::read(file.Get(), into.data() + filled, wanted);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      into.resize(filled);
-      return error;
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  into.resize(filled);
-  return 0;
-}
-
-int ReadWholeRegularFile(const std::filesystem::path& path, std::string& into) {
-  OpenedForReading opened = OpenRegularFileForReading(path);
-  if (opened.notRegular) return EINVAL;
-  if (!opened.Ok()) return opened.error;
-  return ReadUpTo(opened.file, into, opened.size, std::string::npos);
-}
-
-int WriteAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    // A write of nothing on a non-empty buffer is a full disk too.
-    if (written <= 0) return written == 0 ? ENOSPC : errno;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
 }
 
 }  // namespace quiz::files

@@ -105,6 +105,10 @@ struct FollowedPath {
 // refuse such links; readers follow them.
 FollowedPath FollowLinks(const std::filesystem::path& path, bool refuseForeignLinks);
 
+// Whether the name is a symbolic link (on Windows: any reparse point that
+// names another file, a symbolic link or a junction), not followed.
+bool IsLink(const std::filesystem::path& path);
+
 // The key a test is read from or written to: when the key's name is a link,
 // the file it names (every link followed), so that the question text taken
 // is the one beside the real key; any other name as given.

@@ -71,7 +71,9 @@ TEST(LoadTextFile, AMissingFileNamesItAndKeepsTheOldText) {
     LoadText(state, view, folder.Path(), "/tests/math.key");
     FAIL() << "loaded a missing file";
   } catch (const TextFileError& error) {
-    EXPECT_EQ(std::string(error.what()), "Cannot open file obj/math.key.otv");
+    // In the system's own separator: obj/ on Linux, obj\ on Windows.
+    const std::string name = (std::filesystem::path("obj") / "math.key.otv").string();
+    EXPECT_EQ(std::string(error.what()), "Cannot open file " + name);
     EXPECT_EQ(error.FileName(), std::filesystem::path("obj") / "math.key.otv");
   }
   EXPECT_EQ(state.QuestionText, "old");
