@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/windows1251.h"
 #include "files/file_errors.h"
 #include "files/regular_file.h"
+#include "files/save_failure.h"
 
 namespace quiz::files {
 namespace {
@@ -552,18 +552,8 @@ void RecoverInterruptedSave(const Targets& targets) {
   for (const auto& target : targets) target->LetGoOfKept();
 }
 
-// The window shows the platform's texts; the teacher's tool reads the rest.
 [[noreturn]] void Report(const StepFailed& failure, std::span<const FileToWrite> files) {
-  const FileToWrite& file = files[failure.file];
-  const std::string_view busy = "Тест сейчас записывает другая программа"_cp1251;
-  if (failure.reason == Reason::Busy) throw WriteFailed(std::string(busy), {}, failure.reason, 0, file.target);
-  if (failure.creating && !file.createErrorName.empty()) {
-    throw WriteFailed("Cannot create file ", file.createErrorName, failure.reason, failure.error, file.target,
-                      failure.input);
-  }
-  const int error = failure.error != 0 ? failure.error : EACCES;
-  throw WriteFailed(IoErrorText(IoCodeOf(std::error_code(error, std::generic_category()))), {}, failure.reason,
-                    failure.error, file.target, failure.input);
+  ThrowWriteFailed({failure.file, failure.reason, failure.error, failure.creating, failure.input}, files);
 }
 
 void WriteUnderLock(Targets& targets, std::span<const fs::path> inputs) {
@@ -596,11 +586,7 @@ void WriteUnderLock(Targets& targets, std::span<const fs::path> inputs) {
     for (const auto& target : targets) target->LetGoOfKept();
     for (const auto& target : targets) target->Close();
   } catch (const StepFailed&) {
-    for (const auto& target : targets) target->Discard();
-    for (const auto& target : targets) {
-      if (!target->Renamed()) target->LetGoOfKept();
-    }
-    for (const auto& target : targets) target->RemoveFolderIfMade();
+    UndoFailedSave(targets);
     throw;
   }
 }

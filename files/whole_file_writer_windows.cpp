@@ -36,9 +36,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/windows1251.h"
 #include "files/file_errors.h"
 #include "files/regular_file.h"
+#include "files/save_failure.h"
 #include "files/whole_file_writer.h"
 #include "files/win32_system.h"
 
@@ -345,16 +345,7 @@ void RecoverInterruptedSave(const Targets& targets) {
 }
 
 [[noreturn]] void Report(const StepFailed& failure, std::span<const FileToWrite> files) {
-  const FileToWrite& file = files[failure.file];
-  const std::string_view busy = "Тест сейчас записывает другая программа"_cp1251;
-  if (failure.reason == Reason::Busy) throw WriteFailed(std::string(busy), {}, failure.reason, 0, file.target);
-  if (failure.creating && !file.createErrorName.empty()) {
-    throw WriteFailed("Cannot create file ", file.createErrorName, failure.reason, failure.error, file.target,
-                      failure.input);
-  }
-  const int error = failure.error != 0 ? failure.error : EACCES;
-  throw WriteFailed(IoErrorText(IoCodeOf(std::error_code(error, std::generic_category()))), {}, failure.reason,
-                    failure.error, file.target, failure.input);
+  ThrowWriteFailed({failure.file, failure.reason, failure.error, failure.creating, failure.input}, files);
 }
 
 void Replace(const Targets& targets) {
@@ -385,11 +376,7 @@ void WriteUnderLock(const Targets& targets, std::span<const fs::path> inputs) {
     // The first target's kept file goes first: the moment the save is done.
     for (const auto& target : targets) target->LetGoOfKept();
   } catch (const StepFailed&) {
-    for (const auto& target : targets) target->Discard();
-    for (const auto& target : targets) {
-      if (!target->Renamed()) target->LetGoOfKept();
-    }
-    for (const auto& target : targets) target->RemoveFolderIfMade();
+    UndoFailedSave(targets);
     throw;
   }
 }

@@ -77,43 +77,46 @@ TEST(WindowsPairWriter, WritesNamesOfAnyUnicodeAndLeavesNothingBeside) {
   }
 }
 
-TEST(WindowsPairWriter, AFailureAtAnyStepLeavesTheOldPairAndNamesItsFile) {
-  for (const char* step : kSaveSteps) {
-    const Pair pair;
-    SetSaveStepHookForTesting([step](std::string_view now) { return now == step ? EACCES : 0; });
-    std::string failedFile;
-    try {
-      pair.Write("new key", "new text");
-    } catch (const WriteFailed& failure) {
-      failedFile = failure.Target().filename().string();
-    }
-    SetSaveStepHookForTesting(nullptr);
-    EXPECT_EQ(pair.Read(), kOldPair) << step;
-    EXPECT_EQ(failedFile, std::string(step).ends_with('1') ? "t.key.otv" : "t.key") << step;
-    pair.ExpectNothingLeft(step);
-  }
+// How a save stops at a step: it fails there with an errno, and cleans up;
+// or it stops dead, as a killed program would (the hook throws what the
+// writer never catches, so no step of its cleanup runs), and the next save
+// mends what it left.
+enum class Stop { Fails, CutShort };
+
+// Stops the next save at the step, as `how` says.
+void StopAt(std::string step, Stop how) {
+  SetSaveStepHookForTesting([step, how](std::string_view now) -> int {
+    if (now != step) return 0;
+    if (how == Stop::CutShort) throw std::runtime_error("cut short");
+    return EACCES;
+  });
 }
 
-// A save that stops dead at a step, as a killed program would: the hook
-// throws what the writer never catches, so no step of its cleanup runs.
-TEST(WindowsPairWriter, ASaveCutShortAtAnyStepIsMendedByTheNextSave) {
-  for (const char* step : kSaveSteps) {
-    const Pair pair;
-    SetSaveStepHookForTesting([step](std::string_view now) -> int {
-      if (now == step) throw std::runtime_error("cut short");
-      return 0;
-    });
-    EXPECT_THROW(pair.Write("new key", "new text"), std::runtime_error) << step;
-    SetSaveStepHookForTesting(nullptr);
-    // Until the first target is replaced nothing is kept beside it.
-    const bool replacedFirst = std::string_view(step).starts_with("renam") && std::string_view(step) != "renaming 0";
-    EXPECT_EQ(HasInterruptedSave(pair.folder / "t.key"), replacedFirst) << step;
-    // The next save puts the old pair back before it fails at its first step.
-    SetSaveStepHookForTesting([](std::string_view now) { return now == "looked" ? EIO : 0; });
-    EXPECT_THROW(pair.Write("other", "other"), WriteFailed) << step;
-    SetSaveStepHookForTesting(nullptr);
-    EXPECT_EQ(pair.Read(), kOldPair) << step;
-    pair.ExpectNothingLeft(step);
+TEST(WindowsPairWriter, ASaveStoppedAtAnyStepLeavesOrGetsBackTheOldPair) {
+  for (const Stop how : {Stop::Fails, Stop::CutShort}) {
+    for (const std::string step : kSaveSteps) {
+      const Pair pair;
+      StopAt(step, how);
+      if (how == Stop::Fails) {
+        try {
+          pair.Write("new key", "new text");
+          ADD_FAILURE() << "saved despite " << step;
+        } catch (const WriteFailed& failure) {
+          EXPECT_EQ(failure.Target().filename(), step.ends_with('1') ? "t.key.otv" : "t.key") << step;
+        }
+      } else {
+        EXPECT_THROW(pair.Write("new key", "new text"), std::runtime_error) << step;
+        // Until the first target is replaced nothing is kept beside it.
+        const bool replacedFirst = step.starts_with("renam") && step != "renaming 0";
+        EXPECT_EQ(HasInterruptedSave(pair.folder / "t.key"), replacedFirst) << step;
+        // The next save puts the old pair back before it fails at its first step.
+        StopAt("looked", Stop::Fails);
+        EXPECT_THROW(pair.Write("other", "other"), WriteFailed) << step;
+      }
+      SetSaveStepHookForTesting(nullptr);
+      EXPECT_EQ(pair.Read(), kOldPair) << step;
+      pair.ExpectNothingLeft(step);
+    }
   }
 }
 
