@@ -54,6 +54,10 @@ void FillKeyGrid(QuizState& state, int count) {
 KeyFileRecords ReadKey(const std::filesystem::path& path) {
   std::size_t size = 0;
   const FileDescriptor file = OpenKey(path, size);
+  return ReadKeyFrom(file, size);
+}
+
+KeyFileRecords ReadKeyFrom(const FileDescriptor& file, std::size_t size) {
   const long long records = static_cast<long long>(size / ShortText::kSlotSize);
   RefuseTooManyQuestions(records);
   const int count = static_cast<int>(records);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/quiz_state.h"
+#include "files/regular_file.h"
 
 namespace quiz::files {
 
@@ -24,6 +25,8 @@ struct KeyFileRecords {
 // than a record is not read. A key with more questions than a test may have
 // is refused.
 KeyFileRecords ReadKey(const std::filesystem::path& path);
+// The same from a regular file already open, of the size it had on opening.
+KeyFileRecords ReadKeyFrom(const FileDescriptor& file, std::size_t size);
 
 // Puts the records read into AnswerKey and the key grid tab; slots and
 // cells above their count keep what they held.

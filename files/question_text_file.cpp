@@ -75,8 +75,8 @@ void RefuseAboveCapacity(std::size_t loadedSize) {
   if (loadedSize > kQuestionTextCapacity) throw QuizError(ErrorKind::TextTooLong, "Text exceeds memo capacity");
 }
 
-// The bytes of an open file, one past the capacity at most: enough to know
-// that a longer file is refused.
+}  // namespace
+
 std::string ReadTextBytes(const FileDescriptor& file, std::size_t size) {
   std::string text;
   const std::size_t limit = kQuestionTextCapacity + 1;
@@ -86,6 +86,8 @@ std::string ReadTextBytes(const FileDescriptor& file, std::size_t size) {
   if (const int error = ReadUpTo(file, text, std::min(size, limit), limit); error != 0) throw IoErrorOf(error);
   return text;
 }
+
+namespace {
 
 // The folder and the key a test's text is named from: those given, or for a
 // key whose name is a link, the real key and its folder, so that the text

@@ -17,6 +17,7 @@
 
 #include "engine/quiz_state.h"
 #include "engine/quiz_view.h"
+#include "files/regular_file.h"
 
 namespace quiz::files {
 
@@ -35,6 +36,9 @@ std::filesystem::path TextFileToRead(const std::filesystem::path& folder, const 
 // The bytes of the question-text file of a key as loading reads them: at
 // most one byte more than the capacity, so that a longer file shows as one.
 std::string ReadTextFileBytes(const std::filesystem::path& folder, const std::filesystem::path& keyPath);
+// The bytes of a question-text file already open, one past the capacity at
+// most: enough to know that a longer file is refused.
+std::string ReadTextBytes(const FileDescriptor& file, std::size_t size);
 
 // The text as the question area takes it: up to its first zero byte, with
 // every lone CR and lone LF made CR LF; "Text exceeds memo capacity" above it.

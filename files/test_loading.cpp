@@ -13,7 +13,11 @@ int LoadTest(QuizState& state, QuizView& view, const std::filesystem::path& fold
              const std::filesystem::path& keyPath) {
   if (HasInterruptedSave(keyPath)) throw QuizError(ErrorKind::InterruptedSave, kInterruptedSaveText);
   const KeyFileRecords key = ReadKey(keyPath);
-  std::string text = LoadedText(ReadTextFileBytes(folder, keyPath));
+  return InstallTest(state, view, key, ReadTextFileBytes(folder, keyPath));
+}
+
+int InstallTest(QuizState& state, QuizView& view, const KeyFileRecords& key, std::string textBytes) {
+  std::string text = LoadedText(std::move(textBytes));
   state.EntryLimit = 0;
   InstallKey(state, key);
   state.QuestionText = std::move(text);

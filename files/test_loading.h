@@ -11,6 +11,7 @@
 #include "engine/quiz_state.h"
 #include "engine/quiz_view.h"
 #include "engine/windows1251.h"
+#include "files/answer_key_file.h"
 
 namespace quiz::files {
 
@@ -31,5 +32,10 @@ inline constexpr std::string_view kInterruptedSaveText =
 // questions.
 int LoadTest(QuizState& state, QuizView& view, const std::filesystem::path& folder,
              const std::filesystem::path& keyPath);
+
+// The second half of LoadTest, for a test whose files were read elsewhere
+// (the keeper reads them from descriptors it opened itself): the text is
+// checked, then the state takes both.
+int InstallTest(QuizState& state, QuizView& view, const KeyFileRecords& key, std::string textBytes);
 
 }  // namespace quiz::files

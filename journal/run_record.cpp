@@ -41,7 +41,7 @@ class RecordReader {
                        Field(object, "right_count", record.rightCount) && Field(object, "asked", record.asked) &&
                        Field(object, "score", record.score) && Field(object, "grade", record.grade) &&
                        Field(object, "seconds", record.seconds) && Field(object, "version", record.version) &&
-                       Field(object, "finished", record.finished);
+                       Field(object, "finished", record.finished) && MaybeField(object, "kept", record.kept);
     if (!whole) return std::string(kOtherShape);
     return std::nullopt;
   }
@@ -95,6 +95,13 @@ class RecordReader {
     Element value;
     if (object[key].get(value) != simdjson::SUCCESS) return false;
     return value.is_null() || Value(value, field.emplace());
+  }
+
+  // A field that only some records have: absent is its default.
+  template <typename T>
+  static bool MaybeField(Element object, const char* key, T& field) {
+    Element value;
+    return object[key].get(value) != simdjson::SUCCESS || Value(value, field);
   }
 
   simdjson::dom::parser parser_;
@@ -205,7 +212,7 @@ std::optional<std::string> ProblemOf(const RunRecord& record) {
 }
 
 std::string ToJsonLine(const RunRecord& record) {
-  const json line = {
+  json line = {
       {"id", record.id},
       {"time", record.time},
       {"program", record.program},
@@ -226,6 +233,7 @@ std::string ToJsonLine(const RunRecord& record) {
       {"version", record.version},
       {"finished", record.finished},
   };
+  if (record.kept) line["kept"] = true;
   // Invalid UTF-8 (a path of odd bytes) is replaced, never a reason to lose the record.
   return line.dump(-1, ' ', false, json::error_handler_t::replace);
 }

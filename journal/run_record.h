@@ -47,6 +47,10 @@ struct RunRecord {
   double seconds = 0;                 // from the start of the run to its end, at most kLongestRunSeconds
   std::string version;                // the program's version
   bool finished = false;              // false for a run abandoned midway
+  // Written by the keeper of a protected test, not by the student's window:
+  // the student could neither read its key nor write this record. Only a
+  // kept record has the field, so other records stay as they were.
+  bool kept = false;
 
   friend bool operator==(const RunRecord&, const RunRecord&) = default;
 };

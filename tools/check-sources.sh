@@ -16,14 +16,15 @@ declare -A allowed=(
   [authoring]="documents files engine"
   [journal]="files engine"
   [report]="journal files engine"
+  [keeper]="journal files engine"
   [quiztool]="authoring report journal files engine"
   [desktop]="files engine"
-  [window]="desktop journal files engine"
+  [window]="desktop keeper journal files engine"
   [teacher]="desktop authoring report journal files engine"
-  [programs]="window teacher quiztool journal"
+  [programs]="window teacher quiztool journal keeper"
 )
 toolkit_folders="desktop window teacher"
-folders="engine files documents authoring journal report quiztool desktop window teacher programs"
+folders="engine files documents authoring journal report keeper quiztool desktop window teacher programs"
 
 failed=0
 complain() { echo "check-sources: $*" >&2; failed=1; }

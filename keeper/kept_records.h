@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The records of the runs a keeper holds, written by the keeper itself: the
+// window never touches them. Each goes to the keeper's pending store, which
+// only the group may write, and from there to the journal folder; who took
+// the run is the login of the process's real user, which the student cannot
+// choose. Writing is done on threads of the keeper's own, in order, so that
+// a share that hangs never holds a press; a closing keeper waits for them.
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <optional>
+#include <string>
+
+#include "engine/run.h"
+#include "journal/run_observer.h"
+#include "journal/run_record.h"
+
+namespace quiz::keeper {
+
+// Where a keeper keeps what it writes: fixed when it is built, never taken
+// from the student's environment or settings.
+struct KeeperPlaces {
+  // The pending stores: pending/<digest>/ below it. Empty only where no
+  // record is wanted (the fuzzer, the benchmark).
+  std::filesystem::path spool;
+  std::filesystem::path journalFolder;   // where records go when the system settings name none
+  std::filesystem::path systemSettings;  // the lab's settings file, for journal/folder
+  std::string version;                   // the program's version, for the record
+};
+
+// journal/folder of the settings file, else the fallback.
+std::filesystem::path KeptJournalFolder(const KeeperPlaces& places);
+
+class KeptRecords {
+ public:
+  KeptRecords(KeeperPlaces places, Variant variant);
+  KeptRecords(const KeptRecords&) = delete;
+  KeptRecords& operator=(const KeptRecords&) = delete;
+  ~KeptRecords();
+
+  void Loaded(const std::filesystem::path& keyPath, std::string testId);
+  // The name the student typed for the next run; none: the login only.
+  void Named(std::optional<std::string> name) { nextName_ = std::move(name); }
+  void Started(const QuizState& state, bool started);
+  void Answered(const AnswerOutcome& outcome);
+  // The window is gone or closing: a run with answers is recorded as
+  // abandoned, and every record given is written before this returns.
+  void Closing();
+
+  // The record as it would be written now, for tests.
+  static journal::RunRecord Completed(journal::RunRecord record, const std::string& test, const std::string& testId,
+                                      const std::optional<std::string>& student, const std::string& version);
+
+ private:
+  void LetGoOfRun();
+  void Record();
+
+  KeeperPlaces places_;
+  Variant variant_;
+  journal::RunObserver observer_;
+  std::string test_;
+  std::string testId_;
+  std::optional<std::string> nextName_;
+  std::optional<std::string> student_;
+  std::shared_future<void> lastWrite_;
+};
+
+}  // namespace quiz::keeper

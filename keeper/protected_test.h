@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Opening a protected test inside the keeper. The path comes from the
+// window, that is from the student: it is walked part by part from the root
+// as the pair writer walks a target (a link that another user may have
+// planted is refused), each file is opened by the keeper itself in the
+// folder it was found in, with no link followed at its last part, and only
+// a regular file that belongs to the keeper's group and that no one else
+// may read is taken. Nothing is ever opened by a name the window gave
+// twice, so that the test read is the test checked.
+
+#include <filesystem>
+#include <string>
+
+#include "files/answer_key_file.h"
+
+namespace quiz::keeper {
+
+struct ProtectedTest {
+  std::filesystem::path keyPath;  // where the key really stands, links followed
+  files::KeyFileRecords key;
+  std::string textBytes;     // the question text, as loading reads it
+  bool isProtected = false;  // false: either file is one the student could read; nothing else is set
+};
+
+// Reads a test's key and text, or throws the QuizError loading would
+// (a missing file, a folder or pipe in a file's place, an interrupted save).
+// Takes an absolute path only.
+ProtectedTest ReadProtectedTest(const std::filesystem::path& keyPath);
+
+// Whether a file so owned and with these modes is out of the student's
+// reach and the keeper's to read: the keeper's group's, not the student's
+// own (an owner may change the modes), and unreadable by others.
+bool IsProtectedFile(unsigned ownerUser, unsigned ownerGroup, unsigned mode, unsigned student, unsigned keeperGroup);
+
+}  // namespace quiz::keeper
