@@ -353,7 +353,10 @@ void TForm1::LoadTest(const std::optional<QString>& chosen) {
   if (chosen) {
     const std::filesystem::path keyPath = PathFromText(*chosen);
     try {
-      files::LoadTest(state_, *this, keyPath.parent_path(), keyPath);
+      if (!kept_.Load(keyPath, settings_.variant, *this, state_.tb)) {
+        files::LoadTest(state_, *this, keyPath.parent_path(), keyPath);
+        kept_.Drop();
+      }
     } catch (...) {
       Button5->setFocus(Qt::OtherFocusReason);
       throw;
@@ -373,11 +376,20 @@ void TForm1::RevealRunControls() {
 
 void TForm1::Button3Click() {
   Hint->clear();
-  journal_.Started(state_, StartRun(state_, *this, settings_.variant));
+  if (kept_.Active()) {
+    kept_.StartRun(Text(TextBox::Edit2), *this, state_.tb);
+  } else {
+    journal_.Started(state_, StartRun(state_, *this, settings_.variant));
+  }
   FocusForNextKey();
 }
 
 void TForm1::Button2Click() {
+  if (kept_.Active()) {
+    const QAbstractButton* chosen = options_->checkedButton();
+    kept_.NextAnswer(chosen == nullptr ? 0 : options_->buttons().indexOf(chosen) + 1, *this, state_.tb);
+    return FocusForNextKey();
+  }
   journal_.Answered(NextAnswer(state_, *this, settings_.variant));
   FocusForNextKey();
 }
@@ -395,6 +407,7 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  kept_.Drop();
   journal_.Closing();
   QWidget::closeEvent(event);
 }

@@ -51,6 +51,7 @@
 #include "engine/quiz_view.h"
 #include "window/dialogs.h"
 #include "window/form_settings.h"
+#include "window/kept_test.h"
 #include "window/run_journal.h"
 #include "window/string_grid.h"
 
@@ -195,6 +196,8 @@ class TForm1 : private QuizStateOwner, public QWidget, public QuizView {
   std::filesystem::path fileFolder_;
   QButtonGroup* options_;
   RunJournal journal_;
+  // A protected test's runs, held by the keeper; inactive for any other test.
+  KeptTest kept_;
 };
 
 }  // namespace quiz::window
