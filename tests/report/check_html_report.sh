@@ -13,13 +13,11 @@ out=$(cd "$3" && pwd)  # absolute, for the file:// address
 "$quiztool" results --tests "$examples" --html "$out/report.html" "$examples/journal" > "$out/report.txt"
 browser=(chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-dev-shm-usage --hide-scrollbars
          --user-data-dir="$out/profile" --window-size=900,1300)
-# Each Chromium given the time a loaded machine takes, ended with all it started.
-render() {
-  bounded 300 "${browser[@]}" "$@" "file://$out/report.html" 2> "$out/chromium.log" ||
-    { echo "Chromium $1 failed (exit $?, 124: not within five minutes): $(tail -3 "$out/chromium.log")" >&2; exit 1; }
-}
-render --dump-dom > "$out/dom.html"
-render --screenshot="$out/report.png" > /dev/null
+# One Chromium gives both the page as drawn and its text, in the time a
+# loaded machine takes, and is ended with all it started.
+bounded 300 "${browser[@]}" --dump-dom --screenshot="$out/report.png" "file://$out/report.html" \
+  > "$out/dom.html" 2> "$out/chromium.log" ||
+  { echo "Chromium failed (exit $?, 124: not within five minutes): $(tail -3 "$out/chromium.log")" >&2; exit 1; }
 for text in 'lang="ru"' '<h1>Результаты тестов</h1>' '<title id="grades">Число оценок</title>' \
             '<title id="questions-1">Доля верных ответов на экзамене</title>' '>Оценка 5</text>' '>Вопрос 1</text>' \
             '<h2>Вопросы теста geography.key</h2>' '<h3>Тренировка: доля верных с первой попытки' \
