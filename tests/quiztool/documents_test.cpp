@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "authoring/encoding.h"
+#include "tests/documents/libreoffice.h"
 #include "tests/quiztool/run_quiztool.h"
 #include "tests/temp_folder.h"
 
@@ -27,42 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 const fs::path kExamples = QUIZ_EXAMPLES_DIR;
 
+using testing::Convert;
 using testing::Outcome;
+using testing::Output;
 using testing::Quiztool;
 using testing::TempFolder;
-
-bool Installed(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-#define SKIP_WITHOUT(program, package)                                   \
-  if (!Installed(program)) {                                             \
-    GTEST_SKIP() << program << " is not installed (Debian's " << package \
-                 << "; tools/install-packages.sh test installs it)";     \
-  }
-
-// Converts files in the folder with one LibreOffice, its profile kept in
-// the folder so that runs at once do not share one; false when it fails or
-// takes more than five minutes, which a loaded machine can take, ended then
-// with all it started (tools/process-group.sh).
-bool Convert(const TempFolder& folder, const std::string& format, const std::vector<std::string>& names) {
-  std::string command = "cd '" + folder.Path().string() +
-                        "' && '" QUIZ_PROCESS_GROUP "' 300 soffice -env:UserInstallation=file://" +
-                        (folder / "profile").string() + " --headless --convert-to " + format;
-  for (const std::string& name : names) command += " '" + name + "'";
-  command += " >convert.log 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
-std::string Output(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-  ::pclose(pipe);
-  return output;
-}
 
 const std::string kFlatHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
