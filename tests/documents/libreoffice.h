@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/command_output.h"
 #include "tests/temp_folder.h"
 
 namespace quiz::testing {
@@ -42,16 +42,6 @@ inline bool Convert(const TempFolder& folder, const std::string& format, const s
   for (const std::string& name : names) command += " '" + name + "'";
   command += " >convert.log 2>&1";
   return std::system(command.c_str()) == 0;
-}
-
-inline std::string Output(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-  ::pclose(pipe);
-  return output;
 }
 
 }  // namespace quiz::testing

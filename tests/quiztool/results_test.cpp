@@ -13,6 +13,7 @@
 #include "journal/identity.h"
 #include "journal/run_record.h"
 #include "quiztool/command_line.h"
+#include "tests/command_output.h"
 #include "tests/quiztool/run_quiztool.h"
 #include "tests/temp_folder.h"
 
@@ -227,16 +228,6 @@ TEST(QuiztoolResults, NeverWritesOverOrAmongTheJournalsItReads) {
   EXPECT_TRUE(fs::exists(folder / "out/fine-questions.csv"));
 }
 
-std::string OutputOf(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-  ::pclose(pipe);
-  return output;
-}
-
 // A test of the teacher's, found by its name, gives the report its
 // questions' texts; the page says what it covers.
 TEST(QuiztoolResults, ReportsEachTestWithItsQuestionsAndSaysWhatItCovers) {
@@ -290,7 +281,7 @@ TEST(QuiztoolResults, WritesAWorkbookThatPrintsOnePageWide) {
       Quiztool({"results", "--xlsx", (folder / "class.xlsx").string(), (folder / "pc01-u.jsonl").string()});
   ASSERT_EQ(outcome.code, 0) << outcome.err;
   const std::string read =
-      OutputOf("python3 " QUIZ_TESTS_DIR "/report/read_workbook.py '" + (folder / "class.xlsx").string() + "'");
+      testing::Output("python3 " QUIZ_TESTS_DIR "/report/read_workbook.py '" + (folder / "class.xlsx").string() + "'");
   for (const char* expected : {"{\"sheets\": {\"Результаты\": [", "\"Вопросы\": [", "\"Оценки\": [",
                                "\"B\": \"Иванов Пётр\"", "\"F\": \"geography.key\"", "\"L\": \"да\"",
                                "\"Результаты\": {\"orientation\": \"landscape\", \"paper\": \"9\", \"fit_width\": "
