@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 
 #include "desktop/settings_values.h"
@@ -68,6 +69,9 @@ class WindowJournalTest : public QObject {
         if (record.program == program.toStdString()) mine.push_back(record);
       }
       QCOMPARE(mine.size(), std::size_t{2});
+      // Each record is delivered by a process of its own, so the share may
+      // get them in either order: the whole run's questions come first.
+      std::sort(mine.begin(), mine.end(), [](const auto& a, const auto& b) { return a.questions < b.questions; });
       const quiz::journal::RunRecord& run = mine[0];
       QCOMPARE(run.student, std::optional<std::string>("Иванов Пётр"));
       QCOMPARE(run.user, quiz::journal::LoginName());
@@ -245,8 +249,10 @@ class WindowJournalTest : public QObject {
       QCOMPARE(window.dialogs.namesOffered, (std::vector<QString>{QString(), QStringLiteral("Петров Иван")}));
     }
     const std::filesystem::path paths[] = {shared};
-    const std::vector<quiz::journal::RunRecord> records = quiz::journal::ReadJournals(paths).records;
+    std::vector<quiz::journal::RunRecord> records = quiz::journal::ReadJournals(paths).records;
     QCOMPARE(records.size(), std::size_t{2});
+    // Delivered by a process each, in either order: the first student first.
+    std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.student < b.student; });
     QCOMPARE(records[0].student, std::optional<std::string>("Петров Иван"));
     QVERIFY(!records[0].finished);
     QCOMPARE(records[0].asked, 0);
