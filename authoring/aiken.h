@@ -33,7 +33,7 @@ bool LooksLikeAiken(std::string_view utf8);
 
 // source is UTF-8; every deviation is an error with its line and its
 // question; the questions that read cleanly are given beside the errors.
-QuestionsRead ReadAiken(std::string source, const std::string& sourceName);
+[[nodiscard]] QuestionsRead ReadAiken(std::string source, const std::string& sourceName);
 
 // The questions in Russian Aiken, UTF-8. A question Aiken cannot hold (an
 // empty line inside its text, a line of its text that reads as an option or

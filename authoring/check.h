@@ -43,10 +43,11 @@ LoadedTest TestOf(const std::filesystem::path& keyPath, std::string records, std
 // Reads the key and its question text as the programs do (the text from
 // obj/ beside the key). What cannot be read is reported in `problems`; the
 // test is given when the key could be read.
-std::optional<LoadedTest> ReadTest(const std::filesystem::path& keyPath, std::vector<Diagnostic>& problems);
+[[nodiscard]] std::optional<LoadedTest> ReadTest(const std::filesystem::path& keyPath,
+                                                 std::vector<Diagnostic>& problems);
 
 // Every problem of a test: errors where a program would show the wrong
 // question or none, warnings where the test works but looks wrong.
-std::vector<Diagnostic> CheckTest(const LoadedTest& test);
+[[nodiscard]] std::vector<Diagnostic> CheckTest(const LoadedTest& test);
 
 }  // namespace quiz::authoring

@@ -21,7 +21,7 @@ struct Recoded {
 // A leading byte-order mark is dropped. Malformed UTF-8, a zero character,
 // U+0098 (the byte the code page leaves undefined) and any character
 // outside the code page are problems.
-Recoded Utf8ToWindows1251(std::string_view utf8);
+[[nodiscard]] Recoded Utf8ToWindows1251(std::string_view utf8);
 // The same over the text itself, for a source too large to copy: the text
 // becomes the Windows-1251 bytes; complete only without problems.
 [[nodiscard]] std::vector<Refusal> Utf8ToWindows1251InPlace(std::string& text);

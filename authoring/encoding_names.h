@@ -53,7 +53,7 @@ inline constexpr std::size_t kSingleBytePages =
 const KnownEncoding& Known(SourceEncoding encoding);
 
 // Its option name or one of its aliases, in any case; nothing for any other name.
-std::optional<SourceEncoding> EncodingNamed(std::string_view name);
+[[nodiscard]] std::optional<SourceEncoding> EncodingNamed(std::string_view name);
 
 // The name --encoding takes for it: "windows-1251".
 std::string_view OptionNameOf(SourceEncoding encoding);
@@ -72,6 +72,6 @@ std::string_view EncodingNames();
 std::string_view CodePageNames();
 
 // The encoding the charset detector names, in any case; nothing for one not known here.
-std::optional<SourceEncoding> EncodingOfDetectorName(std::string_view name);
+[[nodiscard]] std::optional<SourceEncoding> EncodingOfDetectorName(std::string_view name);
 
 }  // namespace quiz::authoring

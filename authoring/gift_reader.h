@@ -25,7 +25,7 @@
 namespace quiz::authoring {
 
 // source is UTF-8; sourceName is the name the diagnostics show.
-QuestionsRead ReadGift(std::string source, const std::string& sourceName);
+[[nodiscard]] QuestionsRead ReadGift(std::string source, const std::string& sourceName);
 
 // CR LF and a lone CR become LF, in place: the text only shrinks. Every
 // reader of sources counts lines so, as the programs do.

@@ -48,11 +48,12 @@ std::filesystem::path KeyPathBeside(const std::filesystem::path& source);
 // The questions a source makes: a document's from the file itself (what a
 // word processor shows is what is made), a text source's from the text as
 // edited (UTF-8, LF); `path` names the source in the problems.
-QuestionsRead QuestionsToMake(SourceKind kind, const std::filesystem::path& path, std::string editedUtf8);
+[[nodiscard]] QuestionsRead QuestionsToMake(SourceKind kind, const std::filesystem::path& path, std::string editedUtf8);
 
 // A source's text (UTF-8, LF) checked as `make` of it into `key` would:
 // the questions that read and every problem, notes left out.
-QuestionsRead CheckAsMake(std::string utf8, const std::filesystem::path& source, const std::filesystem::path& key);
+[[nodiscard]] QuestionsRead CheckAsMake(std::string utf8, const std::filesystem::path& source,
+                                        const std::filesystem::path& key);
 
 // The problems without the notes, which the window does not show.
 void DropNotes(std::vector<Diagnostic>& problems);

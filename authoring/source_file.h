@@ -35,7 +35,8 @@ struct SourceOptions {
 
 // A source file's bytes, refused (with why in `problems`) when it is not a
 // regular file, cannot be read or is larger than any test needs.
-std::optional<std::string> ReadSourceBytes(const std::filesystem::path& path, std::vector<Diagnostic>& problems);
+[[nodiscard]] std::optional<std::string> ReadSourceBytes(const std::filesystem::path& path,
+                                                         std::vector<Diagnostic>& problems);
 
 // A document's body text as a source reads it, within the source's limit.
 documents::DocumentText ReadDocumentOf(std::string_view bytes);
@@ -45,14 +46,15 @@ std::vector<Diagnostic> DiagnosticsOf(const documents::DocumentText& document, c
 // The questions of a source's text (UTF-8, any line ends) as `make` reads
 // them, its format told as from a file's; `name` is the name the
 // diagnostics show.
-QuestionsRead ReadQuestionsOfText(std::string utf8, const std::string& name, std::optional<SourceFormat> format);
+[[nodiscard]] QuestionsRead ReadQuestionsOfText(std::string utf8, const std::string& name,
+                                                std::optional<SourceFormat> format);
 
 // The source's questions, its encoding and format from its bytes where the
 // options do not name them. Problems of reading, decoding and the questions
 // themselves are all in `problems`. A word processor's document (.docx,
 // .docm, .odt) is told by its bytes too: its body text is read, and that
 // text as a test; its problems name paragraphs instead of lines.
-QuestionsRead ReadSourceFile(const std::filesystem::path& source, const SourceOptions& options);
+[[nodiscard]] QuestionsRead ReadSourceFile(const std::filesystem::path& source, const SourceOptions& options);
 
 struct MadeTest {
   std::optional<TestPair> pair;  // none when there is an error in `problems`
@@ -62,16 +64,17 @@ struct MadeTest {
 
 // The pair the questions make for a key at `key`, checked as the programs
 // will read it: a broken pair is never given.
-MadeTest MakeTest(QuestionsRead read, const std::filesystem::path& key, const std::filesystem::path& source);
+[[nodiscard]] MadeTest MakeTest(QuestionsRead read, const std::filesystem::path& key,
+                                const std::filesystem::path& source);
 
 // Writes files whole, never over one of `inputs`; a failure is one
 // diagnostic against the file whose step failed.
-std::optional<Diagnostic> WriteWhole(std::span<const files::FileToWrite> targets,
-                                     std::span<const std::filesystem::path> inputs);
+[[nodiscard]] std::optional<Diagnostic> WriteWhole(std::span<const files::FileToWrite> targets,
+                                                   std::span<const std::filesystem::path> inputs);
 
 // Writes a made pair: the key at `key`, its text in obj/ beside it, both
 // whole or neither, never over the source.
-std::optional<Diagnostic> SavePair(const TestPair& pair, const std::filesystem::path& key,
-                                   const std::filesystem::path& source);
+[[nodiscard]] std::optional<Diagnostic> SavePair(const TestPair& pair, const std::filesystem::path& key,
+                                                 const std::filesystem::path& source);
 
 }  // namespace quiz::authoring

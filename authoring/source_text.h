@@ -47,7 +47,7 @@ struct SourceText {
 // The text of a source file as `make` reads it, without its byte-order
 // mark and with LF line ends: the lines are those `make` counts. Of a
 // document, the body's text as `make` reads it.
-SourceText ReadSourceText(const std::filesystem::path& source, const SourceOptions& options);
+[[nodiscard]] SourceText ReadSourceText(const std::filesystem::path& source, const SourceOptions& options);
 
 // The text in its form, for writing back; a character the encoding cannot
 // hold is an error naming its line.

@@ -36,7 +36,8 @@ namespace quiz::authoring {
 bool LooksLikeWordLayout(const documents::DocumentText& source);
 
 // `fromDocument`: lines are a document's paragraphs and messages name them so.
-QuestionsRead ReadWordLayout(const documents::DocumentText& source, const std::string& sourceName, bool fromDocument);
+[[nodiscard]] QuestionsRead ReadWordLayout(const documents::DocumentText& source, const std::string& sourceName,
+                                           bool fromDocument);
 
 // The questions as the paragraphs of a document in this layout, UTF-8: the
 // numbered questions, their options "а) ..", and the key after them as its

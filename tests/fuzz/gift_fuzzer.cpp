@@ -118,7 +118,8 @@ void CheckAndExport(std::string_view input) {
     QUIZ_FUZZ_CHECK(!question.text.empty());
     QUIZ_FUZZ_CHECK(question.right >= 0 && question.right < static_cast<int>(question.options.size()));
   }
-  ReadGift(WriteGift(questions), "back.gift");
+  // Whatever the reader makes of it, reading it must not fail the sanitizers.
+  static_cast<void>(ReadGift(WriteGift(questions), "back.gift"));
 }
 
 // Questions from the input: each after a 0x02, its lines split at LF, the
