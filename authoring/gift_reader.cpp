@@ -164,6 +164,13 @@ struct Block {
   mutable LineCounter lines_;
 };
 
+// One answer between a question's braces, as written.
+struct RawAnswer {
+  bool markedRight;
+  std::string_view body;
+  std::size_t at;  // in the block
+};
+
 class Reader {
  public:
   explicit Reader(std::string sourceName) : name_(std::move(sourceName)) {}
@@ -178,6 +185,8 @@ class Reader {
   void ForEachBlock(std::string_view text, Parse&& parse);
   std::optional<Question> ParseQuestion(const Block& block);
   bool ParseAnswers(const Block& block, std::size_t open, std::string_view answers, Question& question);
+  bool IsChoice(int line, std::string_view content);
+  std::optional<std::string> ParseOption(const Block& block, const RawAnswer& answer, bool& right);
   bool HasMarker(const Block& block, std::size_t at, std::string_view text);
 
   // Records an error; false, so that a parse step can end with it.
@@ -327,31 +336,25 @@ std::optional<Question> Reader::ParseQuestion(const Block& block) {
   return question;
 }
 
+// The answers of a choice, each after its "=" or "~"; `at` is where the
+// content starts in the block.
+std::vector<RawAnswer> SplitAnswers(std::string_view content, std::size_t at) {
+  std::vector<RawAnswer> raw;
+  for (std::size_t i = 0; i < content.size();) {
+    const std::size_t next = std::min(FindUnescaped(content, "=~", i + 1), content.size());
+    raw.push_back({content[i] == '=', content.substr(i + 1, next - i - 1), at + i});
+    i = next;
+  }
+  return raw;
+}
+
 bool Reader::ParseAnswers(const Block& block, std::size_t open, std::string_view answers, Question& question) {
   const int line = block.LineAt(open);
   const std::size_t first = answers.find_first_not_of(kSpaces);
   if (first == std::string_view::npos) return RefuseType(line, "эссе (пустые фигурные скобки)");
   const std::string_view content = answers.substr(first);
-  if (content.front() == '#') return RefuseType(line, "числовой");
-  std::string head(Trim(content.substr(0, FindUnescaped(content, "#")), kSpaces));
-  std::ranges::transform(head, head.begin(), [](unsigned char c) { return std::toupper(c); });
-  if (head == "T" || head == "F" || head == "TRUE" || head == "FALSE") return RefuseType(line, "верно/неверно");
-  if (content.front() != '=' && content.front() != '~') {
-    // "{Москва}": Moodle takes a lone answer for the one right short answer.
-    if (FindUnescaped(content, "=~") == std::string_view::npos) return RefuseType(line, "короткий ответ");
-    return Error(line, "каждый ответ начинается со знака «=» (правильный) или «~» (неправильный)");
-  }
-  struct RawAnswer {
-    bool markedRight;
-    std::string_view body;
-    std::size_t at;  // in the block
-  };
-  std::vector<RawAnswer> raw;
-  for (std::size_t i = 0; i < content.size();) {
-    const std::size_t next = std::min(FindUnescaped(content, "=~", i + 1), content.size());
-    raw.push_back({content[i] == '=', content.substr(i + 1, next - i - 1), open + 1 + first + i});
-    i = next;
-  }
+  if (!IsChoice(line, content)) return false;
+  const std::vector<RawAnswer> raw = SplitAnswers(content, open + 1 + first);
   // Without a wrong answer it is no choice: pairs "a -> b" make a matching
   // question, plain answers a short-answer one.
   if (std::ranges::all_of(raw, &RawAnswer::markedRight)) {
@@ -359,45 +362,16 @@ bool Reader::ParseAnswers(const Block& block, std::size_t open, std::string_view
         raw, [](const RawAnswer& a) { return FindUnescapedPair(a.body, "->") != std::string_view::npos; });
     return RefuseType(line, pairs ? "на соответствие" : "короткий ответ");
   }
-
   int rights = 0;
   for (const RawAnswer& answer : raw) {
-    std::string_view body = TrimEscaped(answer.body);
     bool right = answer.markedRight;
-    if (const std::optional<std::string_view> weight = Weight(body); weight && *weight == "0") {
-      right = false;  // no share of the mark: a wrong answer, as "~" is
-      body = body.substr(weight->size() + 2);
-    } else if (weight) {
-      if (*weight != "100") {
-        return Error(block.LineAt(answer.at), "ответ с весом «%" + std::string(*weight) +
-                                                  "%»: вопросы с весами ответов программы задать не могут, у них "
-                                                  "один правильный ответ");
-      }
-      right = true;
-      body = body.substr(weight->size() + 2);
-    }
-    if (const std::optional<std::string> format = FormatOf(body)) {
-      if (*format == "html" || *format == "markdown") {
-        return Error(block.LineAt(answer.at),
-                     "вариант в формате [" + *format + "] программы показать не могут: они показывают простой текст");
-      }
-      if (*format == "plain" || *format == "moodle") body = TrimEscaped(body.substr(format->size() + 2));
-    }
-    if (const std::size_t feedback = FindUnescaped(body, "#"); feedback != std::string_view::npos) {
-      if (!Trim(body.substr(feedback + 1), " \t\n#").empty()) {
-        const std::size_t inBlock = answer.at + 1 + static_cast<std::size_t>(body.data() - answer.body.data());
-        Warning(block.LineAt(inBlock + feedback), "отзыв после «#» пропущен: программы отзывов не показывают");
-      }
-      body = body.substr(0, feedback);
-    }
-    std::string option = OneLine(Unescape(body));
-    if (option.empty()) return Error(block.LineAt(answer.at), "пустой вариант ответа");
-    if (HasMarker(block, answer.at, option)) return false;
+    std::optional<std::string> option = ParseOption(block, answer, right);
+    if (!option) return false;
     if (right) {
       question.right = static_cast<int>(question.options.size());
       ++rights;
     }
-    question.options.push_back(std::move(option));
+    question.options.push_back(std::move(*option));
   }
   if (rights == 0) return Error(line, "нет правильного ответа: отметьте его знаком «=»");
   if (rights > 1) return RefuseType(line, "с несколькими правильными ответами");
@@ -408,6 +382,63 @@ bool Reader::ParseAnswers(const Block& block, std::size_t open, std::string_view
   }
   if (count < kFewestOptions) return Error(line, "вариант ответа только один, а нужно от двух до четырёх");
   return true;
+}
+
+// Whether the braces' content asks a choice; the other types GIFT writes
+// (numeric, true/false, short answer) are refused by name.
+bool Reader::IsChoice(int line, std::string_view content) {
+  if (content.front() == '#') return RefuseType(line, "числовой");
+  std::string head(Trim(content.substr(0, FindUnescaped(content, "#")), kSpaces));
+  std::ranges::transform(head, head.begin(), [](unsigned char c) { return std::toupper(c); });
+  if (head == "T" || head == "F" || head == "TRUE" || head == "FALSE") return RefuseType(line, "верно/неверно");
+  if (content.front() != '=' && content.front() != '~') {
+    // "{Москва}": Moodle takes a lone answer for the one right short answer.
+    if (FindUnescaped(content, "=~") == std::string_view::npos) return RefuseType(line, "короткий ответ");
+    return Error(line, "каждый ответ начинается со знака «=» (правильный) или «~» (неправильный)");
+  }
+  return true;
+}
+
+// One answer as an option: its weight (which may make it right or wrong),
+// its text format and its feedback taken off; nothing, with the error
+// recorded, where the programs cannot show it.
+std::optional<std::string> Reader::ParseOption(const Block& block, const RawAnswer& answer, bool& right) {
+  std::string_view body = TrimEscaped(answer.body);
+  if (const std::optional<std::string_view> weight = Weight(body); weight && *weight == "0") {
+    right = false;  // no share of the mark: a wrong answer, as "~" is
+    body = body.substr(weight->size() + 2);
+  } else if (weight) {
+    if (*weight != "100") {
+      Error(block.LineAt(answer.at), "ответ с весом «%" + std::string(*weight) +
+                                         "%»: вопросы с весами ответов программы задать не могут, у них "
+                                         "один правильный ответ");
+      return std::nullopt;
+    }
+    right = true;
+    body = body.substr(weight->size() + 2);
+  }
+  if (const std::optional<std::string> format = FormatOf(body)) {
+    if (*format == "html" || *format == "markdown") {
+      Error(block.LineAt(answer.at),
+            "вариант в формате [" + *format + "] программы показать не могут: они показывают простой текст");
+      return std::nullopt;
+    }
+    if (*format == "plain" || *format == "moodle") body = TrimEscaped(body.substr(format->size() + 2));
+  }
+  if (const std::size_t feedback = FindUnescaped(body, "#"); feedback != std::string_view::npos) {
+    if (!Trim(body.substr(feedback + 1), " \t\n#").empty()) {
+      const std::size_t inBlock = answer.at + 1 + static_cast<std::size_t>(body.data() - answer.body.data());
+      Warning(block.LineAt(inBlock + feedback), "отзыв после «#» пропущен: программы отзывов не показывают");
+    }
+    body = body.substr(0, feedback);
+  }
+  std::string option = OneLine(Unescape(body));
+  if (option.empty()) {
+    Error(block.LineAt(answer.at), "пустой вариант ответа");
+    return std::nullopt;
+  }
+  if (HasMarker(block, answer.at, option)) return std::nullopt;
+  return option;
 }
 
 }  // namespace
