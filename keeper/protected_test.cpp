@@ -2,6 +2,7 @@
 #include "keeper/protected_test.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,16 @@ bool Protected(const struct stat& status) {
 }
 
 }  // namespace
+
+std::optional<unsigned> LabGroup() {
+  const struct group* group = ::getgrnam(QUIZ_KEEPER_GROUP);
+  if (group == nullptr) return std::nullopt;
+  return group->gr_gid;
+}
+
+bool StudentsCouldRead(unsigned ownerGroup, unsigned mode, unsigned labGroup) {
+  return ownerGroup != labGroup || (mode & S_IROTH) != 0;
+}
 
 bool IsProtectedFile(unsigned ownerUser, unsigned ownerGroup, unsigned mode, unsigned student, unsigned keeperGroup) {
   return ownerUser != student && ownerGroup == keeperGroup && (mode & S_IROTH) == 0 && (mode & S_IWOTH) == 0;

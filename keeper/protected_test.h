@@ -11,6 +11,7 @@
 // twice, so that the test read is the test checked.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "files/answer_key_file.h"
@@ -33,5 +34,13 @@ ProtectedTest ReadProtectedTest(const std::filesystem::path& keyPath);
 // reach and the keeper's to read: the keeper's group's, not the student's
 // own (an owner may change the modes), and unreadable by others.
 bool IsProtectedFile(unsigned ownerUser, unsigned ownerGroup, unsigned mode, unsigned student, unsigned keeperGroup);
+
+// The lab's group, whose tests the keeper reads; nothing when the system
+// has no such group (the package is not installed).
+std::optional<unsigned> LabGroup();
+
+// Whether students could read a file of a published test: it is not the
+// lab group's, or others may read it.
+bool StudentsCouldRead(unsigned ownerGroup, unsigned mode, unsigned labGroup);
 
 }  // namespace quiz::keeper

@@ -38,7 +38,11 @@ constexpr std::string_view kEncodingsSentence = "по нему самому, е�
 constexpr std::string_view kHelpAfterEncodings =
     "      -v, --verbose: сказать и то, в какой кодировке прочитан исходник\n"
     "  quiztool check КЛЮЧ\n"
-    "      проверить тест так, как его прочитают программы training и exam\n"
+    "      проверить тест так, как его прочитают программы training и exam,\n"
+    "      и сказать, могут ли ученики прочитать его ключ\n"
+    "  quiztool publish КЛЮЧ ПАПКА\n"
+    "      опубликовать тест для класса: копия в ПАПКЕ, которую читает только\n"
+    "      группа training-exam (программа, хранящая ключ), а не ученики\n"
     "  quiztool export [--format gift|aiken|docx|odt] КЛЮЧ [ИСХОДНИК]\n"
     "      записать тест в формате GIFT (или Aiken) в UTF-8: в файл ИСХОДНИК\n"
     "      или на стандартный вывод; в документ .docx или .odt для печати:\n"
@@ -106,6 +110,7 @@ struct CommandShape {
 const std::vector<CommandShape> kCommands = {
     {"make", {"format", "encoding", "verbose"}, {"gift", "aiken", "word"}, 2, 2, "ИСХОДНИК и КЛЮЧ"},
     {"check", {}, {}, 1, 1, "КЛЮЧ"},
+    {"publish", {}, {}, 2, 2, "КЛЮЧ и ПАПКА"},
     {"export", {"format"}, {"gift", "aiken", "docx", "odt"}, 1, 2, "КЛЮЧ"},
     {"results", {"test", "tests", "since", "until", "csv", "xlsx", "html"}, {}, 1, SIZE_MAX, "ПУТЬ к журналу"},
 };
@@ -280,6 +285,7 @@ int RunQuiztool(std::span<const std::string> arguments, std::ostream& out, std::
   const authoring::SourceOptions options = SourceOptionsOf(line);
   if (command == "make") return Make(operands[0], operands[1], options, line.options.contains("verbose"), out, err);
   if (command == "check") return Check(operands[0], out, err);
+  if (command == "publish") return Publish(operands[0], operands[1], out, err);
   if (command == "export") {
     const std::optional<fs::path> target = operands.size() == 2 ? std::optional<fs::path>(operands[1]) : std::nullopt;
     const std::optional<ExportFormat> format = ExportFormatOf(line, target);

@@ -23,6 +23,12 @@ using authoring::ExportFormat;
 int Make(const std::filesystem::path& source, const std::filesystem::path& key, const authoring::SourceOptions& options,
          bool verbose, std::ostream& out, std::ostream& err);
 int Check(const std::filesystem::path& key, std::ostream& out, std::ostream& err);
+// Copies a checked test into a class's folder for the keeper: key and text
+// readable by the lab's group only, the folders given that group.
+int Publish(const std::filesystem::path& key, const std::filesystem::path& folder, std::ostream& out,
+            std::ostream& err);
+// What check says of who may read a test's two files.
+std::string WhoMayRead(const std::filesystem::path& key);
 int Export(const std::filesystem::path& key, const std::optional<std::filesystem::path>& target, ExportFormat format,
            std::ostream& out, std::ostream& err);
 

@@ -65,6 +65,7 @@ int Check(const fs::path& key, std::ostream& out, std::ostream& err) {
   const std::optional<authoring::LoadedTest> test = ReadCheckedTest(key, err);
   if (!test) return 1;
   out << Named(key) << ": " << Counted(test->records.size() / ShortText::kSlotSize, kQuestionWords) << ", ошибок нет\n";
+  out << Named(key) << ": " << WhoMayRead(key) << "\n";
   return 0;
 }
 

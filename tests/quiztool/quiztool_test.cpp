@@ -49,7 +49,9 @@ TEST(Quiztool, MakesTheBundledSampleFromItsGiftAndChecksItClean) {
   const Outcome checked = Quiztool({"check", key});
   EXPECT_EQ(checked.code, 0);
   EXPECT_EQ(checked.err, "");
-  EXPECT_EQ(checked.out, key + ": 12 вопросов, ошибок нет\n");
+  EXPECT_EQ(checked.out,
+            key + ": 12 вопросов, ошибок нет\n" + key +
+                ": ученики могут прочитать ключ теста (закрыть его от них: quiztool publish КЛЮЧ ПАПКА)\n");
 }
 
 // Sources whose pair must survive make, export and make again unchanged.

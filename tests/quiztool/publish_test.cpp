@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// quiztool publish and what check says of who may read a test.
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "keeper/protected_test.h"
+#include "tests/quiztool/run_quiztool.h"
+#include "tests/temp_folder.h"
+
+namespace quiz::testing {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kExamples = QUIZ_EXAMPLES_DIR;
+
+unsigned ModeOf(const fs::path& file) {
+  struct stat status {};
+  EXPECT_EQ(::stat(file.c_str(), &status), 0) << file;
+  return status.st_mode & 07777;
+}
+
+unsigned GroupOf(const fs::path& file) {
+  struct stat status {};
+  EXPECT_EQ(::stat(file.c_str(), &status), 0) << file;
+  return status.st_gid;
+}
+
+TEST(Publish, GivesTheTestToTheLabsGroupAloneOrSaysThereIsNone) {
+  TempFolder folder;
+  const fs::path published = folder / "class";
+  const Outcome outcome = Quiztool({"publish", (kExamples / "geography.key").string(), published.string()});
+  const std::optional<unsigned> group = keeper::LabGroup();
+  if (!group) {
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_NE(outcome.err.find("нет группы training-exam: её создаёт пакет training-exam"), std::string::npos)
+        << outcome.err;
+    EXPECT_FALSE(fs::exists(published));
+    return;
+  }
+  ASSERT_EQ(outcome.code, 0) << outcome.err;
+  const fs::path key = published / "geography.key";
+  const fs::path text = published / "obj" / "geography.key.otv";
+  EXPECT_EQ(folder.Read("class/geography.key"), TempFolder::ReadFile(kExamples / "geography.key"));
+  EXPECT_EQ(folder.Read("class/obj/geography.key.otv"), TempFolder::ReadFile(kExamples / "obj/geography.key.otv"));
+  for (const fs::path& file : {key, text}) {
+    EXPECT_EQ(ModeOf(file), 0640U) << file;
+    EXPECT_EQ(GroupOf(file), *group) << file;
+  }
+  for (const fs::path& place : {published, published / "obj"}) {
+    EXPECT_EQ(ModeOf(place), 02755U) << place;
+    EXPECT_EQ(GroupOf(place), *group) << place;
+  }
+  const Outcome checked = Quiztool({"check", key.string()});
+  EXPECT_NE(checked.out.find("ключ и текст читает только группа training-exam"), std::string::npos) << checked.out;
+}
+
+TEST(Publish, ATestWithErrorsIsNotPublished) {
+  if (!keeper::LabGroup()) GTEST_SKIP() << "no group training-exam here: the refusal of a missing group is tested";
+  TempFolder folder;
+  folder.Write("bad.key", std::string(256, '\0'));
+  folder.Write("obj/bad.key.otv", "no markers");
+  const Outcome outcome = Quiztool({"publish", (folder / "bad.key").string(), (folder / "class").string()});
+  EXPECT_EQ(outcome.code, 1);
+  EXPECT_NE(outcome.err.find("тест не опубликован: сначала исправьте ошибки"), std::string::npos) << outcome.err;
+  EXPECT_FALSE(fs::exists(folder / "class" / "bad.key"));
+}
+
+TEST(Check, SaysStudentsCouldReadATestOthersMayRead) {
+  TempFolder folder;
+  const fs::path key = folder.Write("t.key", TempFolder::ReadFile(kExamples / "geography.key"));
+  folder.Write("obj/t.key.otv", TempFolder::ReadFile(kExamples / "obj/geography.key.otv"));
+  fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  const Outcome checked = Quiztool({"check", key.string()});
+  EXPECT_EQ(checked.code, 0);
+  EXPECT_NE(checked.out.find("ученики могут прочитать ключ теста"), std::string::npos) << checked.out;
+}
+
+TEST(Check, TheRuleOfWhoMayRead) {
+  constexpr unsigned kLab = 990;
+  EXPECT_FALSE(keeper::StudentsCouldRead(kLab, 0640, kLab));
+  EXPECT_FALSE(keeper::StudentsCouldRead(kLab, 0600, kLab));
+  EXPECT_TRUE(keeper::StudentsCouldRead(kLab, 0644, kLab));
+  EXPECT_TRUE(keeper::StudentsCouldRead(kLab + 1, 0640, kLab));
+  // The keeper's own rule adds that the student must not own the file.
+  EXPECT_TRUE(keeper::IsProtectedFile(1000, kLab, 0640, 1001, kLab));
+  EXPECT_FALSE(keeper::IsProtectedFile(1001, kLab, 0640, 1001, kLab));
+  EXPECT_FALSE(keeper::IsProtectedFile(1000, kLab, 0644, 1001, kLab));
+  EXPECT_FALSE(keeper::IsProtectedFile(1000, kLab + 1, 0640, 1001, kLab));
+}
+
+}  // namespace
+}  // namespace quiz::testing
