@@ -241,6 +241,33 @@ class TeacherTestPageTest : public QObject {
     QCOMPARE(w.window.studentView->font().family(), QStringLiteral("MS Sans Serif"));
   }
 
+  // What is no test nor source is refused in one line, and the file open
+  // before stays open as it was.
+  void aFileThatIsNoSourceIsRefusedAndTheOpenOneStays() {
+    Window w;
+    w.Open(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key"));
+    const QString text = w.window.sourceText->toPlainText();
+    QTemporaryDir folder;
+    const QString page = folder.filePath(QStringLiteral("report.html"));
+    WriteFile(page, "<!DOCTYPE html>\n<html lang=\"ru\"><body>Отчёт</body></html>\n");
+    const std::pair<QString, QString> refused[] = {
+        {page, QStringLiteral("страница HTML")},
+        {folder.path(), QStringLiteral("это не обычный файл")},
+        {folder.filePath(QStringLiteral("missing.gift")), QStringLiteral("файл не найден")},
+    };
+    for (const auto& [path, why] : refused) {
+      w.dialogs.errors.clear();
+      w.Open(path);
+      QCOMPARE(w.dialogs.errors.size(), 1);
+      QVERIFY2(w.dialogs.errors[0].contains(why), qPrintable(w.dialogs.errors[0]));
+      QVERIFY(!w.dialogs.errors[0].contains(u'\n'));
+      QCOMPARE(w.window.OpenedKind(), TeacherWindow::Kind::Key);
+      QCOMPARE(w.window.windowTitle(), QStringLiteral("Учитель — geography.key"));
+      QCOMPARE(w.window.sourceText->toPlainText(), text);
+      QCOMPARE(NameOf(w.window.summary), QStringLiteral("12 вопросов, ошибок нет"));
+    }
+  }
+
   // A slow check of an old text that arrives after the check of a newer
   // one does not replace it.
   void aStaleCheckNeverReplacesANewerOne() {
