@@ -32,6 +32,16 @@ using testing::TempFolder;
 
 JournalsRead Read(const std::vector<fs::path>& paths) { return ReadJournals(paths); }
 
+// 51 right of 101: a score above 50 and below 51, where the grade table's
+// rows meet.
+void FiftyOneOfOneHundredAndOne(RunRecord& r, int grade) {
+  r.questions.assign(101, 1);
+  r.answers.assign(101, "а");
+  r.right.assign(101, false);
+  std::fill_n(r.right.begin(), 51, true);
+  r.asked = 101, r.rightCount = 51, r.score = 5100.0 / 101, r.grade = grade;
+}
+
 // Each row changes one field of a sound record: a record no run could have
 // left is no record, and the reason says which field is wrong.
 TEST(RecordCheck, ARecordThatCannotBeTrueIsRefusedWithItsReason) {
@@ -79,15 +89,8 @@ TEST(RecordCheck, ARecordThatCannotBeTrueIsRefusedWithItsReason) {
        "балл при ни одном"},
       {"seconds 1e300", [](RunRecord& r) { r.seconds = 1e300; }, "время прогона"},
       {"negative seconds", [](RunRecord& r) { r.seconds = -1; }, "время прогона"},
-      {"between 50 and 51 any grade stands",
-       [](RunRecord& r) {
-         r.questions.assign(101, 1);
-         r.answers.assign(101, "а");
-         r.right.assign(101, false);
-         std::fill_n(r.right.begin(), 51, true);
-         r.asked = 101, r.rightCount = 51, r.score = 5100.0 / 101, r.grade = 4;
-       },
-       nullptr},
+      {"between 50 and 51 the programs give 3", [](RunRecord& r) { FiftyOneOfOneHundredAndOne(r, 3); }, nullptr},
+      {"between 50 and 51 no other grade", [](RunRecord& r) { FiftyOneOfOneHundredAndOne(r, 4); }, "оценка не та"},
       {"training without score or grade",
        [](RunRecord& r) {
          r.program = "training";
