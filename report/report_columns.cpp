@@ -75,6 +75,9 @@ constexpr Column<RunRecord> kRunColumns[] = {
     {"Секунд", kCsv, CellKind::Whole, [](const RunRecord& r) { return Whole(r.seconds); }, nullptr},
     {"Закончен", kTable | kCsv | kWorkbook | kPage, CellKind::Text,
      [](const RunRecord& r) { return std::string(r.finished ? "да" : "нет"); }, nullptr, 9},
+    // Kept: written by the keeper of a protected test, not by a student's window.
+    {"Защищён", kTable | kCsv | kWorkbook | kPage, CellKind::Text,
+     [](const RunRecord& r) { return std::string(r.kept ? "да" : "нет"); }, nullptr, 9},
     {"Вопросы", kCsv, CellKind::Text, QuestionList, nullptr},
     {"Ответы", kCsv, CellKind::Text, Answers, nullptr},
     {"Путь к тесту", kCsv | kWorkbook, CellKind::Text, [](const RunRecord& r) { return r.test; }, nullptr, 40},

@@ -169,7 +169,7 @@ TEST(QuiztoolResults, WritesCsvForARussianSpreadsheet) {
       << runs;
   EXPECT_NE(runs.find(";\"Иванов; \"\"Пётр\"\"\";"), std::string::npos) << runs;
   EXPECT_NE(runs.find(";'=1+1;"), std::string::npos) << runs;
-  EXPECT_NE(runs.find(";экзамен;geography.key;4;3;75,0;4;65;да;1 2 3 4;бббг;/школа/geography.key\r\n"),
+  EXPECT_NE(runs.find(";экзамен;geography.key;4;3;75,0;4;65;да;нет;1 2 3 4;бббг;/школа/geography.key\r\n"),
             std::string::npos)
       << runs;
   const std::string questions = folder.Read("out/итоги-questions.csv");

@@ -108,7 +108,7 @@ class TeacherResultsPageTest : public QObject {
       headings.push_back(model->headerData(column, Qt::Horizontal).toString());
     }
     QCOMPARE(headings, (QStringList{"Дата", "Ученик", "Компьютер", "Программа", "Тест", "Задано", "Верно", "Балл",
-                                    "Оценка", "Время", "Закончен"}));
+                                    "Оценка", "Время", "Закончен", "Защищён"}));
     QCOMPARE(ReadTable(page.runsView).size(), 24);
     QCOMPARE(NameOf(page.gradesLabel), QStringLiteral("Оценки: «5» — 4, «4» — 4, «3» — 5, «2» — 2"));
     QVERIFY(NameOf(page.problemsLabel).isEmpty());
