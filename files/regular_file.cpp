@@ -205,4 +205,17 @@ OpenedForReading OpenRegularFileForReading(const std::filesystem::path& path) {
   return opened;
 }
 
+int ReadAt(const FileDescriptor& file, std::uint64_t offset, std::span<char> into, std::size_t& got) {
+  got = 0;
+  while (got < into.size()) {
+    const std::size_t wanted = std::min(kReadChunk, into.size() - got);
+    const ssize_t read = ::pread(file.Get(), into.data() + got, wanted, static_cast<off_t>(offset + got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return errno;
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  return 0;
+}
+
 }  // namespace quiz::files

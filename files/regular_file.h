@@ -6,7 +6,9 @@
 // for a writer at the other end of a pipe.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +54,11 @@ OpenedForReading OpenRegularFileForReading(const std::filesystem::path& path);
 // on opening) and grows only if the file turned out longer. Returns 0, or
 // the errno of a failed read.
 int ReadUpTo(const FileDescriptor& file, std::string& into, std::size_t expectedSize, std::size_t limit);
+
+// Reads up to into.size() bytes from offset on, going on after short reads
+// and stopping only at the file's end: the bytes read in `got`. Returns 0,
+// or the errno of a failed read.
+[[nodiscard]] int ReadAt(const FileDescriptor& file, std::uint64_t offset, std::span<char> into, std::size_t& got);
 
 // The whole of a regular file into `into`: 0, the errno of a failure, or
 // EINVAL for a file that is no regular file (which is never read).

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "files/file_errors.h"
+#include "journal/journal_part.h"
 #include "journal/journal_walk.h"
 #include "journal/run_record.h"
 
@@ -17,21 +17,6 @@ namespace quiz::journal {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Reads from offset to the end as it is now; an errno on failure.
-int ReadFrom(int file, std::uint64_t offset, std::uint64_t size, std::string& bytes) {
-  bytes.resize(size);
-  std::uint64_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(file, bytes.data() + done, size - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return errno;
-    if (got == 0) break;
-    done += static_cast<std::uint64_t>(got);
-  }
-  bytes.resize(done);
-  return 0;
-}
 
 // What tells an exact copy from another record under the same id, without
 // writing the record out again: every field a run sets, mixed.
@@ -77,24 +62,16 @@ void JournalFollower::Follow(FoundJournal journal, JournalsRead& found) {
   const fs::path path = journal.Path();
   Followed& followed = files_[path];
   const std::uint64_t size = journal.size;
-  if (journal.identity != followed.identity || size < followed.offset) followed = {journal.identity, 0, 0};
-  if (size == followed.offset) return;
-  std::string bytes;
-  const int failed = ReadFrom(journal.file.Get(), followed.offset, size - followed.offset, bytes);
+  if (journal.identity != followed.identity || size < followed.cursor.offset) followed = {journal.identity, {}, false};
+  if (size == followed.cursor.offset || (followed.namedTooLarge && size > kLargestJournalFile)) return;
+  JournalPart part = ReadJournalPart(journal.file, size, path.filename().string(), false, followed.cursor);
   journal.file.Close();
-  if (failed != 0) {
-    found.unreadable.push_back({path, files::RussianErrorText(failed)});
-    return;
-  }
-  bytesRead_ += bytes.size();
-  const std::size_t whole = bytes.rfind('\n');
-  if (whole == std::string::npos) return;  // not one line ended yet
-  bytes.resize(whole + 1);
-  followed.offset += bytes.size();
-  JournalLines lines = ReadJournalLines(bytes, path.filename().string(), followed.lines);
-  for (DamagedLine& damaged : lines.damaged) damaged.file = path;
-  followed.lines += static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n'));
-  Take(std::move(lines), path, found);
+  bytesRead_ += part.bytesRead;
+  for (DamagedLine& damaged : part.lines.damaged) damaged.file = path;
+  Take(std::move(part.lines), path, found);
+  // A file too large is named once: the page keeps what it was told.
+  followed.namedTooLarge = size > kLargestJournalFile;
+  if (part.unreadable) found.unreadable.push_back({path, std::move(*part.unreadable)});
 }
 
 // Every record once, as ReadJournals takes them: an exact copy is passed

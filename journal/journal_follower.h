@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "journal/journal_part.h"
 #include "journal/journal_reader.h"
 #include "journal/journal_walk.h"
 
@@ -37,8 +38,8 @@ class JournalFollower {
  private:
   struct Followed {
     FileIdentity identity;
-    std::uint64_t offset = 0;  // just past the last whole line read
-    int lines = 0;             // the lines read so far
+    JournalCursor cursor;
+    bool namedTooLarge = false;  // named so, and not read while it stays so
   };
   void Follow(FoundJournal journal, JournalsRead& found);
   void Take(JournalLines lines, const std::filesystem::path& file, JournalsRead& found);

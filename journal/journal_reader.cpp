@@ -18,6 +18,7 @@
 #include "files/printable_text.h"
 #include "files/regular_file.h"
 #include "journal/journal_file.h"
+#include "journal/journal_part.h"
 #include "journal/journal_walk.h"
 
 namespace quiz::journal {
@@ -25,8 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using files::FileDescriptor;
-
-std::string Reason(int error) { return files::RussianErrorText(error); }
 
 // What one file holds: its records with their line numbers, and the lines
 // not counted.
@@ -41,16 +40,11 @@ struct FileRead {
 };
 
 void ParseFile(FileDescriptor file, std::size_t size, FileRead& read) {
-  // One file whole, then its lines as views: a journal of a computer is a
-  // few megabytes, and a line at a time through a stream is slower. A file
-  // not read whole is said to be so, never taken for a shorter one.
-  std::string bytes;
-  if (const int error = files::ReadUpTo(file, bytes, size, std::string::npos)) {
-    read.unreadable = Reason(error);
-    return;
-  }
+  JournalCursor cursor;
+  JournalPart part = ReadJournalPart(file, size, read.name.filename().string(), true, cursor);
   file.Close();
-  JournalLines lines = ReadJournalLines(bytes, read.name.filename().string(), 0);
+  read.unreadable = std::move(part.unreadable);
+  JournalLines& lines = part.lines;
   if (!lines.damaged.empty()) {
     const fs::path path = read.Path();
     for (DamagedLine& damaged : lines.damaged) damaged.file = path;
@@ -165,6 +159,10 @@ JournalLines ReadJournalLines(std::string_view bytes, std::string_view name, int
     start = end + 1;
     ++number;
     if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    if (line.size() > kLongestJournalLine) {
+      read.damaged.push_back({{}, number, TooLongLine(line.size())});
+      continue;
+    }
     std::string reason;
     std::optional<RunRecord> record = FromJsonLine(line, reason);
     if (record && !IsFileOfRecord(name, *record)) {
