@@ -57,7 +57,7 @@ int ReadUpTo(const FileDescriptor& file, std::string& into, std::size_t expected
 
 // Reads up to into.size() bytes from offset on, going on after short reads
 // and stopping only at the file's end: the bytes read in `got`. Returns 0,
-// or the errno of a failed read.
+// or the errno of a failed read. POSIX only, as the journal that reads so is.
 [[nodiscard]] int ReadAt(const FileDescriptor& file, std::uint64_t offset, std::span<char> into, std::size_t& got);
 
 // The whole of a regular file into `into`: 0, the errno of a failure, or

@@ -30,7 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::JournalLine;
 using testing::SampleExam;
-using testing::TempFolder;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
@@ -136,24 +135,23 @@ std::string Expected(const Planted& planted, bool waitsForLineEnd) {
 // The growth of the process's largest resident size over `read`, in a
 // child of its own so that no earlier test's peak hides it.
 std::string ReadInChild(const std::function<std::string()>& read) {
-  return testing::RunInChild({},
-                             [&read] {
-                               rusage before{}, after{};
-                               ::getrusage(RUSAGE_SELF, &before);
-                               const std::string said = read();
-                               ::getrusage(RUSAGE_SELF, &after);
-                               const long grownMiB = (after.ru_maxrss - before.ru_maxrss) / 1024;
-                               // A few times the line's bound, whatever the file holds.
-                               return said + (grownMiB <= 4 * static_cast<long>(kLongestJournalLine / kMiB)
-                                                  ? std::string()
-                                                  : "; grew by " + std::to_string(grownMiB) + " MiB");
-                             })
-      .said;
+  const auto measured = [&read] {
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const std::string said = read();
+    ::getrusage(RUSAGE_SELF, &after);
+    const long grownMiB = (after.ru_maxrss - before.ru_maxrss) / 1024;
+    // A few times the line's bound, whatever the file holds: the buffer,
+    // and the JSON parser's room for a line of the bound.
+    const long most = 6 * static_cast<long>(kLongestJournalLine / kMiB);
+    return said + (grownMiB <= most ? std::string() : "; grew by " + std::to_string(grownMiB) + " MiB");
+  };
+  return testing::RunInChild({}, measured).said;
 }
 
 TEST(JournalBounds, APlantedFileOrLinePastTheBoundsIsNamedWithItsSizeAndPassedOver) {
   for (const Planted& planted : PlantedFiles()) {
-    TempFolder folder;
+    testing::TempFolder folder;
     const fs::path file = folder / "pc01-u-w1.jsonl";
     Plant(file, planted.size, planted.pieces);
     EXPECT_EQ(ReadInChild([&folder] {
@@ -175,7 +173,7 @@ TEST(JournalBounds, APlantedFileOrLinePastTheBoundsIsNamedWithItsSizeAndPassedOv
 // grows, named once with its whole size when it ends, and what follows it
 // is read; a file past the bound is named at the first look only.
 TEST(JournalBounds, TheFollowerPassesOverALongLineAsItGrowsAndNamesItOnce) {
-  TempFolder folder;
+  testing::TempFolder folder;
   const fs::path file = folder / "pc01-u-w1.jsonl";
   const std::uint64_t grown = 20 * kMiB, whole = 40 * kMiB;
   Plant(file, kFirst.size() + grown, {{0, kFirst}});
