@@ -3,12 +3,10 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <openssl/evp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -18,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/digest.h"
 #include "files/file_errors.h"
 #include "files/regular_file.h"
 #include "files/save_failure.h"
@@ -75,18 +74,13 @@ WalkedPath Walked(const fs::path& target, std::size_t file) {
 bool LinksRefused(int error) { return error == EPERM || error == EMLINK || error == EOPNOTSUPP || error == ENOSYS; }
 
 // The name part a save uses beside a file: a digest of the file's name, of
-// one length whatever the name's.
-std::string DigestOf(const std::string& name) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  if (EVP_Digest(name.data(), name.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1) size = 0;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < std::min(size, 12U); ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 15];
-  }
-  return hex;
+// one length whatever the name's. Without it there is no name of this file's
+// own: the save of that file fails (as out of memory, the way the digest
+// fails), rather than give every file of a folder one kept name.
+std::string DigestOf(const std::string& name, std::size_t file) {
+  const std::optional<Sha256Digest> digest = Sha256({name});
+  if (!digest) throw StepFailed{file, Reason::System, ENOMEM};
+  return LowerHex(std::span(*digest).first(12));
 }
 
 // The names a save uses beside one file, in the file's folder.
@@ -94,8 +88,8 @@ struct NamesBeside {
   std::string kept, none, named, copy;
 };
 
-NamesBeside NewNames(const std::string& name) {
-  const std::string stem = "." + DigestOf(name) + ".quiz-";
+NamesBeside NewNames(const std::string& name, std::size_t file) {
+  const std::string stem = "." + DigestOf(name, file) + ".quiz-";
   return {stem + "old", stem + "none", stem + "new", stem + "copy"};
 }
 
@@ -149,7 +143,7 @@ class Target {
         name_(walked.rest.back()),
         missing_(walked.rest.begin(), walked.rest.end() - 1),
         stopError_(walked.stopError),
-        names_(NewNames(name_)),
+        names_(NewNames(name_, index)),
         earlier_(EarlierNames(name_)) {}
 
   // The folder the target stands in, or the nearest one on its way that
@@ -623,7 +617,11 @@ bool HasInterruptedSave(const fs::path& firstTarget) {
   WalkedPath walked = WalkPath(firstTarget, false);
   if (!walked.Ok()) return false;
   const FileToWrite file{.target = firstTarget, .bytes = {}, .createErrorName = {}, .createFolder = false};
-  return Target(file, 0, std::move(walked)).HasKept();
+  try {
+    return Target(file, 0, std::move(walked)).HasKept();
+  } catch (const StepFailed&) {
+    return true;  // the names of the kept files are not known: the pair is not vouched for
+  }
 }
 
 void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }

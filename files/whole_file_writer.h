@@ -115,8 +115,9 @@ std::filesystem::path RealTarget(const std::filesystem::path& target);
 // Whether a save whose first target was this file (links followed) was
 // interrupted before it was done: its kept old files still stand beside the
 // targets, and the pair may be half new until the next save puts the old
-// one back.
-bool HasInterruptedSave(const std::filesystem::path& firstTarget);
+// one back. True too when that cannot be told (the digest that names the
+// kept files failed): a pair that cannot be vouched for is not taken whole.
+[[nodiscard]] bool HasInterruptedSave(const std::filesystem::path& firstTarget);
 
 // A size limit (ulimit -f) makes a write fail with EFBIG instead of killing
 // the program, so a save past it ends as "Disk full" with nothing lost.

@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "journal/identity.h"
 
-#include <openssl/evp.h>
 #include <pwd.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
 
 #include <array>
 #include <ctime>
-#include <memory>
 #include <mutex>
-#include <stdexcept>
+#include <span>
 
+#include "files/digest.h"
 #include "files/regular_file.h"
 
 namespace quiz::journal {
@@ -24,34 +23,8 @@ std::string NewRecordId() {
   return text.data();
 }
 
-namespace {
-
-std::string Hex(const unsigned char* bytes, std::size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(size * 2);
-  for (std::size_t i = 0; i < size; ++i) {
-    hex += kDigits[bytes[i] >> 4];
-    hex += kDigits[bytes[i] & 0xf];
-  }
-  return hex;
-}
-
-}  // namespace
-
-std::string Sha256Hex(std::string_view bytes) { return TestIdOf(bytes, {}); }
-
-std::string TestIdOf(std::string_view keyBytes, std::string_view textBytes) {
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1 ||
-      EVP_DigestUpdate(context.get(), keyBytes.data(), keyBytes.size()) != 1 ||
-      EVP_DigestUpdate(context.get(), textBytes.data(), textBytes.size()) != 1 ||
-      EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) {
-    throw std::runtime_error("SHA-256 failed");
-  }
-  return Hex(digest.data(), length);
+std::optional<std::string> TestIdOf(std::string_view keyBytes, std::string_view textBytes) {
+  return files::Sha256Hex({keyBytes, textBytes});
 }
 
 std::optional<std::string> TestIdOfFiles(const std::filesystem::path& key, const std::filesystem::path& text) {
@@ -89,7 +62,7 @@ std::string LoginName() {
 std::string NewWriterId() {
   uuid_t uuid;
   uuid_generate_random(uuid);
-  return Hex(uuid, 8);
+  return files::LowerHex(std::span(uuid).first(8));
 }
 
 std::string ProcessWriterId() {

@@ -15,16 +15,15 @@ namespace quiz::journal {
 // A random UUID in lower-case hex with dashes.
 std::string NewRecordId();
 
-// SHA-256 of the bytes, lower-case hex.
-std::string Sha256Hex(std::string_view bytes);
-
 // SHA-256 of the key's bytes followed by the text's bytes, lower-case hex:
-// the same pair of files gives the same id on every computer.
-std::string TestIdOf(std::string_view keyBytes, std::string_view textBytes);
+// the same pair of files gives the same id on every computer. Nothing when
+// the digest failed (files/digest.h): a test gets no id rather than a wrong one.
+[[nodiscard]] std::optional<std::string> TestIdOf(std::string_view keyBytes, std::string_view textBytes);
 
 // TestIdOf the bytes of a key file and of its text file as they stand;
 // nothing when either cannot be read as a regular file.
-std::optional<std::string> TestIdOfFiles(const std::filesystem::path& key, const std::filesystem::path& text);
+[[nodiscard]] std::optional<std::string> TestIdOfFiles(const std::filesystem::path& key,
+                                                       const std::filesystem::path& text);
 
 // Local time in ISO 8601 with the offset: "2026-12-24T10:15:00+03:00".
 std::string LocalIsoTime(std::chrono::system_clock::time_point time);

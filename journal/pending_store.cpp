@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "files/digest.h"
 #include "files/file_errors.h"
 #include "files/regular_file.h"
 #include "journal/identity.h"
@@ -23,8 +24,8 @@ namespace fs = std::filesystem;
 
 // The folder as typed, made absolute and without "." or ".." or a trailing
 // "/", so that one folder named two ways has one store. Nothing is looked
-// up: the folder may be a share that hangs.
-std::string DestinationKey(const fs::path& destination) {
+// up: the folder may be a share that hangs. Nothing when the digest failed.
+std::optional<std::string> DestinationKey(const fs::path& destination) {
   std::error_code error;
   fs::path absolute = fs::absolute(destination, error);
   if (error) absolute = destination;
@@ -32,7 +33,15 @@ std::string DestinationKey(const fs::path& destination) {
   if (!absolute.has_filename() && absolute.has_parent_path() && absolute != absolute.root_path()) {
     absolute = absolute.parent_path();
   }
-  return Sha256Hex(absolute.native()).substr(0, 32);
+  const std::optional<std::string> digest = files::Sha256Hex({absolute.native()});
+  if (!digest) return std::nullopt;
+  return digest->substr(0, 32);
+}
+
+// The store's folder, or none when it cannot be named.
+fs::path RootOf(const fs::path& localFolder, const fs::path& destination) {
+  const std::optional<std::string> key = DestinationKey(destination);
+  return key ? localFolder / "pending" / *key : fs::path();
 }
 
 // Writes a new file whole and syncs it; the errno of a failure, or 0.
@@ -68,9 +77,10 @@ void SyncFolder(const fs::path& folder) {
 }
 
 PendingStore::PendingStore(const fs::path& localFolder, const fs::path& destination)
-    : root_(localFolder / "pending" / DestinationKey(destination)), destination_(destination) {}
+    : root_(RootOf(localFolder, destination)), destination_(destination) {}
 
 std::optional<std::string> PendingStore::Make() const {
+  if (root_.empty()) return "не вычислить имя папки для записей этого компьютера (SHA-256)";
   for (const fs::path& folder : {root_ / "tmp", New(), Delivering()}) {
     std::error_code error;
     fs::create_directories(folder, error);
@@ -100,6 +110,7 @@ PendingStore::Kept PendingStore::Keep(std::string_view line) const {
 
 std::vector<std::string> PendingStore::Names(const fs::path& folder) const {
   std::vector<std::string> names;
+  if (root_.empty()) return names;  // a store that has no folder holds nothing
   std::error_code error;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
     names.push_back(entry->path().filename().native());
@@ -109,6 +120,7 @@ std::vector<std::string> PendingStore::Names(const fs::path& folder) const {
 }
 
 std::optional<fs::path> PendingStore::Locate(const std::string& name) const {
+  if (root_.empty()) return std::nullopt;
   std::error_code error;
   if (fs::exists(New() / name, error)) return New() / name;
   if (fs::exists(Damaged() / name, error)) return Damaged() / name;
@@ -119,6 +131,7 @@ std::optional<fs::path> PendingStore::Locate(const std::string& name) const {
 }
 
 void PendingStore::AdoptEarlierPending() const {
+  if (root_.empty()) return;
   std::error_code error;
   for (fs::directory_iterator entry(root_.parent_path(), error), end; !error && entry != end; entry.increment(error)) {
     if (entry->path().extension() != ".jsonl") continue;

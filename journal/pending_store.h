@@ -33,7 +33,9 @@ namespace quiz::journal {
 
 class PendingStore {
  public:
-  // The store under `localFolder`/pending for records meant for `destination`.
+  // The store under `localFolder`/pending for records meant for
+  // `destination`. Should the digest that names it fail, the store holds
+  // nothing and Make() (so Keep() and every delivery) says why.
   PendingStore(const std::filesystem::path& localFolder, const std::filesystem::path& destination);
 
   struct Kept {
@@ -41,7 +43,7 @@ class PendingStore {
     std::string reason;  // why it was not, in Russian
   };
   // Keeps one line (a record and its line end), synced before it is named.
-  Kept Keep(std::string_view line) const;
+  [[nodiscard]] Kept Keep(std::string_view line) const;
 
   // The entries of a folder of the store, by name: records in the order kept.
   std::vector<std::string> Names(const std::filesystem::path& folder) const;
@@ -64,7 +66,7 @@ class PendingStore {
   void AdoptEarlierPending() const;
 
   // Makes the store's folders; the reason in Russian when they cannot be.
-  std::optional<std::string> Make() const;
+  [[nodiscard]] std::optional<std::string> Make() const;
 
  private:
   std::filesystem::path root_;

@@ -105,7 +105,8 @@ void KeeperSession::Load(const Message& message) {
     SendRefusal(Refusal::NotProtected);
     return SendDone(WindowKind::Load, false);
   }
-  const std::string testId = journal::TestIdOf(test.key.bytes, test.textBytes);
+  // No id when the digest failed, as the window records a test it could not read back.
+  const std::string testId = journal::TestIdOf(test.key.bytes, test.textBytes).value_or("");
   files::InstallTest(*state_, view_, test.key, std::move(test.textBytes));
   loaded_ = true;
   records_->Loaded(test.keyPath, testId);

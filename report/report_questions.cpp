@@ -65,8 +65,9 @@ class TestFiles {
     const std::optional<std::string> textBytes =
         SmallFile(key.parent_path() / files::TextFileToLoad(key), files::kQuestionTextCapacity);
     if (!textBytes || files::LoadedTextSize(*textBytes) > files::kQuestionTextCapacity) return std::nullopt;
-    return Test{journal::TestIdOf(*keyBytes, *textBytes),
-                std::make_shared<const IndexedText>(files::LoadedText(*textBytes))};
+    std::optional<std::string> id = journal::TestIdOf(*keyBytes, *textBytes);
+    if (!id) return std::nullopt;
+    return Test{std::move(*id), std::make_shared<const IndexedText>(files::LoadedText(*textBytes))};
   }
 
   std::map<std::pair<dev_t, ino_t>, std::optional<Test>> read_;

@@ -22,6 +22,7 @@
 #include "journal/journal_reader.h"
 #include "journal/run_record.h"
 #include "tests/child_process.h"
+#include "tests/files/broken_digest.h"
 #include "tests/temp_folder.h"
 
 namespace quiz::journal {
@@ -39,7 +40,7 @@ RunRecord ExamRecord(int n = 0) {
   record.user = "student";
   record.host = "pc01";
   record.test = "/школа/география.key";
-  record.testId = TestIdOf("key", "text");
+  record.testId = TestIdOf("key", "text").value();
   record.questions = {1, 2, 3};
   record.answers = {"а", "в", "в"};
   record.right = {true, false, true};
@@ -120,9 +121,28 @@ TEST(RunRecordLine, TakesTheGradeTheProgramsGiveAndNoOther) {
   }
 }
 
+// With the digest failing (tests/files/broken_digest.h), a test has no id
+// and a record no store to be kept in: the reason is said, nothing is made.
+TEST(Identity, AFailingDigestGivesNoIdAndKeepsNoRecordUnderNoName) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempFolder folder;
+  fs::create_directories(folder / "shared");
+  const auto inTheFreshProcess = [&] {
+    testing::BreakTheDigest(folder / "openssl.cnf");
+    int wrong = 0;
+    if (TestIdOf("ab", "c").has_value()) wrong |= 1;
+    const Appended appended = AppendRecord({folder / "shared", folder / "local", "pc01", "student", false}, {});
+    if (appended.toJournal || appended.kept) wrong |= 2;
+    if (appended.reason.find("SHA-256") == std::string::npos) wrong |= 4;
+    if (fs::exists(folder / "local") || !fs::is_empty(folder / "shared")) wrong |= 8;
+    std::_Exit(wrong);
+  };
+  EXPECT_EXIT(inTheFreshProcess(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(Identity, IdsTimesAndTheTestsDigest) {
   // SHA-256 of "abc", given as a key "ab" and a text "c".
-  EXPECT_EQ(TestIdOf("ab", "c"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(TestIdOf("ab", "c").value(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   std::set<std::string> ids;
   for (int i = 0; i < 1000; ++i) ids.insert(NewRecordId());
   EXPECT_EQ(ids.size(), 1000u);

@@ -35,7 +35,7 @@ RunRecord TrainingRun(const std::string& student, int questions) {
   record.user = LoginName();
   record.host = HostName();
   record.test = "/srv/школа/география.key";
-  record.testId = TestIdOf("key", "text");
+  record.testId = TestIdOf("key", "text").value();
   static constexpr const char* kLetters[] = {"а", "б", "в", "г"};
   for (int i = 0; i < questions; ++i) {
     record.questions.push_back(i + 1);

@@ -241,7 +241,7 @@ TEST(QuiztoolResults, ReportsEachTestWithItsQuestionsAndSaysWhatItCovers) {
   folder.Write("tests/geography.key", key);
   folder.Write("tests/obj/geography.key.otv", text);  // Вопрос№N / Вопрос N
   std::vector<RunRecord> runs = {Exam("А", "2026-12-21", 3, 4), Exam("Б", "2026-12-22", 2, 2)};
-  for (RunRecord& run : runs) run.testId = journal::TestIdOf(key, text);
+  for (RunRecord& run : runs) run.testId = journal::TestIdOf(key, text).value();
   RunRecord history = Exam("В", "2026-12-22", 0, 2);
   history.test = "/школа/history.key";
   history.testId = "bbbb";

@@ -172,7 +172,7 @@ TEST(ReportQuestions, EachTestOnItsOwnExamAndTrainingApartWithItsTexts) {
   folder.Write("tests/obj/history.key.otv", text);
   RunRecord history = Exam("a");
   history.test = "/где-то/у/ученика/history.key";  // found by its name among the teacher's tests
-  history.testId = journal::TestIdOf(key, text);
+  history.testId = journal::TestIdOf(key, text).value();
   history.questions = {1, 2};
   history.answers = {"в", "а"};
   history.right = {false, true};
