@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "files/file_errors.h"
@@ -65,6 +67,21 @@ Lock TakeLock(const fs::path& path, bool create, Wait wait) {
     if (!create) return {{}, false, ENOENT};
   }
   return {{}, true, 0};
+}
+
+// How long a delivery waits for another delivery as the same writer (the
+// same window's record before) before it becomes a writer of its own: one
+// that ends meanwhile leaves the window's records in one file, in the order
+// they were kept; one that hangs on a share holds this one no longer.
+constexpr auto kWriterPatience = std::chrono::seconds(3);
+
+Lock TakeWriterLock(const fs::path& path) {
+  const auto giveUp = std::chrono::steady_clock::now() + kWriterPatience;
+  for (;;) {
+    Lock lock = TakeLock(path, true, Wait::kNo);
+    if (lock.Held() || !lock.busy || std::chrono::steady_clock::now() >= giveUp) return lock;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 // A writer's journal file opened, or why not.
@@ -289,7 +306,7 @@ std::optional<std::string> DeliverOnce(const JournalPlace& place, const PendingS
   for (;;) {
     stem = JournalFileName(place.host, place.user, writer);
     stem.resize(stem.size() - std::string_view(".jsonl").size());
-    own = TakeLock(store.Delivering() / (stem + ".lock"), true, Wait::kNo);
+    own = TakeWriterLock(store.Delivering() / (stem + ".lock"));
     if (own.Held()) break;
     if (!own.busy) return Reason(own.error);
     writer = NewWriterId();  // that writer is still delivering: this delivery is a writer of its own

@@ -64,7 +64,8 @@ struct Appended {
 Appended AppendRecord(const JournalPlace& place, const RunRecord& record);
 
 // Delivers what waits in the pending store of place.folder, as `writer` (or
-// as a new writer when another delivery holds that one). `watched`, the name
+// as a new writer when another delivery holds that one for more than a few
+// seconds). `watched`, the name
 // of a record kept in the store, is waited for when another delivery has it,
 // so that the outcome says where that record is; `unkept` is a line that
 // could not be kept on this computer, written with the rest. Never throws.
