@@ -17,7 +17,7 @@ browser=(chromium --headless --no-sandbox --disable-gpu --no-first-run --disable
 # loaded machine takes, and is ended with all it started.
 bounded 300 "${browser[@]}" --dump-dom --screenshot="$out/report.png" "file://$out/report.html" \
   > "$out/dom.html" 2> "$out/chromium.log" ||
-  { echo "Chromium failed (exit $?, 124: not within five minutes): $(tail -3 "$out/chromium.log")" >&2; exit 1; }
+  { echo "Chromium failed (exit $?; 124, or 137 when it had to be killed: not within five minutes): $(tail -3 "$out/chromium.log")" >&2; exit 1; }
 for text in 'lang="ru"' '<h1>Результаты тестов</h1>' '<title id="grades">Число оценок</title>' \
             '<title id="questions-1">Доля верных ответов на экзамене</title>' '>Оценка 5</text>' '>Вопрос 1</text>' \
             '<h2>Вопросы теста geography.key</h2>' '<h3>Тренировка: доля верных с первой попытки' \

@@ -32,7 +32,7 @@ PY
 # One LibreOffice, given the time a loaded machine takes, ended with all it started.
 bounded 300 soffice --headless "-env:UserInstallation=file://$out/profile" --convert-to pdf --outdir "$out" \
   "$out/book.xlsx" > "$out/soffice.log" 2>&1 ||
-  { echo "LibreOffice did not print the workbook (exit $?, 124: not within five minutes): $(tail -3 "$out/soffice.log")" >&2; exit 1; }
+  { echo "LibreOffice did not print the workbook (exit $?; 124, or 137 when it had to be killed: not within five minutes): $(tail -3 "$out/soffice.log")" >&2; exit 1; }
 [ -s "$out/book.pdf" ] || { echo "LibreOffice made no PDF of the workbook" >&2; exit 1; }
 pages=$(pdfinfo "$out/book.pdf" | awk '/^Pages:/ {print $2}')
 read -r width height < <(pdfinfo "$out/book.pdf" | awk '/^Page size:/ {print $3, $5}')
