@@ -2,6 +2,7 @@
 #include "teacher/results_page.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -111,6 +112,12 @@ ResultsPage::ResultsPage(TeacherDialogs& dialogs, QWidget* parent)
 void ResultsPage::CreateFilterFields() {
   folderField = Field(QStringLiteral("Папка журнала"), this);
   chooseFolderButton = new QPushButton(QStringLiteral("Выбрать…"), this);
+  testsField = Field(QStringLiteral("Папка тестов"), this);
+  testsField->setText(TestsFolderSetting());
+  testsField->setPlaceholderText(QStringLiteral("где лежат файлы тестов (.key), чтобы показать начало вопросов"));
+  chooseTestsButton = new QPushButton(QStringLiteral("Выбрать…"), this);
+  // Two buttons read "Выбрать…": a screen reader tells them apart by their names.
+  chooseTestsButton->setAccessibleName(QStringLiteral("Выбрать папку тестов"));
   testFilter = new QComboBox(this);
   sinceField = Field(QStringLiteral("С"), this);
   untilField = Field(QStringLiteral("По"), this);
@@ -123,7 +130,7 @@ void ResultsPage::CreateRunsTable() {
   runs = new RunsModel(this);
   runsView = new QTableView(this);
   runsView->setModel(runs);
-  runsView->setAccessibleName(QStringLiteral("Прогоны"));
+  runsView->setAccessibleName(QStringLiteral("Попытки"));
   runsView->setSortingEnabled(true);
   runsView->sortByColumn(0, Qt::AscendingOrder);
   runsView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -132,7 +139,16 @@ void ResultsPage::CreateRunsTable() {
   runsView->setTabKeyNavigation(false);
   runsView->verticalHeader()->hide();
   runsView->verticalHeader()->setDefaultSectionSize(runsView->fontMetrics().height() + 6);
-  runsView->horizontalHeader()->setStretchLastSection(true);
+  // Each column as wide as what it holds (SizeRunsColumns), none stretched
+  // to the table's edge.
+  runsView->horizontalHeader()->setStretchLastSection(false);
+}
+
+// Measured on the first thousand rows, the toolkit's own bound, so that a
+// hundred thousand runs cost no more than a class's.
+void ResultsPage::SizeRunsColumns() {
+  runsView->horizontalHeader()->setResizeContentsPrecision(1000);
+  runsView->resizeColumnsToContents();
 }
 
 void ResultsPage::CreateReadingLabels() {
@@ -152,7 +168,7 @@ void ResultsPage::CreateReadingLabels() {
 void ResultsPage::CreateAnswersAndQuestions() {
   answersView = new QPlainTextEdit(this);
   answersView->setReadOnly(true);
-  answersView->setAccessibleName(QStringLiteral("Ответы прогона"));
+  answersView->setAccessibleName(QStringLiteral("Ответы попытки"));
   questionStats_ = new RowsModel({QStringLiteral("Вопрос"), QStringLiteral("Верно"), QStringLiteral("Чаще неверный"),
                                   QStringLiteral("Начало текста")},
                                  this);
@@ -171,17 +187,23 @@ void ResultsPage::CreateAnswersAndQuestions() {
   gradesLabel->setFocusPolicy(Qt::StrongFocus);
   saveReportButton = new QPushButton(QStringLiteral("Сохранить отчёт…"), this);
   for (QPushButton* button : {chooseFolderButton, saveReportButton}) button->setAccessibleName(button->text());
+  // Each column as wide as its heading and what it holds; the text takes the rest.
+  questionsView->horizontalHeader()->setResizeContentsPrecision(1000);
 }
 
-// The folder's row above the filters' row, each field after its caption.
+// The folders' rows above the filters' row, each field after its caption.
 void ResultsPage::LayOutFilters(QBoxLayout* page) {
-  auto* folderRow = new QHBoxLayout;
-  auto* folderCaption = new QLabel(QStringLiteral("&Папка журнала:"), this);
-  folderCaption->setBuddy(folderField);
-  folderRow->addWidget(folderCaption);
-  folderRow->addWidget(folderField, 1);
-  folderRow->addWidget(chooseFolderButton);
-  page->addLayout(folderRow);
+  const auto folderRow = [this, page](const QString& caption, QLineEdit* field, QPushButton* button) {
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(caption, this);
+    label->setBuddy(field);
+    row->addWidget(label);
+    row->addWidget(field, 1);
+    row->addWidget(button);
+    page->addLayout(row);
+  };
+  folderRow(QStringLiteral("&Папка журнала:"), folderField, chooseFolderButton);
+  folderRow(QStringLiteral("Папк&а тестов:"), testsField, chooseTestsButton);
 
   auto* filters = new QHBoxLayout;
   const auto add = [this, filters](const QString& caption, QWidget* field, int stretch) {
@@ -211,7 +233,7 @@ QWidget* ResultsPage::LayOutLower() {
     lower->addWidget(widget);
     return layout;
   };
-  box(QStringLiteral("О&тветы прогона:"), answersView);
+  box(QStringLiteral("Ответы попыт&ки:"), answersView);
   box(QStringLiteral("По &вопросам:"), questionsView)->addWidget(gradesLabel);
   return lower;
 }
@@ -221,7 +243,7 @@ void ResultsPage::LayOut() {
   auto* layout = new QVBoxLayout(this);
   LayOutFilters(layout);
   QWidget* lower = LayOutLower();
-  auto* runsCaption = new QLabel(QStringLiteral("П&рогоны:"), this);
+  auto* runsCaption = new QLabel(QStringLiteral("Поп&ытки:"), this);
   runsCaption->setBuddy(runsView);
   layout->addWidget(runsCaption);
   layout->addWidget(runsView, 3);
@@ -236,6 +258,11 @@ void ResultsPage::LayOut() {
 
 void ResultsPage::ConnectCommands() {
   connect(chooseFolderButton, &QPushButton::clicked, this, &ResultsPage::ChooseFolder);
+  connect(chooseTestsButton, &QPushButton::clicked, this, &ResultsPage::ChooseTestsFolder);
+  connect(testsField, &QLineEdit::editingFinished, this, [this] {
+    if (testsField->isModified()) TakeTestsFolder(testsField->text());
+    testsField->setModified(false);
+  });
   connect(folderField, &QLineEdit::editingFinished, this, [this] {
     if (folderField->isModified()) OpenFolder(folderField->text());
     folderField->setModified(false);
@@ -261,6 +288,26 @@ void ResultsPage::ChooseFolder() {
   if (!chosen) return;
   RememberJournalFolder(*chosen);
   OpenFolder(*chosen);
+}
+
+void ResultsPage::ChooseTestsFolder() {
+  const std::optional<QString> chosen = dialogs_.ChooseFolder(QStringLiteral("Папка тестов"), testsField->text());
+  if (chosen) TakeTestsFolder(*chosen);
+}
+
+void ResultsPage::TakeTestsFolder(const QString& folder) {
+  testsField->setText(folder);
+  RememberTestsFolder(folder);
+  UpdateStatistics();
+}
+
+// Where a test's question texts are looked for, as quiztool's --tests and
+// --test look: the tests' folder, then the folder of the key the runs name.
+std::vector<fs::path> ResultsPage::TextFoldersOf(const QString& key) const {
+  std::vector<fs::path> folders;
+  if (const QString tests = testsField->text().trimmed(); !tests.isEmpty()) folders.push_back(PathFromText(tests));
+  if (!key.isEmpty()) folders.push_back(PathFromText(key).parent_path());
+  return folders;
 }
 
 void ResultsPage::OpenFolder(const QString& folder) {
@@ -318,7 +365,9 @@ void ResultsPage::TakeIn(journal::JournalsRead read) {
   std::ranges::move(read.damaged, std::back_inserter(damaged_));
   std::ranges::move(read.unreadable, std::back_inserter(unreadable_));
   const bool added = !read.records.empty();
+  const bool first = runs->AllRuns().empty();
   if (added) runs->Add(std::move(read.records));
+  if (added && first) SizeRunsColumns();
   if (added || follower_ == nullptr) UpdateTests();
   if (added) UpdateStatistics();
   ShowProblems();
@@ -368,9 +417,8 @@ void ResultsPage::UpdateStatistics() {
                            .arg(summary.grades[0]));
   std::vector<QStringList> rows;
   if (chosenTest) {
-    const std::vector<fs::path> folders = {
-        fs::path(testFilter->currentData(Qt::UserRole + 1).toString().toStdString()).parent_path()};
-    const std::vector<report::TestQuestions> tests = report::QuestionsByTest(shown, folders);
+    const std::vector<report::TestQuestions> tests =
+        report::QuestionsByTest(shown, TextFoldersOf(testFilter->currentData(Qt::UserRole + 1).toString()));
     if (!tests.empty()) {
       std::vector<report::QuestionStats> questions =
           tests.front().exam.empty() ? tests.front().training : tests.front().exam;
@@ -382,13 +430,14 @@ void ResultsPage::UpdateStatistics() {
     }
   }
   questionStats_->SetRows(std::move(rows));
+  questionsView->resizeColumnsToContents();
 }
 
 void ResultsPage::ShowRun(const QModelIndex& index) {
   if (!index.isValid()) return;
   const journal::RunRecord& run = runs->RunAt(index.row());
   QString text = Text(report::WhoOf(run)) + QStringLiteral(", ") + Text(report::TestTitleOf(run.test)) +
-                 QStringLiteral(", ") + Text(report::DateTimeOf(run)) + u'\n';
+                 QStringLiteral(", ") + DayFirst(report::DateTimeOf(run)) + u'\n';
   for (std::size_t i = 0; i < run.questions.size(); ++i) {
     text += QStringLiteral("Вопрос №%1: ").arg(run.questions[i]);
     if (i < run.answers.size()) {
@@ -437,7 +486,7 @@ void ResultsPage::SaveReport() {
   const std::optional<QString> chosen = dialogs_.ChooseFile(
       {FileChoice::Save,
        QStringLiteral("Сохранить отчёт"),
-       folderField->text() + QStringLiteral("/../отчёт.xlsx"),
+       ReportOffered(),
        {QStringLiteral("Книга Excel (*.xlsx)"), QStringLiteral("CSV (*.csv)"), QStringLiteral("Страница (*.html)")}});
   if (!chosen) return;
   saving_ = true;
@@ -448,6 +497,12 @@ void ResultsPage::SaveReport() {
     QMetaObject::invokeMethod(
         mailbox->page, [page = mailbox->page, outcome] { page->Saved(*outcome); }, Qt::QueuedConnection);
   }).detach();
+}
+
+// "отчёт.xlsx" beside the journal folder, never in it, where a report is refused.
+QString ResultsPage::ReportOffered() const {
+  const QString folder = QDir::cleanPath(QDir(folderField->text()).absolutePath());
+  return QDir(QFileInfo(folder).absolutePath()).filePath(QStringLiteral("отчёт.xlsx"));
 }
 
 // The refusal and why, or what had to be cut to fit; nothing when the
@@ -473,6 +528,7 @@ report::ReportRequest ResultsPage::RequestFor(const QString& file) const {
     request.test = report::ChosenTest{.key = PathFromText(testFilter->currentData(Qt::UserRole + 1).toString()),
                                       .id = id.toStdString()};
   }
+  if (const QString tests = testsField->text().trimmed(); !tests.isEmpty()) request.testsFolder = PathFromText(tests);
   request.since = report::DateOfFilter(sinceField->text().trimmed().toStdString());
   request.until = report::DateOfFilter(untilField->text().trimmed().toStdString());
   const QString suffix = QFileInfo(file).suffix().toLower();

@@ -55,6 +55,10 @@ class ResultsPage : public QWidget {
 
   QLineEdit* folderField;
   QPushButton* chooseFolderButton;
+  // Where the tests are, as quiztool's --tests: the questions' texts are
+  // found there by their key's file name.
+  QLineEdit* testsField;
+  QPushButton* chooseTestsButton;
   QComboBox* testFilter;
   QLineEdit* sinceField;
   QLineEdit* untilField;
@@ -80,6 +84,11 @@ class ResultsPage : public QWidget {
   report::ReportRequest RequestFor(const QString& file) const;
   void Saved(const report::ReportOutcome& outcome);
   void ChooseFolder();
+  void ChooseTestsFolder();
+  void TakeTestsFolder(const QString& folder);
+  std::vector<std::filesystem::path> TextFoldersOf(const QString& key) const;
+  QString ReportOffered() const;
+  void SizeRunsColumns();
   void ApplyFilter();
   void ShowRun(const QModelIndex& index);
   void UpdateTests();

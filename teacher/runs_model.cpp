@@ -5,6 +5,13 @@
 
 namespace quiz::teacher {
 
+QString DayFirst(const std::string& when) {
+  const QString text = QString::fromStdString(when);
+  const bool isoDate = text.size() >= 10 && text[4] == u'-' && text[7] == u'-';
+  if (!isoDate) return text;
+  return text.mid(8, 2) + u'.' + text.mid(5, 2) + u'.' + text.left(4) + text.mid(10);
+}
+
 RunsModel::RunsModel(QObject* parent)
     : QAbstractTableModel(parent), columns_(report::ColumnsFor(report::RunColumns(), report::kTable)) {}
 
@@ -89,7 +96,9 @@ int RunsModel::columnCount(const QModelIndex& parent) const {
 
 QVariant RunsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || role != Qt::DisplayRole) return {};
-  return QString::fromStdString(columns_[static_cast<std::size_t>(index.column())]->text(RunAt(index.row())));
+  const report::Column<journal::RunRecord>& column = *columns_[static_cast<std::size_t>(index.column())];
+  const std::string text = column.text(RunAt(index.row()));
+  return column.kind == report::CellKind::When ? DayFirst(text) : QString::fromStdString(text);
 }
 
 QVariant RunsModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -15,6 +15,10 @@
 
 namespace quiz::teacher {
 
+// "2026-12-21 09:12" as the filters ask for a date: "21.12.2026 09:12".
+// A text of any other shape is given as it is.
+QString DayFirst(const std::string& when);
+
 class RunsModel : public QAbstractTableModel {
  public:
   explicit RunsModel(QObject* parent = nullptr);

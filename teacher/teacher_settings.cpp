@@ -29,6 +29,10 @@ QString JournalFolderSetting() {
 
 void RememberJournalFolder(const QString& folder) { SetUserSetting(QStringLiteral("teacher/journalFolder"), folder); }
 
+QString TestsFolderSetting() { return SettingValue(QStringLiteral("teacher/testsFolder")).toString(); }
+
+void RememberTestsFolder(const QString& folder) { SetUserSetting(QStringLiteral("teacher/testsFolder"), folder); }
+
 QStringList RecentFiles() { return SettingValue(QStringLiteral("teacher/recentFiles")).toStringList(); }
 
 void RememberRecentFile(const QString& path) {

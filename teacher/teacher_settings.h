@@ -4,7 +4,7 @@
 // The teacher's window reads the settings files the student programs read
 // (desktop/settings_values.h), the user's first, and keeps its own choices in
 // their section `teacher` of the user's file: the journal folder chosen
-// last and the files opened lately.
+// last, the tests' folder and the files opened lately.
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +19,11 @@ void SetUserSetting(const QString& key, const QVariant& value);
 // programs' (journal/folder), else this computer's own journal.
 QString JournalFolderSetting();
 void RememberJournalFolder(const QString& folder);
+
+// The folder of the tests, where the report finds their questions; empty
+// when the teacher named none.
+QString TestsFolderSetting();
+void RememberTestsFolder(const QString& folder);
 
 // The files opened lately, the latest first, at most kRecentFiles.
 inline constexpr int kRecentFiles = 10;

@@ -8,15 +8,19 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "report/report_request.h"
+#include "teacher/teacher_settings.h"
 #include "tests/teacher/teacher_fixture.h"
 
 // The fixture's window, dialogs and readings.
@@ -185,10 +189,11 @@ class TeacherResultsPageTest : public QObject {
     page.Refresh();
     page.FinishReading();
     QVERIFY(!NameOf(page.problemsLabel).isEmpty());
-    const QList<QWidget*> expected = {page.folderField,   page.chooseFolderButton, page.testFilter,
-                                      page.sinceField,    page.untilField,         page.studentField,
-                                      page.runsView,      page.problemsLabel,      page.answersView,
-                                      page.questionsView, page.gradesLabel,        page.saveReportButton};
+    const QList<QWidget*> expected = {page.folderField,   page.chooseFolderButton, page.testsField,
+                                      page.chooseTestsButton, page.testFilter,     page.sinceField,
+                                      page.untilField,    page.studentField,       page.runsView,
+                                      page.problemsLabel, page.answersView,        page.questionsView,
+                                      page.gradesLabel,   page.saveReportButton};
     page.folderField->setFocus();
     QCOMPARE(QApplication::focusWidget(), page.folderField);
     QList<QWidget*> reached = {page.folderField};
@@ -286,6 +291,86 @@ class TeacherResultsPageTest : public QObject {
     QVERIFY(quiztool.waitForFinished());
     QCOMPARE(ReadFile(saved), ReadFile(expected));
     QVERIFY(ReadFile(saved).size() > 100);
+  }
+
+  // Dates as the filters ask for them, and each column as wide as what it
+  // holds: no name or heading cut, the last column no wider than its own.
+  void theRunsShowDatesDayFirstInColumnsSizedToTheirTexts() {
+    ResultsWindow w;
+    quiz::teacher::ResultsPage& page = w.page;
+    page.resize(1270, 700);
+    QAbstractItemModel* model = page.runsView->model();
+    const int date = Column(QStringLiteral("Дата"), model);
+    const QRegularExpression dayFirst(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$"));
+    for (const QStringList& row : ReadTable(page.runsView)) QVERIFY2(dayFirst.match(row[date]).hasMatch(), qPrintable(row[date]));
+    const QFontMetrics metrics = page.runsView->fontMetrics();
+    for (QTableView* view : {page.runsView, page.questionsView}) {
+      if (view == page.questionsView) page.testFilter->setCurrentIndex(1);
+      QAbstractItemModel* shown = view->model();
+      for (int column = 0; column < shown->columnCount(); ++column) {
+        int widest = metrics.horizontalAdvance(shown->headerData(column, Qt::Horizontal).toString());
+        for (int row = 0; row < shown->rowCount(); ++row) {
+          widest = std::max(widest, metrics.horizontalAdvance(shown->index(row, column).data().toString()));
+        }
+        QVERIFY2(view->columnWidth(column) >= widest, qPrintable(shown->headerData(column, Qt::Horizontal).toString()));
+      }
+    }
+    const int finished = Column(QStringLiteral("Закончен"), model);
+    QVERIFY(page.runsView->columnWidth(finished) < 3 * metrics.horizontalAdvance(QStringLiteral("Закончен")));
+    page.runsView->setCurrentIndex(model->index(0, 0));
+    QVERIFY2(page.answersView->toPlainText().section(u'\n', 0, 0).contains(QStringLiteral(".12.2026 ")),
+             qPrintable(page.answersView->toPlainText()));
+  }
+
+  // The report is offered beside the journal folder, by a name of its own,
+  // and is saved for a chosen test as for all of them.
+  void theReportOfAChosenTestIsSavedBesideTheJournal() {
+    ResultsWindow w;
+    quiz::teacher::ResultsPage& page = w.page;
+    page.testFilter->setCurrentIndex(1);
+    QTest::mouseClick(page.saveReportButton, Qt::LeftButton);
+    QCOMPARE(w.dialogs.asked.back().start, w.folder.filePath(QStringLiteral("отчёт.xlsx")));
+    const QString saved = w.folder.filePath(QStringLiteral("geography.csv"));
+    w.dialogs.answers.push_back(saved);
+    QTest::mouseClick(page.saveReportButton, Qt::LeftButton);
+    page.FinishSaving();
+    QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join(u'\n')));
+    QCOMPARE(std::ranges::count(ReadFile(saved), '\n'), 25);
+  }
+
+  // The tests' folder, chosen on the page, is where the questions' texts
+  // are found, as quiztool's --tests finds them, and it is remembered.
+  void theTestsFolderGivesTheQuestionsTheirTexts() {
+    {
+      ResultsWindow w;
+      quiz::teacher::ResultsPage& page = w.page;
+      page.testFilter->setCurrentIndex(1);
+      QVERIFY(ReadTable(page.questionsView).front()[3].isEmpty());
+      w.dialogs.folder = QStringLiteral(QUIZ_EXAMPLES_DIR);
+      QTest::mouseClick(page.chooseTestsButton, Qt::LeftButton);
+      QCOMPARE(page.testsField->text(), QStringLiteral(QUIZ_EXAMPLES_DIR));
+      for (const QStringList& row : ReadTable(page.questionsView)) QVERIFY2(!row[3].isEmpty(), qPrintable(row[0]));
+      const QString saved = w.folder.filePath(QStringLiteral("итоги.csv"));
+      const QString expected = w.folder.filePath(QStringLiteral("quiztool.csv"));
+      w.dialogs.answers.push_back(saved);
+      QTest::mouseClick(page.saveReportButton, Qt::LeftButton);
+      page.FinishSaving();
+      QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join(u'\n')));
+      QProcess quiztool;
+      quiztool.start(QStringLiteral(QUIZTOOL), {QStringLiteral("results"), QStringLiteral("--tests"),
+                                                QStringLiteral(QUIZ_EXAMPLES_DIR), QStringLiteral("--csv"), expected,
+                                                w.journal});
+      QVERIFY(quiztool.waitForFinished());
+      const auto questionsOf = [](const QString& runs) {
+        return ReadFile(QString::fromStdString(quiz::report::QuestionsFileOf(runs.toStdString()).string()));
+      };
+      QVERIFY(questionsOf(saved).find("Какая река") != std::string::npos);
+      QCOMPARE(questionsOf(saved), questionsOf(expected));
+    }
+    Window again;
+    QCOMPARE(again.window.resultsPage->testsField->text(), QStringLiteral(QUIZ_EXAMPLES_DIR));
+    again.window.resultsPage->testsField->clear();
+    quiz::teacher::RememberTestsFolder(QString());
   }
 
   // A report refused says why, in the words quiztool uses, and writes nothing.
