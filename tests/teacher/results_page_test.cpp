@@ -189,11 +189,10 @@ class TeacherResultsPageTest : public QObject {
     page.Refresh();
     page.FinishReading();
     QVERIFY(!NameOf(page.problemsLabel).isEmpty());
-    const QList<QWidget*> expected = {page.folderField,   page.chooseFolderButton, page.testsField,
-                                      page.chooseTestsButton, page.testFilter,     page.sinceField,
-                                      page.untilField,    page.studentField,       page.runsView,
-                                      page.problemsLabel, page.answersView,        page.questionsView,
-                                      page.gradesLabel,   page.saveReportButton};
+    const QList<QWidget*> expected = {
+        page.folderField, page.chooseFolderButton, page.testsField,   page.chooseTestsButton, page.testFilter,
+        page.sinceField,  page.untilField,         page.studentField, page.runsView,          page.problemsLabel,
+        page.answersView, page.questionsView,      page.gradesLabel,  page.saveReportButton};
     page.folderField->setFocus();
     QCOMPARE(QApplication::focusWidget(), page.folderField);
     QList<QWidget*> reached = {page.folderField};
@@ -302,7 +301,8 @@ class TeacherResultsPageTest : public QObject {
     QAbstractItemModel* model = page.runsView->model();
     const int date = Column(QStringLiteral("Дата"), model);
     const QRegularExpression dayFirst(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$"));
-    for (const QStringList& row : ReadTable(page.runsView)) QVERIFY2(dayFirst.match(row[date]).hasMatch(), qPrintable(row[date]));
+    for (const QStringList& row : ReadTable(page.runsView))
+      QVERIFY2(dayFirst.match(row[date]).hasMatch(), qPrintable(row[date]));
     const QFontMetrics metrics = page.runsView->fontMetrics();
     for (QTableView* view : {page.runsView, page.questionsView}) {
       if (view == page.questionsView) page.testFilter->setCurrentIndex(1);
@@ -357,9 +357,9 @@ class TeacherResultsPageTest : public QObject {
       page.FinishSaving();
       QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join(u'\n')));
       QProcess quiztool;
-      quiztool.start(QStringLiteral(QUIZTOOL), {QStringLiteral("results"), QStringLiteral("--tests"),
-                                                QStringLiteral(QUIZ_EXAMPLES_DIR), QStringLiteral("--csv"), expected,
-                                                w.journal});
+      quiztool.start(QStringLiteral(QUIZTOOL),
+                     {QStringLiteral("results"), QStringLiteral("--tests"), QStringLiteral(QUIZ_EXAMPLES_DIR),
+                      QStringLiteral("--csv"), expected, w.journal});
       QVERIFY(quiztool.waitForFinished());
       const auto questionsOf = [](const QString& runs) {
         return ReadFile(QString::fromStdString(quiz::report::QuestionsFileOf(runs.toStdString()).string()));
