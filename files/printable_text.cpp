@@ -10,8 +10,26 @@
 namespace quiz::files {
 namespace {
 
+// The characters shown as \uNNNN: C1 controls, and the formatting ones a
+// reader cannot see or that turn a line's direction, so that "Иванов" and
+// "Иванов" with a zero-width space in it never look like one name.
 bool IsHiddenControl(char32_t code) {
-  return (code >= 0x80 && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range kHidden[] = {
+      {0x80, 0x9F},      // C1 controls
+      {0xAD, 0xAD},      // soft hyphen
+      {0x61C, 0x61C},    // Arabic letter mark
+      {0x180E, 0x180E},  // Mongolian vowel separator
+      {0x200B, 0x200F},  // zero-width space, non-joiner, joiner, left-to-right and right-to-left marks
+      {0x2028, 0x202E},  // line and paragraph separators, embeddings and overrides
+      {0x2060, 0x2064},  // word joiner, invisible operators
+      {0x2066, 0x206F},  // isolates and the deprecated formatting characters
+      {0xFEFF, 0xFEFF},  // zero-width no-break space (a byte-order mark)
+      {0xFFF9, 0xFFFB},  // interlinear annotation
+  };
+  return std::ranges::any_of(kHidden, [code](const Range& range) { return code >= range.first && code <= range.last; });
 }
 
 bool IsPlainAscii(char c) { return c >= 0x20 && c < 0x7F; }

@@ -16,9 +16,12 @@ namespace quiz::files {
 inline constexpr std::size_t kWholeText = std::string_view::npos;
 
 // UTF-8 text shown printable: C0 controls, DEL and every byte that is no
-// part of well-formed UTF-8 as \xNN; C1 controls (U+0080..U+009F) and the
-// bidirectional controls (U+202A..U+202E, U+2066..U+2069) as \uNNNN. At
-// most `most` characters of the text, then "…".
+// part of well-formed UTF-8 as \xNN; C1 controls (U+0080..U+009F), the
+// bidirectional controls (U+061C, U+200E, U+200F, U+202A..U+202E,
+// U+2066..U+2069) and the invisible formatting characters (U+00AD,
+// U+180E, U+200B..U+200D, U+2028, U+2029, U+2060..U+2064, U+206A..U+206F,
+// U+FEFF, U+FFF9..U+FFFB) as \uNNNN. At most `most` characters of the
+// text, then "…".
 std::string PrintableText(std::string_view utf8, std::size_t most = kWholeText);
 
 // The same, appended to `out`, for a table of many cells.

@@ -11,6 +11,7 @@
 
 #include "engine/grades.h"
 #include "engine/numbers.h"
+#include "engine/quiz_state.h"
 #include "files/printable_text.h"
 
 namespace quiz::journal {
@@ -32,6 +33,9 @@ class RecordReader {
     simdjson::dom::element object;
     if (parser_.parse(line.data(), line.size()).get(object) != simdjson::SUCCESS) return std::string(kDamaged);
     if (!object.is_object()) return std::string(kOtherShape);
+    if (const std::optional<std::string_view> twice = KeyGivenTwice(object)) {
+      return "ключ «" + files::PrintableText(*twice, 40) + "» в записи дважды: запись повреждена";
+    }
     const bool whole = Field(object, "id", record.id) && Field(object, "time", record.time) &&
                        Field(object, "program", record.program) && Field(object, "student", record.student) &&
                        Field(object, "user", record.user) && Field(object, "host", record.host) &&
@@ -50,6 +54,17 @@ class RecordReader {
   static constexpr const char* kDamaged = "строка не JSON (оборвана или повреждена)";
   static constexpr const char* kOtherShape = "в записи нет нужного поля или оно другого вида";
   using Element = simdjson::dom::element;
+
+  // A key given twice is read as its first value by one reader and as its
+  // last by another: such a line is no record a run left.
+  std::optional<std::string_view> KeyGivenTwice(simdjson::dom::object object) {
+    keys_.clear();
+    for (const simdjson::dom::key_value_pair field : object) keys_.push_back(field.key);
+    std::ranges::sort(keys_);
+    const auto twice = std::ranges::adjacent_find(keys_);
+    if (twice == keys_.end()) return std::nullopt;
+    return *twice;
+  }
 
   // A value of each kind a record holds; false for a value of another kind.
   static bool Value(Element value, std::string& field) {
@@ -76,6 +91,7 @@ class RecordReader {
   static bool Value(Element value, std::vector<T>& field) {
     simdjson::dom::array array;
     if (value.get(array) != simdjson::SUCCESS) return false;
+    field.reserve(array.size());
     for (const Element item : array) {
       T element{};
       if (!Value(item, element)) return false;
@@ -105,7 +121,12 @@ class RecordReader {
   }
 
   simdjson::dom::parser parser_;
+  std::vector<std::string_view> keys_;  // of the record being read, kept from line to line
 };
+
+// The most answers a training run can be given: a press of Enter, held
+// down and repeated by the keyboard, a hundred times a second for a day.
+constexpr std::int64_t kMostPresses = static_cast<std::int64_t>(kLongestRunSeconds) * 100;
 
 // Days from 1970-01-01 to the day, by the proleptic Gregorian calendar.
 std::int64_t DaysSinceEpoch(int year, int month, int day) {
@@ -144,6 +165,33 @@ std::optional<std::string> CountsProblem(const RunRecord& record) {
     return "число верных ответов не то, что отмечено в right";
   }
   if (!std::ranges::all_of(record.answers, IsLetter)) return "ответ не из букв а, б, в, г";
+  return std::nullopt;
+}
+
+// The questions a run was to ask are numbers of its test's questions, and
+// a training run's tries are a count of presses for each answer given.
+std::optional<std::string> NumbersProblem(const RunRecord& record) {
+  if (record.questions.size() > kEntryCapacity) return "вопросов больше, чем может задать прогон";
+  const auto outOfTest = [](std::int32_t number) {
+    return number < 1 || number > static_cast<std::int32_t>(kKeyCapacity);
+  };
+  if (std::ranges::any_of(record.questions, outOfTest)) {
+    return "номер вопроса не от 1 до " + std::to_string(kKeyCapacity);
+  }
+  if (!record.attempts) return std::nullopt;
+  const std::vector<std::int32_t>& attempts = *record.attempts;
+  if (attempts.size() != record.answers.size() && attempts.size() != record.answers.size() + 1) {
+    return "попыток не столько, сколько ответов";
+  }
+  std::int64_t presses = 0;
+  for (const std::int32_t tries : attempts) {
+    if (tries < 1) return "число попыток меньше одной";
+    presses += tries;
+  }
+  if (presses > kMostPresses) return "попыток больше, чем можно сделать за сутки";
+  for (std::size_t i = 0; i < record.right.size() && i < attempts.size(); ++i) {
+    if (record.right[i] != (attempts[i] == 1)) return "верный с первой попытки ответ не тот, что в attempts";
+  }
   return std::nullopt;
 }
 
@@ -196,7 +244,10 @@ std::optional<double> InstantOf(std::string_view time) {
   }
   if (time.size() != at + 6 || (time[at] != '+' && time[at] != '-') || time[at + 3] != ':') return std::nullopt;
   const auto offsetHours = DigitsAt(time, at + 1, 2), offsetMinutes = DigitsAt(time, at + 4, 2);
-  if (!offsetHours || !offsetMinutes || *offsetHours > 14 || *offsetMinutes > 59) return std::nullopt;
+  // No zone on Earth is further than 14 hours from UTC.
+  if (!offsetHours || !offsetMinutes || *offsetMinutes > 59 || *offsetHours * 60 + *offsetMinutes > 14 * 60) {
+    return std::nullopt;
+  }
   const int offset = (time[at] == '+' ? 1 : -1) * (*offsetHours * 3600 + *offsetMinutes * 60);
   const std::int64_t local = DaysSinceEpoch(*year, *month, *day) * 86'400 + *hour * 3600 + *minute * 60 + *second;
   return static_cast<double>(local - offset) + fraction;
@@ -208,6 +259,7 @@ std::optional<std::string> ProblemOf(const RunRecord& record) {
     return "время «" + files::PrintableText(record.time, 40) + "» не местное время ГГГГ-ММ-ДДTЧЧ:ММ:СС±ЧЧ:ММ";
   if (record.program != "exam" && record.program != "training") return "программа не exam и не training";
   if (std::optional<std::string> problem = CountsProblem(record)) return problem;
+  if (std::optional<std::string> problem = NumbersProblem(record)) return problem;
   return ResultProblem(record);
 }
 

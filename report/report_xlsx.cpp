@@ -44,7 +44,8 @@ class CellTexts {
  public:
   CellTexts(std::size_t most, std::vector<std::string>& warnings) : most_(most), warnings_(warnings) {}
 
-  std::string Fitted(const std::string& text, const char* sheet, lxw_row_t row) {
+  std::string Fitted(const std::string& given, const char* sheet, lxw_row_t row) {
+    const std::string text = WithoutZeroBytes(given, sheet, row);
     std::size_t units = 0, fitting = 0;  // fitting: the bytes of the longest beginning of most - 1 units
     for (std::size_t i = 0; i < text.size();) {
       const std::optional<char32_t> code = utf8::Decode(text, i);
@@ -53,12 +54,31 @@ class CellTexts {
       if (units < most_) fitting = i;
     }
     if (units <= most_) return text;
-    warnings_.push_back(std::string("лист «") + sheet + "», строка " + std::to_string(row + 1) + ": текст длиннее " +
-                        std::to_string(most_) + " знаков обрезан");
+    Warn(sheet, row, "текст длиннее " + std::to_string(most_) + " знаков обрезан");
     return text.substr(0, fitting) + "…";
   }
 
  private:
+  // A cell's XML holds no zero byte, and the library would end the text at
+  // it: each is shown as the report's other forms show it, and named.
+  std::string WithoutZeroBytes(const std::string& text, const char* sheet, lxw_row_t row) {
+    if (text.find('\0') == std::string::npos) return text;
+    std::string shown;
+    for (const char c : text) {
+      if (c == '\0') {
+        shown += "\\x00";
+      } else {
+        shown += c;
+      }
+    }
+    Warn(sheet, row, "нулевой байт в тексте показан как \\x00");
+    return shown;
+  }
+
+  void Warn(const char* sheet, lxw_row_t row, const std::string& what) {
+    warnings_.push_back(std::string("лист «") + sheet + "», строка " + std::to_string(row + 1) + ": " + what);
+  }
+
   std::size_t most_;
   std::vector<std::string>& warnings_;
 };

@@ -48,7 +48,8 @@ void CheckTerminalText(std::string_view text) {
     QUIZ_FUZZ_CHECK(code.has_value());
     QUIZ_FUZZ_CHECK(*code == U'\n' || (*code >= 0x20 && *code != 0x7F));
     QUIZ_FUZZ_CHECK(*code < 0x80 || *code > 0x9F);
-    QUIZ_FUZZ_CHECK((*code < 0x202A || *code > 0x202E) && (*code < 0x2066 || *code > 0x2069));
+    QUIZ_FUZZ_CHECK((*code < 0x2028 || *code > 0x202E) && (*code < 0x2066 || *code > 0x2069));
+    QUIZ_FUZZ_CHECK((*code < 0x200B || *code > 0x200F) && *code != 0x61C && *code != 0xFEFF);
   }
 }
 

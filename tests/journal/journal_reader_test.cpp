@@ -42,6 +42,15 @@ void FiftyOneOfOneHundredAndOne(RunRecord& r, int grade) {
   r.asked = 101, r.rightCount = 51, r.score = 5100.0 / 101, r.grade = grade;
 }
 
+// The sample as a training run with these tries: right at the first try
+// where a question took one.
+void Training(RunRecord& record, std::vector<std::int32_t> attempts) {
+  record.program = "training";
+  record.score.reset();
+  record.grade.reset();
+  record.attempts = std::move(attempts);
+}
+
 // Each row changes one field of a sound record: a record no run could have
 // left is no record, and the reason says which field is wrong.
 TEST(RecordCheck, ARecordThatCannotBeTrueIsRefusedWithItsReason) {
@@ -62,6 +71,51 @@ TEST(RecordCheck, ARecordThatCannotBeTrueIsRefusedWithItsReason) {
       {"hour 24", [](RunRecord& r) { r.time = "2026-12-24T24:00:00+03:00"; }, "время"},
       {"before any run", [](RunRecord& r) { r.time = "1333-01-01T10:15:00+03:00"; }, "время"},
       {"offset beyond any zone", [](RunRecord& r) { r.time = "2026-12-24T10:15:00+15:00"; }, "время"},
+      {"offset a minute past any zone", [](RunRecord& r) { r.time = "2026-12-24T10:15:00+14:59"; }, "время"},
+      {"offset of the furthest zone", [](RunRecord& r) { r.time = "2026-12-24T10:15:00+14:00"; }, nullptr},
+      {"offset of the furthest zone west", [](RunRecord& r) { r.time = "2026-12-24T10:15:00-14:00"; }, nullptr},
+      {"question number 0", [](RunRecord& r) { r.questions[0] = 0; }, "номер вопроса не от 1 до 10000"},
+      {"question number -1", [](RunRecord& r) { r.questions[2] = -1; }, "номер вопроса"},
+      {"question number of no int", [](RunRecord& r) { r.questions[3] = INT32_MIN; }, "номер вопроса"},
+      {"question number past any test", [](RunRecord& r) { r.questions[3] = 10'001; }, "номер вопроса"},
+      {"question number of the largest test", [](RunRecord& r) { r.questions[3] = 10'000; }, nullptr},
+      {"more questions than a run asks", [](RunRecord& r) { r.questions.resize(65'537, 1); },
+       "вопросов больше, чем может задать прогон"},
+      {"attempts -5",
+       [](RunRecord& r) {
+         Training(r, {1, -5, 1});
+       },
+       "попыток меньше одной"},
+      {"attempts 0",
+       [](RunRecord& r) {
+         Training(r, {1, 2, 0});
+       },
+       "попыток меньше одной"},
+      {"more tries than a day holds",
+       [](RunRecord& r) {
+         Training(r, {1, 2, 1, 8'640'000});
+       },
+       "за сутки"},
+      {"a day of tries left on a question",
+       [](RunRecord& r) {
+         Training(r, {1, 2, 1, 8'639'996});
+       },
+       nullptr},
+      {"attempts for fewer answers",
+       [](RunRecord& r) {
+         Training(r, {1, 2});
+       },
+       "столько, сколько ответов"},
+      {"attempts for two more",
+       [](RunRecord& r) {
+         Training(r, {1, 2, 1, 1, 1});
+       },
+       "столько, сколько ответов"},
+      {"right at the first try not what attempts say",
+       [](RunRecord& r) {
+         Training(r, {1, 1, 1});
+       },
+       "не тот, что в attempts"},
       {"program of neither kind", [](RunRecord& r) { r.program = "quiz"; }, "программа"},
       {"negative asked", [](RunRecord& r) { r.asked = -3; }, "меньше нуля"},
       {"negative right count", [](RunRecord& r) { r.rightCount = -1; }, "меньше нуля"},
@@ -112,6 +166,20 @@ TEST(RecordCheck, ARecordThatCannotBeTrueIsRefusedWithItsReason) {
       EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
     }
   }
+}
+
+// A key given twice would be read as its first value here and as its last
+// by jq: the line is refused, whichever key it is.
+TEST(RecordCheck, AKeyGivenTwiceIsDamage) {
+  const std::string line = ToJsonLine(SampleExam());
+  for (const std::string& twice :
+       {std::string("\"asked\":3,"), std::string("\"grade\":2,"), std::string("\"note\":1,\"note\":2,")}) {
+    std::string error;
+    EXPECT_FALSE(FromJsonLine("{" + twice + line.substr(1), error)) << twice;
+    EXPECT_NE(error.find("» в записи дважды"), std::string::npos) << twice << ": " << error;
+  }
+  std::string error;
+  EXPECT_TRUE(FromJsonLine("{\"note\":1," + line.substr(1), error)) << error;
 }
 
 TEST(RecordCheck, TimesAreMomentsWhateverTheirOffset) {

@@ -66,6 +66,12 @@ TEST(PrintableText, NoCharacterThatMovesTheTerminalGetsThrough) {
        "a\\u0085b\\u009B2J"},
       {"right-to-left override", "exe.\xe2\x80\xaetxt", "exe.\\u202Etxt"},
       {"isolates", "\xe2\x81\xa6x\xe2\x81\xa9", "\\u2066x\\u2069"},
+      {"zero-width space in a name", "Ива\u200Bнов", "Ива\\u200Bнов"},
+      {"right-to-left and Arabic letter marks", "a\u200Fb\u061Cc", "a\\u200Fb\\u061Cc"},
+      {"line separator", "a\u2028b", "a\\u2028b"},
+      {"byte-order mark inside", "\uFEFFИванов", "\\uFEFFИванов"},
+      {"soft hyphen, word joiner, annotation", "a\u00ADb\u2060c\uFFF9d", "a\\u00ADb\\u2060c\\uFFF9d"},
+      {"their neighbours stay", "\u200A\u2010\u2027\u202F\u2065\uFEFE", "\u200A\u2010\u2027\u202F\u2065\uFEFE"},
       {"a byte of no UTF-8", "a\xff\xc3", "a\\xFF\\xC3"},
       {"overlong slash", "\xc0\xaf", "\\xC0\\xAF"},
       {"four-byte character", "\xf0\x9f\x99\x82", "\xf0\x9f\x99\x82"},
@@ -245,6 +251,20 @@ TEST(Workbook, KeepsEveryRunAndEveryCellWithinTheLimits) {
   EXPECT_EQ(sheets["Результаты (3)"][1]["B"], "Ученик 4");
   ASSERT_EQ(book->warnings.size(), 1u);
   EXPECT_EQ(book->warnings[0], "лист «Результаты (2)», строка 3: текст длиннее 20 знаков обрезан");
+}
+
+// A zero byte, which a workbook's XML cannot hold, neither ends the text
+// nor goes unnamed: the cell shows it as the table does.
+TEST(Workbook, AZeroByteInATextIsShownAndNamed) {
+  std::string failure;
+  const std::vector<RunRecord> runs = {Exam(std::string("Иванов\0Пётр", 21))};
+  const std::optional<Workbook> book = MakeWorkbook(runs, QuestionsByTest(runs), failure);
+  ASSERT_TRUE(book) << failure;
+  const json read = WorkbookRead(book->bytes);
+  ASSERT_TRUE(read.is_object()) << "the workbook could not be read back";
+  EXPECT_EQ(read["sheets"]["Результаты"][1]["B"], "Иванов\\x00Пётр");
+  ASSERT_EQ(book->warnings.size(), 1u);
+  EXPECT_EQ(book->warnings[0], "лист «Результаты», строка 2: нулевой байт в тексте показан как \\x00");
 }
 
 TEST(Workbook, PrintsOnePageWideInLandscapeWithRoundedNumbers) {
