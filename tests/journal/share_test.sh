@@ -77,12 +77,20 @@ kill_server() {
   end_group "$server" KILL
   server=
 }
-wait_for_port() {
-  for _ in $(seq 100); do
-    python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && return 0
+# Waits until COMMAND succeeds, for at most SECONDS: each wait is for a
+# condition, never for a moment, with room for a machine loaded to twice its
+# cores (a server's start or a FUSE mount can take many seconds there).
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.1
   done
-  fail "the server did not listen on port $port: $(tail -3 "$logs/server.out")"
+}
+port_open() { python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)"; }
+wait_for_port() {
+  wait_until 120 port_open || fail "the server did not listen on port $port: $(tail -3 "$logs/server.out")"
 }
 cleanup() {
   kill_server
@@ -180,20 +188,13 @@ start_server() {
 }
 
 # Waits until the client reaches the server again after a restart.
+share_writable() { echo probe >"$share/../probe" && rm "$share/../probe"; }
 wait_for_share() {
-  for _ in $(seq 300); do
-    if (echo probe >"$share/../probe" && rm "$share/../probe") 2>/dev/null; then return 0; fi
-    sleep 0.2
-  done
-  fail "the share did not come back after the server was started again"
+  wait_until 120 share_writable || fail "the share did not come back after the server was started again"
 }
 "start_$transport"
 served=$share_root/class
-for _ in $(seq 100); do
-  [ -d "$share" ] && break
-  sleep 0.1
-done
-[ -d "$share" ] || skip "the FUSE client did not mount the share: $(tail -3 "$logs/client.out")"
+wait_until 120 test -d "$share" || skip "the FUSE client did not mount the share: $(tail -3 "$logs/client.out")"
 echo "share: $share ($transport, server on 127.0.0.1:$port)"
 
 # The ten computers: pc01..pc09, and pc09 again (a clone with the same
@@ -222,7 +223,8 @@ served_bytes() { find "$served" -name '*.jsonl' -printf '%s\n' | awk '{ total +=
 echo "== ten computers at once, the server killed midway and started again"
 all_computers a 12 4000 &
 computers=$!
-while [ "$(wc -l <"$written")" -lt 40 ]; do sleep 0.05; done
+written_at_least() { [ "$(wc -l <"$written")" -ge "$1" ]; }
+wait_until 120 written_at_least 40 || fail "the computers wrote $(wc -l <"$written") records in two minutes, not 40"
 kill_server
 sleep 4
 start_server
@@ -293,7 +295,7 @@ for attempt in $(seq 3); do
   rm -f "$scratch/watching"
   stop_server_when_written "$scratch/watching" &
   watcher=$!
-  while [ ! -e "$scratch/watching" ]; do sleep 0.01; done
+  wait_until 120 test -e "$scratch/watching" || fail "the watch of the served folder did not start"
   all_computers "c$attempt" 1 0 &
   computers=$!
   wait "$watcher" || fail "the server could not be stopped during a delivery"
