@@ -105,4 +105,14 @@ WordLayoutWritten WriteWordLayout(std::span<const Question> questions) {
   return written;
 }
 
+std::string WordLayoutText(const WordLayoutWritten& written) {
+  std::string text;
+  for (std::size_t i = 0; i < written.paragraphs.size(); ++i) {
+    text += written.paragraphs[i];
+    text += '\n';
+    if (i < written.keyHeading && !written.keepWithNext[i]) text += '\n';
+  }
+  return text;
+}
+
 }  // namespace quiz::authoring

@@ -53,4 +53,9 @@ struct WordLayoutWritten {
 };
 [[nodiscard]] WordLayoutWritten WriteWordLayout(std::span<const Question> questions);
 
+// The layout's paragraphs as a text file (UTF-8, LF), a blank line after
+// each question and before the key, which ReadWordLayout reads back to the
+// same questions: a test shown or saved as a teacher types it.
+std::string WordLayoutText(const WordLayoutWritten& written);
+
 }  // namespace quiz::authoring

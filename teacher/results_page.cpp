@@ -33,6 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kShownProblems = 5;
+constexpr int kBarWidth = 180;  // of the share of right answers, drawn with its number
 constexpr authoring::NounForms kDamagedWords{"строка журнала не учтена", "строки журнала не учтены",
                                              "строк журнала не учтено"};
 constexpr authoring::NounForms kUnreadableWords{"файл или папка не прочитаны", "файла или папки не прочитаны",
@@ -176,7 +177,7 @@ void ResultsPage::CreateAnswersAndQuestions() {
   questionsView->setModel(questionStats_);
   questionsView->setAccessibleName(QStringLiteral("По вопросам"));
   questionsView->setItemDelegateForColumn(1, new BarDelegate(questionsView));
-  questionsView->setColumnWidth(1, 180);
+  questionsView->setColumnWidth(1, kBarWidth);
   questionsView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   questionsView->setTabKeyNavigation(false);
   questionsView->verticalHeader()->hide();
@@ -431,6 +432,7 @@ void ResultsPage::UpdateStatistics() {
   }
   questionStats_->SetRows(std::move(rows));
   questionsView->resizeColumnsToContents();
+  questionsView->setColumnWidth(1, std::max(questionsView->columnWidth(1), kBarWidth));  // the bar's room
 }
 
 void ResultsPage::ShowRun(const QModelIndex& index) {

@@ -5,11 +5,14 @@
 #include <QMessageBox>
 #include <QProcess>
 
+#include "teacher/open_formats.h"
+
 namespace quiz::teacher {
 
-std::optional<QString> ToolkitTeacherDialogs::ChooseFile(const FileQuestion& question) {
-  QFileDialog dialog(parent_, question.title);
+void SetUpFileDialog(QFileDialog& dialog, const FileQuestion& question, QAbstractFileIconProvider* types) {
+  dialog.setWindowTitle(question.title);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setIconProvider(types);
   dialog.setNameFilters(question.filters);
   if (question.kind == FileChoice::Save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -19,6 +22,12 @@ std::optional<QString> ToolkitTeacherDialogs::ChooseFile(const FileQuestion& que
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDirectory(question.start);
   }
+}
+
+std::optional<QString> ToolkitTeacherDialogs::ChooseFile(const FileQuestion& question) {
+  FormatNamingIconProvider types;
+  QFileDialog dialog(parent_);
+  SetUpFileDialog(dialog, question, &types);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front();
 }

@@ -11,6 +11,9 @@
 #include <functional>
 #include <optional>
 
+class QFileDialog;
+class QAbstractFileIconProvider;
+
 namespace quiz::teacher {
 
 enum class FileChoice { Open, Save };
@@ -33,6 +36,10 @@ class TeacherDialogs {
   // A question answered "Да" or "Нет".
   virtual bool Confirm(const QString& title, const QString& text) = 0;
 };
+
+// The platform-independent file dialog set up for the question; `types`
+// names the files in its column of types, and must outlive it.
+void SetUpFileDialog(QFileDialog& dialog, const FileQuestion& question, QAbstractFileIconProvider* types);
 
 // The toolkit's own dialogs, the platform-independent file dialog, in the
 // Russian the toolkit's translation gives them.

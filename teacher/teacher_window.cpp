@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QShortcut>
@@ -20,8 +21,10 @@
 #include "authoring/open_source.h"
 #include "authoring/source_file.h"
 #include "authoring/test_export.h"
+#include "authoring/word_layout.h"
 #include "desktop/student_look.h"
 #include "desktop/text_codec.h"
+#include "teacher/open_formats.h"
 #include "teacher/teacher_settings.h"
 #include "teacher/test_page_parts.h"
 
@@ -40,28 +43,9 @@ using authoring::Diagnostic;
 
 const QString kProgramTitle = QStringLiteral("Учитель");
 
-const QStringList kOpenFilters = {
-    QStringLiteral("Все тесты и источники (*.key *.gift *.txt *.docx *.odt)"),
-    QStringLiteral("Тесты (*.key)"),
-    QStringLiteral("Тексты (*.gift *.txt)"),
-    QStringLiteral("Документы (*.docx *.odt)"),
-    QStringLiteral("Все файлы (*)"),
-};
-
 TeacherWindow::Kind KindOf(authoring::SourceKind kind) {
   if (kind == authoring::SourceKind::Key) return TeacherWindow::Kind::Key;
   return kind == authoring::SourceKind::Document ? TeacherWindow::Kind::Document : TeacherWindow::Kind::TextSource;
-}
-
-authoring::SourceKind SourceKindOf(TeacherWindow::Kind kind) {
-  return kind == TeacherWindow::Kind::Document ? authoring::SourceKind::Document : authoring::SourceKind::TextSource;
-}
-
-// training beside this program, else the one on PATH.
-QString TrainingProgram() {
-  const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/training");
-  if (QFileInfo(beside).isExecutable()) return beside;
-  return QStandardPaths::findExecutable(QStringLiteral("training"));
 }
 
 QString Described(const Diagnostic& problem) { return QString::fromStdString(authoring::Format(problem)); }
@@ -129,6 +113,9 @@ void TeacherWindow::MakeTestViews(QWidget& page) {
 
   sourceText = new LineNumberedEditor(&page);
   sourceText->setAccessibleName(QStringLiteral("Текст теста"));
+  keyShownAs = new QComboBox(&page);
+  keyShownAs->addItems({QStringLiteral("как в документе"), QStringLiteral("GIFT")});
+  keyShownAs->setAccessibleName(QStringLiteral("Показать вопросы"));
   documentNote = new QLabel(&page);
   documentNote->setTextFormat(Qt::PlainText);
   documentNote->setWordWrap(true);
@@ -137,6 +124,9 @@ void TeacherWindow::MakeTestViews(QWidget& page) {
   MakeStudentView(page);
   problemsView = TableOf(problemsModel_, QStringLiteral("Замечания"), &page);
   problemsView->setColumnWidth(2, problemsView->fontMetrics().horizontalAdvance(QStringLiteral("предупреждение")) + 12);
+  // A remark is read whole: wrapped in its row, which grows to hold it.
+  problemsView->setWordWrap(true);
+  problemsView->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   // Read by a screen reader as its own text: it has no name of its own.
   summary = new QLabel(&page);
   summary->setTextFormat(Qt::PlainText);
@@ -175,7 +165,19 @@ void TeacherWindow::LayOutTestPage(QWidget& page) {
   auto* left = new QWidget(&page);
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
-  leftLayout->addWidget(Caption(QStringLiteral("&Текст теста:"), sourceText, left));
+  auto* captions = new QHBoxLayout;
+  captions->addWidget(Caption(QStringLiteral("&Текст теста:"), sourceText, left), 1);
+  // Shown with a test alone, its caption with it.
+  auto* choice = new QWidget(left);
+  auto* choiceLayout = new QHBoxLayout(choice);
+  choiceLayout->setContentsMargins(0, 0, 0, 0);
+  keyShownAs->setParent(choice);
+  choiceLayout->addWidget(Caption(QStringLiteral("Показать &как:"), keyShownAs, choice));
+  choiceLayout->addWidget(keyShownAs);
+  keyShownAs->show();
+  choice->hide();
+  captions->addWidget(choice);
+  leftLayout->addLayout(captions);
   leftLayout->addWidget(documentNote);
   leftLayout->addWidget(sourceText);
 
@@ -207,6 +209,7 @@ void TeacherWindow::LayOutTestPage(QWidget& page) {
 }
 
 void TeacherWindow::OrderTestPageTabs() {
+  setTabOrder(keyShownAs, sourceText);
   setTabOrder(sourceText, questionsView);
   setTabOrder(questionsView, studentView);
   setTabOrder(studentView, problemsView);
@@ -246,6 +249,9 @@ void TeacherWindow::ConnectActions() {
   diskPoll_.start();
   connect(questionsView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) { ShowQuestion(current.row()); });
+  connect(problemsView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { ShowProblemWhole(current.row()); });
+  connect(keyShownAs, &QComboBox::currentIndexChanged, this, &TeacherWindow::ShowKeyAs);
   connect(problemsView, &QAbstractItemView::activated, this, &TeacherWindow::JumpToProblem);
   connect(problemsView, &QAbstractItemView::doubleClicked, this, &TeacherWindow::JumpToProblem);
 }
@@ -274,7 +280,7 @@ bool TeacherWindow::MayDropEdits() {
 void TeacherWindow::ChooseAndOpen() {
   const QString start = kind_ == Kind::None ? QString() : TextFromPath(path_.parent_path());
   const std::optional<QString> chosen =
-      dialogs_.ChooseFile({FileChoice::Open, QStringLiteral("Открыть тест или источник"), start, kOpenFilters});
+      dialogs_.ChooseFile({FileChoice::Open, QStringLiteral("Открыть тест или источник"), start, OpenFilters()});
   if (chosen) OpenFile(*chosen);
 }
 
@@ -346,6 +352,16 @@ void TeacherWindow::TakeOpened(const fs::path& file, const authoring::OpenedSour
 }
 
 void TeacherWindow::ShowOpened(authoring::OpenedSource opened) {
+  if (kind_ == Kind::Key) {
+    // As the teacher would type it in a word processor, where the layout
+    // can hold every question; as GIFT otherwise, and by choice.
+    const authoring::WordLayoutWritten layout = authoring::WriteWordLayout(opened.read.questions);
+    keyLayout_ = layout.refused ? std::string() : authoring::WordLayoutText(layout);
+    keyGift_ = std::move(opened.utf8);
+    const QSignalBlocker quiet(keyShownAs);
+    keyShownAs->setCurrentIndex(keyLayout_.empty() ? 1 : 0);
+    opened.utf8 = keyLayout_.empty() ? keyGift_ : keyLayout_;
+  }
   {
     const QSignalBlocker quiet(sourceText);
     sourceText->setPlainText(QString::fromStdString(opened.utf8));
@@ -364,6 +380,7 @@ void TeacherWindow::ShowOpened(authoring::OpenedSource opened) {
 // edited in its word processor, a test's text is saved as a new source.
 void TeacherWindow::ShowKindControls() {
   documentNote->setVisible(kind_ == Kind::Document);
+  keyShownAs->parentWidget()->setVisible(kind_ == Kind::Key);
   documentNote->setText(QStringLiteral(
       "Это документ: правьте его в текстовом процессоре (Word, LibreOffice Writer) и сохраните там; здесь "
       "он будет прочитан заново."));
@@ -428,9 +445,11 @@ void TeacherWindow::ShowResult(const CheckResult& result) {
   questionsModel_->SetRows(std::move(rows));
   std::vector<QStringList> problemRows;
   problemLines_.clear();
+  problemTexts_.clear();
   for (const Diagnostic& problem : result.problems) {
     problemRows.push_back(ProblemRow(problem));
     problemLines_.push_back(shownText_.LineOf(problem));
+    problemTexts_.push_back(Described(problem));
   }
   problemsModel_->SetRows(std::move(problemRows));
   summary->setText(QString::fromStdString(authoring::CheckSummary(questions_.size(), result.problems)));
@@ -443,6 +462,25 @@ void TeacherWindow::ShowQuestion(int row) {
       authoring::PieceOf(questions_[static_cast<std::size_t>(row)], questionNumbers_[static_cast<std::size_t>(row)]));
   piece.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   studentView->setPlainText(piece);
+}
+
+void TeacherWindow::ShowKeyAs(int shownAs) {
+  if (kind_ != Kind::Key) return;
+  if (shownAs == 0 && keyLayout_.empty()) {
+    statusLine->setText(
+        QStringLiteral("Этот тест нельзя показать как в документе: его вопросы записаны только в GIFT."));
+    keyShownAs->setCurrentIndex(1);
+    return;
+  }
+  const QSignalBlocker quiet(sourceText);
+  sourceText->setPlainText(QString::fromStdString(shownAs == 0 ? keyLayout_ : keyGift_));
+  sourceText->document()->setModified(false);
+}
+
+// The whole remark, with its file and place, in the status line, which a
+// screen reader reads as it changes: the table's column may cut it.
+void TeacherWindow::ShowProblemWhole(int row) {
+  if (row >= 0 && row < problemTexts_.size()) statusLine->setText(problemTexts_[row]);
 }
 
 void TeacherWindow::JumpToProblem(const QModelIndex& index) {
@@ -466,34 +504,6 @@ std::optional<fs::path> TeacherWindow::ChooseKeyPath() {
   return PathFromText(*chosen);
 }
 
-bool TeacherWindow::MakeAndSave(const fs::path& key) {
-  authoring::QuestionsRead read = authoring::QuestionsToMake(SourceKindOf(kind_), path_, EditedText());
-  CheckResult shown;
-  shown.questions = read.questions;
-  shown.numbers = read.numbers;
-  authoring::MadeTest made = authoring::MakeTest(std::move(read), key, path_);
-  authoring::DropNotes(made.problems);
-  if (!made.pair) {
-    shown.problems = readProblems_;
-    shown.problems.insert(shown.problems.end(), made.problems.begin(), made.problems.end());
-    ShowResult(shown);
-    dialogs_.ShowError(kProgramTitle, QStringLiteral("Тест не сохранён: сначала исправьте ошибки в «Замечаниях»."));
-    return false;
-  }
-  if (const std::optional<Diagnostic> failure = authoring::SavePair(*made.pair, key, path_)) {
-    ShowFailure(kProgramTitle, *failure);
-    return false;
-  }
-  return true;
-}
-
-void TeacherWindow::SaveTest() {
-  if (kind_ != Kind::TextSource && kind_ != Kind::Document) return;
-  const std::optional<fs::path> key = keyPath_ ? keyPath_ : ChooseKeyPath();
-  if (!key || !MakeAndSave(*key)) return;
-  keyPath_ = key;
-}
-
 void TeacherWindow::SaveText() {
   if (kind_ == Kind::TextSource) {
     if (const auto failure = authoring::SaveSourceText(EditedText(), form_, path_)) {
@@ -503,36 +513,19 @@ void TeacherWindow::SaveText() {
     sourceText->document()->setModified(false);
     NoteDiskState();
   } else if (kind_ == Kind::Key) {
-    const std::optional<QString> chosen = dialogs_.ChooseFile({FileChoice::Save,
-                                                               QStringLiteral("Сохранить текст как"),
-                                                               TextFromPath(fs::path(path_).replace_extension(".gift")),
-                                                               {QStringLiteral("Тексты (*.gift *.txt)")}});
+    // Saved as it is shown: "как в документе" as a .txt, GIFT as a .gift.
+    const bool asLayout = keyShownAs->currentIndex() == 0;
+    const std::optional<QString> chosen = dialogs_.ChooseFile(
+        {FileChoice::Save,
+         QStringLiteral("Сохранить текст как"),
+         TextFromPath(fs::path(path_).replace_extension(asLayout ? ".txt" : ".gift")),
+         {asLayout ? QStringLiteral("Текст как в документе (*.txt)") : QStringLiteral("Текст теста GIFT (*.gift)")}});
     if (!chosen) return;
-    const std::string gift = authoring::WriteGift(questions_);
-    if (const auto failure = authoring::SaveExported(gift, PathFromText(*chosen), path_)) {
+    if (const auto failure = authoring::SaveExported(asLayout ? keyLayout_ : keyGift_, PathFromText(*chosen), path_)) {
       ShowFailure(kProgramTitle, *failure);
       return;
     }
     OpenFile(*chosen);
-  }
-}
-
-void TeacherWindow::TryAsStudent() {
-  std::optional<fs::path> key;
-  if (kind_ == Kind::Key) {
-    key = path_;
-  } else if (kind_ != Kind::None && keyPath_) {
-    if (MakeAndSave(*keyPath_)) key = keyPath_;
-  } else if (kind_ != Kind::None) {
-    // Not saved yet: the student sees it from a pair of its own.
-    tryFolder_ = std::make_unique<QTemporaryDir>();
-    const fs::path tried = PathFromText(tryFolder_->path()) / DefaultKeyPath().filename();
-    if (tryFolder_->isValid() && MakeAndSave(tried)) key = tried;
-  }
-  if (!key) return;
-  const QString program = TrainingProgram();
-  if (program.isEmpty() || !launcher_(program, {TextFromPath(*key)})) {
-    dialogs_.ShowError(kProgramTitle, QStringLiteral("Не удалось запустить программу training."));
   }
 }
 

@@ -12,6 +12,7 @@
 // number is not the latest is dropped, so that a slow check of an old text
 // never replaces a newer one.
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QFileSystemWatcher>
 #include <QLabel>
@@ -37,6 +38,7 @@
 #include "authoring/question.h"
 #include "authoring/questions_read.h"
 #include "authoring/source_text.h"
+#include "authoring/test_pair.h"
 #include "teacher/line_numbered_editor.h"
 #include "teacher/results_page.h"
 #include "teacher/rows_model.h"
@@ -89,6 +91,7 @@ class TeacherWindow : public QWidget {
   QTabWidget* tabs;
   QPushButton* openButton;
   LineNumberedEditor* sourceText;
+  QComboBox* keyShownAs;  // a test's questions as a document lays them out, or as GIFT
   QLabel* documentNote;
   QTableView* questionsView;
   QTextEdit* studentView;
@@ -124,7 +127,10 @@ class TeacherWindow : public QWidget {
   void ShowQuestion(int row);
   void JumpToProblem(const QModelIndex& index);
   std::optional<std::filesystem::path> ChooseKeyPath();
+  std::optional<authoring::TestPair> MadeForSave(const std::filesystem::path& key, const QString& refused);
   bool MakeAndSave(const std::filesystem::path& key);
+  void ShowKeyAs(int shownAs);
+  void ShowProblemWhole(int row);
   std::string EditedText() const;
   std::filesystem::path DefaultKeyPath() const;
   void ShowFailure(const QString& title, const authoring::Diagnostic& failure);
@@ -149,6 +155,8 @@ class TeacherWindow : public QWidget {
   RowsModel* questionsModel_;
   RowsModel* problemsModel_;
   std::vector<int> problemLines_;
+  QStringList problemTexts_;         // each remark whole, with its file and place
+  std::string keyLayout_, keyGift_;  // a test's questions as shown either way
   QTimer checkPause_;
   QThreadPool checks_;
   int generation_ = 0;  // of the latest edit

@@ -2,7 +2,9 @@
 #include "teacher/test_page_parts.h"
 
 #include <QHeaderView>
+#include <algorithm>
 
+#include "authoring/russian_plural.h"
 #include "authoring/test_pair.h"
 #include "desktop/text_codec.h"
 
@@ -37,6 +39,19 @@ QStringList ProblemRow(const authoring::Diagnostic& problem) {
   return {place, problem.question > 0 ? QString::number(problem.question) : QString(),
           problem.severity == authoring::Severity::Error ? QStringLiteral("ошибка") : QStringLiteral("предупреждение"),
           QString::fromStdString(problem.message)};
+}
+
+QString WhatToFix(const std::vector<authoring::Diagnostic>& problems) {
+  const auto first = std::ranges::find(problems, authoring::Severity::Error, &authoring::Diagnostic::severity);
+  if (first == problems.end()) return QStringLiteral("сначала исправьте ошибки в «Замечаниях»");
+  const auto errors = std::ranges::count(problems, authoring::Severity::Error, &authoring::Diagnostic::severity);
+  const QStringList row = ProblemRow(*first);
+  QString where = row[0].isEmpty() ? QString() : (first->inParagraphs ? row[0] : QStringLiteral("строка ") + row[0]);
+  if (!row[1].isEmpty())
+    where += (where.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("вопрос ") + row[1];
+  return QStringLiteral("сначала исправьте ошибки в «Замечаниях» (%1). Первая — %2: %3")
+      .arg(QString::fromStdString(authoring::Counted(static_cast<std::uint64_t>(errors), authoring::kErrorWords)),
+           where.isEmpty() ? QStringLiteral("в файле") : where, row[3]);
 }
 
 QTableView* TableOf(RowsModel* model, const QString& name, QWidget* parent) {

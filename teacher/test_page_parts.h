@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTableView>
 #include <QWidget>
+#include <vector>
 
 #include "authoring/diagnostic.h"
 #include "authoring/question.h"
@@ -21,6 +22,10 @@ QStringList QuestionRow(const authoring::Question& question, int number);
 
 // "Строка" (or "абзац N" of a document), "Вопрос", "Вид", "Замечание".
 QStringList ProblemRow(const authoring::Diagnostic& problem);
+
+// What the teacher must fix before the test can be saved or tried: how
+// many errors and the first of them, with its place, in one sentence.
+QString WhatToFix(const std::vector<authoring::Diagnostic>& problems);
 
 // A table of rows chosen whole, one at a time, never edited; named for a
 // screen reader.

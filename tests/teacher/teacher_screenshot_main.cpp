@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the teacher's window for README (tools/screenshots.sh): the
 // page "Тест" on a source with a mistake, a question chosen, and the page
-// "Результаты" over the sample class's journal with the test chosen.
-// Usage: teacher_screenshots test|results OUT.png
+// "Результаты" over the sample class's journal with the test chosen and the
+// sample's folder as the tests' folder; the sample test opened as a teacher
+// would type it.
+// Usage: teacher_screenshots test|key|results OUT.png
 
 #include <QApplication>
 #include <QFont>
@@ -19,7 +21,10 @@ namespace {
 class NoDialogs : public quiz::teacher::TeacherDialogs {
  public:
   std::optional<QString> ChooseFile(const quiz::teacher::FileQuestion&) override { return std::nullopt; }
-  std::optional<QString> ChooseFolder(const QString&, const QString&) override { return std::nullopt; }
+  // The tests' folder of the results page: the sample test's.
+  std::optional<QString> ChooseFolder(const QString&, const QString&) override {
+    return QStringLiteral(QUIZ_EXAMPLES_DIR);
+  }
   void ShowError(const QString&, const QString&) override {}
   void ShowMessage(const QString&, const QString&) override {}
   bool Confirm(const QString&, const QString&) override { return true; }
@@ -50,16 +55,19 @@ int main(int argc, char** argv) {
     window.FinishChecks();
     QTest::qWait(50);
     window.FinishChecks();
-    window.problemsView->selectRow(0);
+    window.problemsView->setCurrentIndex(window.problemsView->model()->index(0, 0));
+    window.questionsView->setCurrentIndex(window.questionsView->model()->index(0, 0));
+  } else if (QByteArray(argv[1]) == "key") {
+    window.OpenFile(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key"));
     window.questionsView->setCurrentIndex(window.questionsView->model()->index(0, 0));
   } else {
     window.OpenFile(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key"));
     window.tabs->setCurrentWidget(window.resultsPage);
+    window.resultsPage->chooseTestsButton->click();
     window.resultsPage->OpenFolder(QStringLiteral(QUIZ_EXAMPLES_DIR "/journal"));
     window.resultsPage->FinishReading();
     window.resultsPage->testFilter->setCurrentIndex(1);
     window.resultsPage->runsView->selectRow(3);
-    window.resultsPage->runsView->resizeColumnsToContents();
   }
   QTest::qWait(100);
   return window.grab().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;

@@ -6,6 +6,8 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMenu>
 #include <QMimeData>
 #include <QSemaphore>
@@ -17,6 +19,7 @@
 
 #include "authoring/check.h"
 #include "engine/windows1251.h"
+#include "teacher/open_formats.h"
 #include "tests/teacher/teacher_fixture.h"
 
 // The fixture's window, dialogs and readings.
@@ -70,10 +73,112 @@ class TeacherTestPageTest : public QObject {
     for (const auto& [widget, name] : named) QCOMPARE(NameOf(widget), name);
     // The open dialog's filters, in the order a teacher meets them.
     w.Open(QString());
-    QCOMPARE(w.dialogs.asked.back().filters,
-             (QStringList{QStringLiteral("Все тесты и источники (*.key *.gift *.txt *.docx *.odt)"),
-                          QStringLiteral("Тесты (*.key)"), QStringLiteral("Тексты (*.gift *.txt)"),
-                          QStringLiteral("Документы (*.docx *.odt)"), QStringLiteral("Все файлы (*)")}));
+    QCOMPARE(
+        w.dialogs.asked.back().filters,
+        (QStringList{QStringLiteral("Все тесты и источники (*.key *.gift *.txt *.docx *.docm *.odt)"),
+                     QStringLiteral("Тест (*.key)"), QStringLiteral("Текст теста GIFT (*.gift)"),
+                     QStringLiteral("Текст теста (Aiken, GIFT или как в документе) (*.txt)"),
+                     QStringLiteral("Документ Word (*.docx)"), QStringLiteral("Документ Word с макросами (*.docm)"),
+                     QStringLiteral("Документ OpenDocument (*.odt)"), QStringLiteral("Все файлы (*)")}));
+  }
+
+  // The open dialog names each file the window reads by its filter's name,
+  // not by the system's type database, which takes a .key for a
+  // presentation and a .gift for a C source.
+  void theOpenDialogNamesEachFormatAsItsFilterDoes() {
+    QTemporaryDir folder;
+    const std::pair<QString, QString> files[] = {
+        {QStringLiteral("geography.key"), QStringLiteral("Тест")},
+        {QStringLiteral("geography.gift"), QStringLiteral("Текст теста GIFT")},
+        {QStringLiteral("Контрольная.DOCM"), QStringLiteral("Документ Word с макросами")},
+        {QStringLiteral("Контрольная.odt"), QStringLiteral("Документ OpenDocument")},
+    };
+    for (const auto& [name, type] : files) WriteFile(folder.filePath(name), "x");
+    quiz::teacher::FormatNamingIconProvider types;
+    QFileDialog dialog;
+    quiz::teacher::SetUpFileDialog(
+        dialog, {FileChoice::Open, QStringLiteral("Открыть"), folder.path(), quiz::teacher::OpenFilters()}, &types);
+    dialog.selectNameFilter(QStringLiteral("Все файлы (*)"));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    QVERIFY(model != nullptr);
+    for (const auto& [name, type] : files) {
+      const QModelIndex file = model->index(folder.filePath(name), 2);
+      QTRY_COMPARE(model->data(file).toString(), type);
+    }
+  }
+
+  // The page grows with the window: the text, the tables and the student's
+  // view take the room a larger window gives.
+  void thePanesGrowWithTheWindow() {
+    Window w;
+    w.window.resize(1000, 700);
+    QApplication::processEvents();
+    const QList<QWidget*> panes = {w.window.sourceText, w.window.questionsView, w.window.studentView,
+                                   w.window.problemsView};
+    QList<QSize> before;
+    for (QWidget* pane : panes) before.push_back(pane->size());
+    w.window.resize(1500, 1050);
+    QApplication::processEvents();
+    for (int i = 0; i < panes.size(); ++i) {
+      QVERIFY2(panes[i]->width() > before[i].width() && panes[i]->height() > before[i].height(),
+               qPrintable(NameOf(panes[i])));
+    }
+  }
+
+  // A remark is read whole: wrapped in its row however long it is, and
+  // whole with its place in the status line once its row is current.
+  void aRemarkIsReadWhole() {
+    QTemporaryDir folder;
+    Window w;
+    w.window.resize(1270, 760);
+    w.OpenWritten(folder, QStringLiteral("lesson.gift"), kTwoErrors);
+    QVERIFY(!w.window.keyShownAs->isVisible());  // a source is shown as it is
+    QTableView* view = w.window.problemsView;
+    const QModelIndex remark = view->model()->index(0, 3);
+    const QString text = remark.data().toString();
+    QVERIFY2(text.startsWith(QStringLiteral("нет правильного ответа: отметьте его знаком «=»")), qPrintable(text));
+    const QRect cell = view->visualRect(remark);
+    const QRect needed =
+        view->fontMetrics().boundingRect(QRect(0, 0, cell.width() - 8, 10'000), Qt::TextWordWrap, text);
+    QVERIFY2(cell.height() >= needed.height(),
+             qPrintable(QStringLiteral("%1 < %2").arg(cell.height()).arg(needed.height())));
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(1, 0));
+    view->setCurrentIndex(remark);
+    QCOMPARE(NameOf(w.window.statusLine),
+             folder.filePath(QStringLiteral("lesson.gift")) + QStringLiteral(":3: ") + text);
+  }
+
+  // Saving or trying a test with errors is refused before any question of
+  // where, saying which error to fix first; a save that worked says so.
+  void aTestWithErrorsIsNeitherSavedNorTriedAndSaysWhatToFix() {
+    QTemporaryDir folder;
+    Window w;
+    const QString source = w.OpenWritten(folder, QStringLiteral("lesson.gift"), kTwoErrors);
+    const std::size_t asked = w.dialogs.asked.size();
+    w.dialogs.answers.push_back(folder.filePath(QStringLiteral("lesson.key")));
+    QTest::keyClick(w.window.sourceText, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(w.dialogs.asked.size(), asked);
+    QTest::keyClick(w.window.sourceText, Qt::Key_F5);
+    QVERIFY(w.launched.empty());
+    QCOMPARE(w.dialogs.errors.size(), 2);
+    const QString fix = QStringLiteral(
+        "сначала исправьте ошибки в «Замечаниях» (2 ошибки). Первая — строка 3, вопрос 2: "
+        "нет правильного ответа");
+    QVERIFY2(w.dialogs.errors[0].startsWith(QStringLiteral("Тест не сохранён: ") + fix),
+             qPrintable(w.dialogs.errors[0]));
+    QVERIFY2(w.dialogs.errors[1].startsWith(QStringLiteral("Попробовать тест нельзя, пока в нём есть ошибки: ") + fix),
+             qPrintable(w.dialogs.errors[1]));
+    QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("lesson.key"))));
+
+    WriteFile(source, "Столица России? {=Москва ~Казань}\n");
+    w.window.CheckDisk();
+    w.WaitForCheck();
+    QTest::keyClick(w.window.sourceText, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(w.dialogs.asked.size(), asked + 1);
+    QCOMPARE(NameOf(w.window.statusLine),
+             QStringLiteral("Тест сохранён: %1 (и текст вопросов в папке obj рядом с ним).")
+                 .arg(folder.filePath(QStringLiteral("lesson.key"))));
   }
 
   // The whole cycle by keys: two errors seen with their lines, each jumped
@@ -225,12 +330,39 @@ class TeacherTestPageTest : public QObject {
     QCOMPARE(ReadFile(source), inCp1251(first) + "\r\n" + inCp1251(second) + "\r\n");
   }
 
-  void aKeyOpensReadOnlyAsItsGiftWithTheStudentsView() {
+  // A test opens as the teacher would type it in a word processor, its
+  // GIFT a choice away; either is saved as a source that makes the same test.
+  void aKeyOpensReadOnlyAsTypedInADocumentWithGiftAChoiceAndTheStudentsView() {
     Window w;
     w.Open(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key"));
     QCOMPARE(w.window.OpenedKind(), TeacherWindow::Kind::Key);
     QVERIFY(w.window.sourceText->isReadOnly());
+    QVERIFY(w.window.keyShownAs->isVisible());
+    const QString layout = w.window.sourceText->toPlainText();
+    QVERIFY2(layout.startsWith(QStringLiteral("1. Какая река самая длинная в Европе?\nа) Дунай\nб) Волга\n")),
+             qPrintable(layout));
+    QVERIFY2(layout.contains(QStringLiteral("\n\nОтветы\n1-б, 2-в, ")), qPrintable(layout));
+    QVERIFY(!layout.contains(u'{'));
+    w.window.keyShownAs->setFocus();
+    QTest::keyClick(w.window.keyShownAs, Qt::Key_Down);
     QVERIFY(w.window.sourceText->toPlainText().contains(QStringLiteral("=Волга")));
+    QTemporaryDir folder;
+    for (const QString& name : {QStringLiteral("geography.gift"), QStringLiteral("geography.txt")}) {
+      if (name.endsWith(QStringLiteral(".txt"))) {
+        w.Open(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key"));
+        QCOMPARE(w.window.keyShownAs->currentIndex(), 0);
+      }
+      const QString saved = folder.filePath(name);
+      w.dialogs.answers.push_back(saved);
+      QTest::mouseClick(w.window.saveTextButton, Qt::LeftButton);
+      QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join(u'\n')));
+      QCOMPARE(w.dialogs.asked.back().start, QStringLiteral(QUIZ_EXAMPLES_DIR "/") + name);
+      if (name.endsWith(QStringLiteral(".txt"))) QCOMPARE(QString::fromStdString(ReadFile(saved)), layout);
+      QCOMPARE(w.window.OpenedKind(), TeacherWindow::Kind::TextSource);
+      w.WaitForCheck();
+      QCOMPARE(NameOf(w.window.summary), QStringLiteral("12 вопросов, ошибок нет"));
+    }
+    w.Open(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key"));
     QCOMPARE(NameOf(w.window.summary), QStringLiteral("12 вопросов, ошибок нет"));
     QCOMPARE(NameOf(w.window.saveTextButton), QStringLiteral("Сохранить текст как…"));
     w.window.questionsView->setFocus();

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The test page's saving and trying of the pair: made from the text as it
+// is now, refused with what to fix while it has errors, before any question
+// of where to save it.
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "authoring/source_file.h"
+#include "desktop/text_codec.h"
+#include "teacher/teacher_window.h"
+#include "teacher/test_page_parts.h"
+
+namespace quiz::teacher {
+
+using desktop::PathFromText;
+using desktop::TextFromPath;
+
+namespace {
+
+namespace fs = std::filesystem;
+using authoring::Diagnostic;
+
+const QString kProgramTitle = QStringLiteral("Учитель");
+
+authoring::SourceKind SourceKindOf(TeacherWindow::Kind kind) {
+  return kind == TeacherWindow::Kind::Document ? authoring::SourceKind::Document : authoring::SourceKind::TextSource;
+}
+
+// training beside this program, else the one on PATH.
+QString TrainingProgram() {
+  const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/training");
+  if (QFileInfo(beside).isExecutable()) return beside;
+  return QStandardPaths::findExecutable(QStringLiteral("training"));
+}
+
+}  // namespace
+
+// The pair of the text as it is now, for a key at `key`; nothing, with the
+// remarks shown and the first error named after `refused`, while it has errors.
+std::optional<authoring::TestPair> TeacherWindow::MadeForSave(const fs::path& key, const QString& refused) {
+  authoring::QuestionsRead read = authoring::QuestionsToMake(SourceKindOf(kind_), path_, EditedText());
+  CheckResult shown;
+  shown.questions = read.questions;
+  shown.numbers = read.numbers;
+  authoring::MadeTest made = authoring::MakeTest(std::move(read), key, path_);
+  authoring::DropNotes(made.problems);
+  if (made.pair) return std::move(made.pair);
+  shown.problems = readProblems_;
+  shown.problems.insert(shown.problems.end(), made.problems.begin(), made.problems.end());
+  ShowResult(shown);
+  dialogs_.ShowError(kProgramTitle, refused + QStringLiteral(": ") + WhatToFix(shown.problems));
+  return std::nullopt;
+}
+
+bool TeacherWindow::MakeAndSave(const fs::path& key) {
+  const std::optional<authoring::TestPair> pair = MadeForSave(key, QStringLiteral("Тест не сохранён"));
+  if (!pair) return false;
+  if (const std::optional<Diagnostic> failure = authoring::SavePair(*pair, key, path_)) {
+    ShowFailure(kProgramTitle, *failure);
+    return false;
+  }
+  return true;
+}
+
+void TeacherWindow::SaveTest() {
+  if (kind_ != Kind::TextSource && kind_ != Kind::Document) return;
+  // A test with errors is refused before the teacher is asked where to save it.
+  if (!keyPath_ && !MadeForSave(DefaultKeyPath(), QStringLiteral("Тест не сохранён"))) return;
+  const std::optional<fs::path> key = keyPath_ ? keyPath_ : ChooseKeyPath();
+  if (!key || !MakeAndSave(*key)) return;
+  keyPath_ = key;
+  statusLine->setText(
+      QStringLiteral("Тест сохранён: %1 (и текст вопросов в папке obj рядом с ним).").arg(TextFromPath(*key)));
+}
+
+void TeacherWindow::TryAsStudent() {
+  std::optional<fs::path> key;
+  if (kind_ == Kind::Key) {
+    key = path_;
+  } else if (kind_ != Kind::None) {
+    // Tried as it is now, which only a test without errors can be.
+    const QString refused = QStringLiteral("Попробовать тест нельзя, пока в нём есть ошибки");
+    if (!MadeForSave(keyPath_.value_or(DefaultKeyPath()), refused)) return;
+    if (keyPath_) {
+      if (MakeAndSave(*keyPath_)) key = keyPath_;
+    } else {
+      // Not saved yet: the student sees it from a pair of its own.
+      tryFolder_ = std::make_unique<QTemporaryDir>();
+      const fs::path tried = PathFromText(tryFolder_->path()) / DefaultKeyPath().filename();
+      if (tryFolder_->isValid() && MakeAndSave(tried)) key = tried;
+    }
+  }
+  if (!key) return;
+  const QString program = TrainingProgram();
+  if (program.isEmpty() || !launcher_(program, {TextFromPath(*key)})) {
+    dialogs_.ShowError(kProgramTitle, QStringLiteral("Не удалось запустить программу training."));
+  }
+}
+
+}  // namespace quiz::teacher
