@@ -41,8 +41,6 @@ namespace {
 namespace fs = std::filesystem;
 using authoring::Diagnostic;
 
-const QString kProgramTitle = QStringLiteral("Учитель");
-
 TeacherWindow::Kind KindOf(authoring::SourceKind kind) {
   if (kind == authoring::SourceKind::Key) return TeacherWindow::Kind::Key;
   return kind == authoring::SourceKind::Document ? TeacherWindow::Kind::Document : TeacherWindow::Kind::TextSource;

@@ -169,6 +169,9 @@ class TeacherWindow : public QWidget {
   qint64 seenSize_ = -1;  // the pair tried before it was saved
 };
 
+// The window's own name, the title of its boxes too.
+inline const QString kProgramTitle = QStringLiteral("Учитель");
+
 // "Учитель — NAME", with "*" after the name while edits are not saved.
 QString TitleOf(const QString& fileName, bool edited);
 

@@ -14,15 +14,9 @@
 
 namespace quiz::teacher {
 
-using desktop::PathFromText;
-using desktop::TextFromPath;
+namespace fs = std::filesystem;
 
 namespace {
-
-namespace fs = std::filesystem;
-using authoring::Diagnostic;
-
-const QString kProgramTitle = QStringLiteral("Учитель");
 
 authoring::SourceKind SourceKindOf(TeacherWindow::Kind kind) {
   return kind == TeacherWindow::Kind::Document ? authoring::SourceKind::Document : authoring::SourceKind::TextSource;
@@ -57,7 +51,7 @@ std::optional<authoring::TestPair> TeacherWindow::MadeForSave(const fs::path& ke
 bool TeacherWindow::MakeAndSave(const fs::path& key) {
   const std::optional<authoring::TestPair> pair = MadeForSave(key, QStringLiteral("Тест не сохранён"));
   if (!pair) return false;
-  if (const std::optional<Diagnostic> failure = authoring::SavePair(*pair, key, path_)) {
+  if (const std::optional<authoring::Diagnostic> failure = authoring::SavePair(*pair, key, path_)) {
     ShowFailure(kProgramTitle, *failure);
     return false;
   }
@@ -72,7 +66,7 @@ void TeacherWindow::SaveTest() {
   if (!key || !MakeAndSave(*key)) return;
   keyPath_ = key;
   statusLine->setText(
-      QStringLiteral("Тест сохранён: %1 (и текст вопросов в папке obj рядом с ним).").arg(TextFromPath(*key)));
+      QStringLiteral("Тест сохранён: %1 (и текст вопросов в папке obj рядом с ним).").arg(desktop::TextFromPath(*key)));
 }
 
 void TeacherWindow::TryAsStudent() {
@@ -88,13 +82,13 @@ void TeacherWindow::TryAsStudent() {
     } else {
       // Not saved yet: the student sees it from a pair of its own.
       tryFolder_ = std::make_unique<QTemporaryDir>();
-      const fs::path tried = PathFromText(tryFolder_->path()) / DefaultKeyPath().filename();
+      const fs::path tried = desktop::PathFromText(tryFolder_->path()) / DefaultKeyPath().filename();
       if (tryFolder_->isValid() && MakeAndSave(tried)) key = tried;
     }
   }
   if (!key) return;
   const QString program = TrainingProgram();
-  if (program.isEmpty() || !launcher_(program, {TextFromPath(*key)})) {
+  if (program.isEmpty() || !launcher_(program, {desktop::TextFromPath(*key)})) {
     dialogs_.ShowError(kProgramTitle, QStringLiteral("Не удалось запустить программу training."));
   }
 }
