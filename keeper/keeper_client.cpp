@@ -69,7 +69,9 @@ std::unique_ptr<KeeperClient> KeeperClient::Start(const std::filesystem::path& p
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  // A session of its own: a window killed with its process group leaves
+  // the keeper to record the run it was cut off from.
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
   char name[] = "training-exam-keeper";
   std::string given = argument;
   char* argv[] = {name, given.empty() ? nullptr : given.data(), nullptr};

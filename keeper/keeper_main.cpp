@@ -53,10 +53,10 @@ bool Harden(int socket) {
   return KeepOnlySocket(socket);
 }
 
-int RunKeeper(const KeeperPlaces& places) {
+int RunKeeper(const KeeperPlaces& places, KeeperSession::TestReader reader) {
   if (!Harden(kSocketDescriptor)) return 2;
   Channel channel(kSocketDescriptor);
-  KeeperSession session(places);
+  KeeperSession session(places, std::move(reader));
   while (!session.Finished()) {
     const Received received = channel.Receive(MaxBody(Direction::ToKeeper));
     if (received == Received::Closed || received == Received::Failed) {

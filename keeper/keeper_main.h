@@ -5,6 +5,7 @@
 // of the window's, and its loop. The window starts it with the socket as
 // descriptor 3; nothing else it may have left open is kept.
 
+#include "keeper/keeper_session.h"
 #include "keeper/kept_records.h"
 
 namespace quiz::keeper {
@@ -24,6 +25,7 @@ inline constexpr int kSocketDescriptor = 3;
 // Answers the window until it closes or goes away; the exit code: 0 for a
 // window that closed or went away, 1 for one that sent what is no frame, 2
 // when there is no socket to talk on.
-int RunKeeper(const KeeperPlaces& places);
+// The reader is the protected test's own but for the benchmark's keeper.
+int RunKeeper(const KeeperPlaces& places, KeeperSession::TestReader reader = ReadProtectedTest);
 
 }  // namespace quiz::keeper

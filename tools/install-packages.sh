@@ -24,6 +24,7 @@ test_packages=(
   samba smbnetfs fuse3 openssh-server openssh-client sshfs
   libreoffice-writer-nogui poppler-utils unzip
   dbus dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
+  gcc gdb procps util-linux passwd
 )
 windows_packages=(
   g++-mingw-w64-x86-64-posix wine wine64 nsis

@@ -42,9 +42,21 @@ END
 
 package() { tools/check-package.sh; }
 
+# The keeper as a lab has it: as root only (it installs the package and
+# makes users); under CI a skip is a failure.
+keeper() {
+  local status=0
+  tools/check-keeper.sh || status=$?
+  if [ "$status" = 77 ] && [ "${CI:-}" = true ]; then
+    echo "CI: tools/check-keeper.sh skipped" >&2
+    return 1
+  fi
+  [ "$status" = 0 ] || [ "$status" = 77 ]
+}
+
 windows() { tools/test-windows.sh; }
 
-stages=(sources "preset ci" "preset asan" "preset fuzz" package windows)
+stages=(sources "preset ci" "preset asan" "preset fuzz" package keeper windows)
 
 tools/install-packages.sh test
 export QT_QPA_PLATFORM=offscreen
