@@ -77,13 +77,7 @@ print(''.join(key[i + 1:i + 2].decode('cp1251') for i in range(0, len(key), 256)
 # Xvfb and, for each program run, a bus session with the accessibility bus.
 start_group xvfb Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1
 for _ in $(seq 600); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.2; done
-start_accessibility_bus='
-  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-  for _ in $(seq 600); do
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-      string:org.a11y.Bus 2>/dev/null | grep -q "boolean true" && break
-    sleep 0.2
-  done'
+. tools/accessibility-bus.sh
 # drive USER PROGRAM NUMBERS LETTERS [--stop-after N]: a run read over the
 # bus; the window is closed at the end, or killed after a stop.
 drive() {

@@ -47,15 +47,7 @@ while time.monotonic() < deadline:
         time.sleep(0.2)
 sys.exit(1)
 END
-# Run inside each bus session: starts the accessibility bus and waits until
-# it has its name on the session bus.
-start_accessibility_bus='
-  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-  for _ in $(seq 600); do
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-      string:org.a11y.Bus 2>/dev/null | grep -q "boolean true" && break
-    sleep 0.2
-  done'
+. tools/accessibility-bus.sh
 read_back=$(DISPLAY=$display QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
   bounded 600 dbus-run-session -- bash -c "$start_accessibility_bus"'
     "$1/usr/bin/training" "$1/usr/share/training-exam/examples/geography.key" >/dev/null 2>&1 &
