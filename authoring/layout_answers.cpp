@@ -53,9 +53,19 @@ std::optional<std::uint8_t> LayoutReader::MarkingFormatting() const {
   return formatting;
 }
 
-// The right option of each question, by the one convention the document uses.
+// The right option of each question, by the one convention the document
+// uses. A "+" at an option's text start is a mark only where no other
+// convention marks answers, or where "+" by the letters does: elsewhere it
+// may be the text's own, as "+1" is.
 void LayoutReader::Resolve() {
-  const std::vector<Convention> used = UsedConventions();
+  std::vector<Convention> used = UsedConventions();
+  const std::optional<std::uint8_t> formatting = MarkingFormatting();
+  const bool textMarksRead =
+      firstTextMark_ != 0 && (used.empty() ? !formatting : used.size() == 1 && used[0] == Convention::Mark);
+  if (textMarksRead) {
+    TakeTextMarks();
+    if (used.empty()) firstUse_[0] = firstTextMark_, used.push_back(Convention::Mark);
+  }
   if (used.size() > 1) {
     const int second = firstUse_[static_cast<std::size_t>(used[1])];
     return Refuse(second, 0,
@@ -64,10 +74,57 @@ void LayoutReader::Resolve() {
   }
   const std::optional<Convention> convention = used.empty() ? std::nullopt : std::optional(used[0]);
   if (convention == Convention::Key) ReadKey();
-  const std::optional<std::uint8_t> formatting = convention ? std::nullopt : MarkingFormatting();
   for (Draft& draft : drafts_) {
-    if (!draft.failed) ResolveDraft(draft, convention, formatting);
+    if (draft.failed) continue;
+    ResolveDraft(draft, convention, convention ? std::nullopt : formatting);
+    if (draft.right < 0) continue;
+    const std::string readBy = convention ? kConventionNames[int(*convention)] : FormattingName(*formatting);
+    CompareReadings(draft, readBy, convention ? formatting : std::nullopt, !textMarksRead);
   }
+}
+
+// The marks at options' text starts taken as marks: the text goes on past them.
+void LayoutReader::TakeTextMarks() {
+  for (Draft& draft : drafts_) {
+    for (std::size_t i = 0; i < draft.options.size(); ++i) {
+      if (draft.markBytes[i] == 0) continue;
+      draft.marked[i] = true;
+      draft.options[i].erase(0, draft.markBytes[i]);
+      draft.markBytes[i] = 0;
+    }
+  }
+}
+
+// A question another way could read too: the formatting beside a
+// convention, or a "+" at an option's text start beside either, when it
+// singles out one option. Another option is refused, naming both readings;
+// the same option has its "+" taken for the mark it is.
+void LayoutReader::CompareReadings(Draft& draft, const std::string& readBy, std::optional<std::uint8_t> formatting,
+                                   bool textMarks) {
+  const auto refuse = [&](int other, const std::string& otherReading) {
+    Refuse(draft.optionLines[static_cast<std::size_t>(other)], draft.number,
+           "правильный ответ отмечен двумя способами по-разному: " + readBy + " — «" +
+               LetterName(draft.right, draft.latin) + "», " + otherReading + " — «" + LetterName(other, draft.latin) +
+               "»; оставьте один");
+    draft.right = -1;
+  };
+  const auto single = [&](auto&& picks) {
+    int found = -1, count = 0;
+    for (int i = 0; i < static_cast<int>(draft.options.size()); ++i) {
+      if (picks(static_cast<std::size_t>(i))) found = i, ++count;
+    }
+    return count == 1 ? found : -1;
+  };
+  if (formatting) {
+    const int bold = single([&](std::size_t i) { return (draft.emphasis[i] & *formatting) != 0; });
+    if (bold >= 0 && bold != draft.right) return refuse(bold, FormattingName(*formatting));
+  }
+  if (!textMarks) return;
+  const int marked = single([&](std::size_t i) { return draft.markBytes[i] != 0; });
+  if (marked < 0) return;
+  if (marked != draft.right) return refuse(marked, kConventionNames[0]);
+  const auto place = static_cast<std::size_t>(marked);
+  draft.options[place].erase(0, draft.markBytes[place]);
 }
 
 // The options the convention marks right in a question; nothing when it

@@ -46,7 +46,8 @@ char32_t Decode(std::string_view text, std::size_t& i) {
 
 char32_t At(std::string_view text, std::size_t i) { return i < text.size() ? Decode(text, i) : 0; }
 
-bool IsBlank(char32_t c) { return c == ' ' || c == '\t' || c == 0xA0 || c == '\v' || c == '\f'; }
+// U+FEFF too: the byte-order mark an editor puts before a UTF-8 text's first line.
+bool IsBlank(char32_t c) { return c == ' ' || c == '\t' || c == 0xA0 || c == '\v' || c == '\f' || c == 0xFEFF; }
 bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0x400 && c <= 0x4FF); }
 bool IsMark(char32_t c) { return c == '+' || c == '*'; }
@@ -124,8 +125,13 @@ std::optional<OptionLabel> TypedOption(std::string_view line) {
   // "В.И. Ленин" and "a.m." are text, not options.
   if (line[i] == '.' && (IsLetter(At(line, i + 1)) || IsDigit(At(line, i + 1)))) return std::nullopt;
   i = SkipBlanks(line, i + 1);
-  if (i < line.size() && IsMark(static_cast<unsigned char>(line[i]))) marked = true, i = SkipBlanks(line, i + 1);
-  return OptionLabel{*letter, marked, i};
+  return OptionLabel{*letter, marked, i, PastTextMark(line, i)};
+}
+
+std::size_t PastTextMark(std::string_view line, std::size_t at) {
+  if (at >= line.size() || !IsMark(static_cast<unsigned char>(line[at]))) return at;
+  if (line[at] == '+' && IsDigit(At(line, at + 1))) return at;
+  return SkipBlanks(line, at + 1);
 }
 
 // "Ответ: б", "Правильный ответ: б)", "ANSWER: B".

@@ -50,15 +50,24 @@ struct NumberLabel {
 // "1." "12)" "№3" at the line's start; "1.5" and "1 " are no labels.
 std::optional<NumberLabel> TypedNumber(std::string_view line);
 
+// An option's label. A mark by its letter ("+в)", "г*)") can be nothing
+// else; one at its text's start ("а) +Москва") may be the text's own
+// ("а) +1") and is a mark only where no other convention marks answers,
+// so the text is kept whole beside where it starts after that mark.
 struct OptionLabel {
   Letter letter;
-  bool marked;
-  std::size_t textStart;
+  bool marked;            // by the letter
+  std::size_t textStart;  // the text, a mark at its start included
+  std::size_t afterMark;  // past a mark at the text's start and its blanks; textStart when none
 };
 
 // "а)" "б." "+в)" "г*)" "a) +", the mark on either side of the letter or
 // at the text's start.
 std::optional<OptionLabel> TypedOption(std::string_view line);
+
+// Where the text at `at` starts past a mark and its blanks; `at` itself
+// when no mark is there, or a "+" that signs a number ("+5 градусов").
+std::size_t PastTextMark(std::string_view line, std::size_t at);
 
 struct AnswerLine {
   std::optional<Letter> letter;

@@ -37,10 +37,8 @@ std::optional<OptionLabel> OptionOf(const documents::AutoLabel* label, std::stri
   if (label->kind != documents::AutoLabel::Kind::Letter) return std::nullopt;
   const int place = label->value - 1;
   if (place < 0 || place > kMostOptions) return std::nullopt;
-  std::size_t at = SkipBlanks(line, label->size);
-  const bool marked = at < line.size() && IsMark(static_cast<unsigned char>(line[at]));
-  if (marked) at = SkipBlanks(line, at + 1);
-  return OptionLabel{{place, label->latin}, marked, at};
+  const std::size_t at = SkipBlanks(line, label->size);
+  return OptionLabel{{place, label->latin}, false, at, PastTextMark(line, at)};
 }
 
 }  // namespace
@@ -185,12 +183,16 @@ void LayoutReader::Option(const OptionLabel& label, std::string_view line, int n
                       LetterName(expected, current_.latin) + "»");
   }
   const std::string_view text = TrimRight(line.substr(label.textStart));
-  if (text.empty()) return Refuse(number, current_.number, "вариант без текста");
+  const std::size_t end = label.textStart + text.size();
+  if (label.afterMark >= end) return Refuse(number, current_.number, "вариант без текста");
   current_.options.emplace_back(text);
   current_.optionLines.push_back(number);
   current_.marked.push_back(label.marked);
-  current_.emphasis.push_back(CommonEmphasis(lineChanges_, line, label.textStart, label.textStart + text.size()));
+  current_.markBytes.push_back(static_cast<std::uint32_t>(label.afterMark - label.textStart));
+  // The formatting of the words, whether or not a mark before them is taken as one.
+  current_.emphasis.push_back(CommonEmphasis(lineChanges_, line, label.afterMark, end));
   if (label.marked && firstUse_[0] == 0) firstUse_[0] = number;
+  if (label.afterMark != label.textStart && firstTextMark_ == 0) firstTextMark_ = number;
   state_ = State::Options;
 }
 

@@ -30,7 +30,8 @@ struct Draft {
   std::vector<std::string> text;
   std::vector<std::string> options;
   std::vector<int> optionLines;
-  std::vector<bool> marked;
+  std::vector<bool> marked;              // by the letter
+  std::vector<std::uint32_t> markBytes;  // of a mark at the text's start, 0 for none
   std::vector<std::uint8_t> emphasis;
   bool latin = false;
   std::optional<Letter> answer;
@@ -83,6 +84,8 @@ class LayoutReader {
 
   // layout_answers.cpp
   void Resolve();
+  void TakeTextMarks();
+  void CompareReadings(Draft& draft, const std::string& readBy, std::optional<std::uint8_t> formatting, bool textMarks);
   std::vector<Convention> UsedConventions() const;
   std::optional<std::uint8_t> MarkingFormatting() const;
   void ResolveDraft(Draft& draft, std::optional<Convention> convention, std::optional<std::uint8_t> formatting);
@@ -105,6 +108,7 @@ class LayoutReader {
   std::vector<int> keyLineStarts_;  // where each key line starts in keyText_, for messages
   int keyLine_ = 0;
   std::array<int, 4> firstUse_{};  // the first line of each convention, 0 for unused
+  int firstTextMark_ = 0;          // the first mark at an option's text start, 0 for none
   std::vector<Question> questions_;
   std::vector<int> numbers_;
   std::vector<Diagnostic> problems_;

@@ -174,6 +174,24 @@ const LayoutCase kCases[] = {
      With(kTwo, {{2, "+б) Москва ✓"}, {4, "+а) 4"}}),
      {},
      {{3, 1, "символ «✓» (U+2713) нельзя записать в Windows-1251"}}},
+    {"a plus that signs a number is the option's own text",
+     {"1. Температура воды?", "а) -5 градусов", "б) +5 градусов", "в) 0 градусов"},
+     {},
+     {{1, 1, kNoMark}}},
+    {"a plus at the text's start beside answer lines is the text's own",
+     {"1. Заряд ядра водорода?", "а) +1", "б) -1", "Ответ: а", "2. Степень окисления кислорода в воде?", "а) +2",
+      "б) -2", "Ответ: б"},
+     {"Заряд ядра водорода?|++1|-1", "Степень окисления кислорода в воде?|+2|+-2"}},
+    {"a mark at the text's start where the answer line agrees",
+     {"1. Столица России?", "а) Казань", "б) + Москва", "Ответ: б", "2. Сколько будет 2 + 2?", "а) 4", "б) 5",
+      "Ответ: а"},
+     {"Столица России?|Казань|+Москва", "Сколько будет 2 + 2?|+4|5"}},
+    {"a mark at the text's start where the answer line names another",
+     {"1. Столица России?", "а) +Казань", "б) Москва", "Ответ: б"},
+     {},
+     {{2, 1,
+       "правильный ответ отмечен двумя способами по-разному: строкой «Ответ: …» — «б», «+» или «*» у варианта — «а»; "
+       "оставьте один"}}},
     {"no question 1",
      {"Вопрос", "а) да", "б) нет"},
      {},
@@ -205,6 +223,18 @@ TEST(WordLayout, ReadsEachConventionAndRefusalFromTextAndDocumentAlike) {
       ExpectRead(expected, ReadWordLayout(source, fromDocument ? "t.docx" : "t.txt", fromDocument), fromDocument);
     }
   }
+}
+
+// An editor's byte-order mark before the first line hides neither the
+// layout nor question 1, as LibreOffice saves plain text.
+TEST(WordLayout, AByteOrderMarkBeforeTheFirstLineIsNoText) {
+  DocumentText source;
+  source.text = "\xEF\xBB\xBF" + Joined(With(kTwo, {{2, "+б) Москва"}, {4, "+а) 4"}}), "\n");
+  ASSERT_TRUE(LooksLikeWordLayout(source));
+  const QuestionsRead read = ReadWordLayout(source, "t.txt", false);
+  std::vector<std::string> shown;
+  for (const Question& question : read.questions) shown.push_back(Shown(question));
+  EXPECT_EQ(shown, kTwoRead) << (read.problems.empty() ? "" : Format(read.problems[0]));
 }
 
 std::string TextRun(const std::string& text, const std::string& properties = "") {

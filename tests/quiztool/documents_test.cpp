@@ -200,6 +200,95 @@ TEST(WordProcessorDocuments, LibreOfficeDocumentsMakeTests) {
   }
 }
 
+// Where bold marks the right options, a "+" that begins an option is its
+// text: charges and temperatures keep their signs and bold reads. The twin
+// of each is the plain text LibreOffice shows of it, where no bold is left
+// and a signed number marks nothing. A "+" before a word that bold
+// contradicts is refused, naming both readings.
+std::string Bold(const std::string& text) { return kBold + text + "</text:span>"; }
+
+const std::string kCharges =
+    Flat(kListStyles, P("1. Заряд электрона:") + P(Bold("а) -1")) + P("б) +1") + P("в) 0") +
+                          P("2. Степень окисления O в воде:") + P("а) +2") + P(Bold("б) -2")) + P("в) 0") +
+                          P("3. Заряд ядра H:") + P(Bold("а) +1")) + P("б) -1") + P("в) 0"));
+const std::string kThermometer =
+    Flat(kListStyles, P("1. Лёд тает при") + P("а) -4 °C") + P(Bold("б) 0 °C")) + P("в) +4 °C") +
+                          P("2. Вода кипит при") + P(Bold("а) 100 °C")) + P("б) 50 °C"));
+const std::string kPlusAgainstBold =
+    Flat(kListStyles, P("1. Столица России?") + P(Bold("а) Москва")) + P("б) +Казань") + P("2. Сколько будет 2 + 2?") +
+                          P(Bold("а) 4")) + P("б) 5"));
+
+// Each line of what make says, the file's name before it.
+std::string Lines(const std::string& name, const std::string& said) {
+  std::string lines;
+  for (std::size_t start = 0; start < said.size();) {
+    const std::size_t end = said.find('\n', start) + 1;
+    lines += name + said.substr(start, end - start);
+    start = end;
+  }
+  return lines;
+}
+
+TEST(WordProcessorDocuments, BoldMarksAnswersAndAPlusBeginningAnOptionIsItsText) {
+  SKIP_WITHOUT("soffice", "libreoffice-writer-nogui");
+  TempFolder folder;
+  const std::string kNoMark =
+      ": не отмечен правильный вариант: поставьте «+» перед его буквой или строку «Ответ: б» после вариантов\n";
+  const struct {
+    const char* name;
+    const std::string& flat;
+    std::vector<std::string> shown;     // what LibreOffice's plain text shows of the options
+    std::string document, documentErr;  // what make gives of .docx and .odt, and says after the file's name
+    std::string text, textErr;          // and of LibreOffice's plain text
+  } cases[] = {
+      {"charges",
+       kCharges,
+       {"б) +1", "а) +2", "а) +1"},
+       "аба\nВопрос№1\r\nЗаряд электрона:\r\nа) -1\r\nб) +1\r\nв) 0\r\n\r\nВопрос№2\r\nСтепень окисления O в "
+       "воде:\r\nа) +2\r\nб) -2\r\nв) 0\r\n\r\nВопрос№3\r\nЗаряд ядра H:\r\nа) +1\r\nб) -1\r\nв) "
+       "0\r\n\r\nВопрос№0\r\nВопрос№4\r\n",
+       "",
+       "refused",
+       ":1: вопрос 1" + kNoMark + ":5: вопрос 2" + kNoMark + ":9: вопрос 3" + kNoMark},
+      {"thermometer",
+       kThermometer,
+       {"в) +4 °C"},
+       "ба\nВопрос№1\r\nЛёд тает при\r\nа) -4 °C\r\nб) 0 °C\r\nв) +4 °C\r\n\r\nВопрос№2\r\nВода кипит "
+       "при\r\nа) 100 °C\r\nб) 50 °C\r\n\r\nВопрос№0\r\nВопрос№3\r\n",
+       "",
+       "refused",
+       ":1: вопрос 1" + kNoMark + ":5: вопрос 2" + kNoMark},
+      {"against",
+       kPlusAgainstBold,
+       {"б) +Казань"},
+       "refused",
+       ": абзац 3 (вопрос 1): правильный ответ отмечен двумя способами по-разному: жирным — «а», «+» или «*» у "
+       "варианта — «б»; оставьте один\n",
+       "refused",
+       ":4: вопрос 2" + kNoMark},
+  };
+  std::vector<std::string> flats;
+  for (const auto& c : cases) {
+    folder.Write(std::string(c.name) + ".fodt", c.flat);
+    flats.push_back(std::string(c.name) + ".fodt");
+  }
+  ASSERT_TRUE(Convert(folder, "docx", flats)) << folder.Read("convert.log");
+  ASSERT_TRUE(Convert(folder, "odt", flats)) << folder.Read("convert.log");
+  ASSERT_TRUE(Convert(folder, "'txt:Text (encoded):UTF8'", flats)) << folder.Read("convert.log");
+  for (const auto& c : cases) {
+    const std::string shown = folder.Read(std::string(c.name) + ".txt");
+    for (const std::string& option : c.shown) EXPECT_NE(shown.find(option), std::string::npos) << c.name << shown;
+    for (const std::string extension : {".docx", ".odt", ".txt"}) {
+      const std::string name = c.name + extension;
+      const bool text = extension == ".txt";
+      std::string err;
+      EXPECT_EQ(Made(folder, name, err), text ? c.text : c.document) << name << ": " << err;
+      const std::string& said = text ? c.textErr : c.documentErr;
+      EXPECT_EQ(err, said.empty() ? "" : Lines((folder / name).string(), said)) << name;
+    }
+  }
+}
+
 // The sample exported as documents: make gives the pair back byte for
 // byte, also after LibreOffice saved the document anew; printed, the
 // questions come first and the key stands alone on the last page.
