@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -147,6 +148,18 @@ std::string Made(const TempFolder& folder, const std::string& source, std::strin
 const std::string kTwoQuestions =
     "Вопрос№1\r\nКакая река самая длинная в Европе?\r\nа) Дунай\r\nб) Волга\r\nв) Днепр\r\n";
 
+// Each case's flat document written as NAME.fodt and converted by
+// LibreOffice to each format.
+template <typename Cases>
+bool ConvertFlats(const TempFolder& folder, const Cases& cases, const std::vector<std::string>& formats) {
+  std::vector<std::string> flats;
+  for (const auto& c : cases) {
+    folder.Write(std::string(c.name) + ".fodt", c.flat);
+    flats.push_back(std::string(c.name) + ".fodt");
+  }
+  return std::ranges::all_of(formats, [&](const std::string& format) { return Convert(folder, format, flats); });
+}
+
 TEST(WordProcessorDocuments, LibreOfficeDocumentsMakeTests) {
   SKIP_WITHOUT("soffice", "libreoffice-writer-nogui");
   TempFolder folder;
@@ -182,13 +195,7 @@ TEST(WordProcessorDocuments, LibreOfficeDocumentsMakeTests) {
        "Австралии - это\r\nа) Сидней\r\nб) Канберра\r\n\r\nВопрос№0\r\nВопрос№3\r\n",
        ""},
   };
-  std::vector<std::string> flats;
-  for (const auto& c : cases) {
-    folder.Write(std::string(c.name) + ".fodt", c.flat);
-    flats.push_back(std::string(c.name) + ".fodt");
-  }
-  ASSERT_TRUE(Convert(folder, "docx", flats)) << folder.Read("convert.log");
-  ASSERT_TRUE(Convert(folder, "odt", flats)) << folder.Read("convert.log");
+  ASSERT_TRUE(ConvertFlats(folder, cases, {"docx", "odt"})) << folder.Read("convert.log");
   for (const auto& c : cases) {
     for (const std::string extension : {".docx", ".odt"}) {
       const std::string name = c.name + extension;
@@ -267,14 +274,7 @@ TEST(WordProcessorDocuments, BoldMarksAnswersAndAPlusBeginningAnOptionIsItsText)
        "refused",
        ":4: вопрос 2" + kNoMark},
   };
-  std::vector<std::string> flats;
-  for (const auto& c : cases) {
-    folder.Write(std::string(c.name) + ".fodt", c.flat);
-    flats.push_back(std::string(c.name) + ".fodt");
-  }
-  ASSERT_TRUE(Convert(folder, "docx", flats)) << folder.Read("convert.log");
-  ASSERT_TRUE(Convert(folder, "odt", flats)) << folder.Read("convert.log");
-  ASSERT_TRUE(Convert(folder, "'txt:Text (encoded):UTF8'", flats)) << folder.Read("convert.log");
+  ASSERT_TRUE(ConvertFlats(folder, cases, {"docx", "odt", "'txt:Text (encoded):UTF8'"})) << folder.Read("convert.log");
   for (const auto& c : cases) {
     const std::string shown = folder.Read(std::string(c.name) + ".txt");
     for (const std::string& option : c.shown) EXPECT_NE(shown.find(option), std::string::npos) << c.name << shown;
