@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "files/printable_text.h"
@@ -55,6 +56,37 @@ DocumentArchive::~DocumentArchive() = default;
 
 bool DocumentArchive::Has(const std::string& name) const {
   return zip_name_locate(zip_->archive, name.c_str(), ZIP_FL_NOCASE) >= 0;
+}
+
+std::string DocumentArchive::TwiceNamed() const {
+  const zip_int64_t count = zip_get_num_entries(zip_->archive, 0);
+  std::unordered_set<std::string> seen;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(zip_->archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (name == nullptr) continue;
+    std::string folded(name);
+    std::ranges::transform(folded, folded.begin(), [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+    if (!seen.insert(std::move(folded)).second) return files::PrintableText(name, 80);
+  }
+  return {};
+}
+
+std::string DocumentArchive::Unreadable() const {
+  const zip_int64_t count = zip_get_num_entries(zip_->archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t stat;
+    if (zip_stat_index(zip_->archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0) continue;
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
+      return "архив документа зашифрован паролем: сохраните документ в Word или LibreOffice без пароля";
+    }
+    if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0 &&
+        zip_compression_method_supported(static_cast<zip_int32_t>(stat.comp_method), 0) == 0) {
+      return "архив документа сжат способом, которым Word и LibreOffice не сжимают (" +
+             std::string(stat.comp_method == ZIP_CM_LZMA ? "LZMA" : "метод " + std::to_string(stat.comp_method)) +
+             "): откройте и сохраните документ в Word или LibreOffice заново";
+    }
+  }
+  return {};
 }
 
 std::string DocumentArchive::ReadSmall(const std::string& name, std::size_t most) {

@@ -34,6 +34,14 @@ class DocumentArchive {
   DocumentArchive& operator=(const DocumentArchive&) = delete;
 
   bool Has(const std::string& name) const;
+  // A part's name that two entries share, in any case, printable; empty
+  // when every name is one entry's. Readers disagree on which of two such
+  // entries is the document, so that no reading can be trusted.
+  std::string TwiceNamed() const;
+  // Why no part can be read although the archive opened: its entries are
+  // under a password, or packed by a method libzip cannot unpack; empty
+  // when it can read them.
+  std::string Unreadable() const;
   std::uint64_t Inflated() const { return limit_ - left_; }  // bytes inflated so far, over all parts
   // A small part whole (a few bytes such as ODF's mimetype), within the limit.
   std::string ReadSmall(const std::string& name, std::size_t most);

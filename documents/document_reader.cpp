@@ -48,6 +48,10 @@ DocumentText ReadDocument(std::string_view bytes, std::uint64_t inflateLimit) {
   if (KindOfBytes(bytes) == DocumentKind::Refused) return Refused(RefusalOf(bytes));
   const std::unique_ptr<DocumentArchive> archive = DocumentArchive::Open(bytes, inflateLimit);
   if (!archive) return Refused("документ повреждён: архив ZIP не читается");
+  if (const std::string twice = archive->TwiceNamed(); !twice.empty()) {
+    return Refused("документ повреждён: в архиве две части " + twice);
+  }
+  if (const std::string why = archive->Unreadable(); !why.empty()) return Refused(why);
   try {
     if (archive->Has("mimetype")) {
       const std::string type = archive->ReadSmall("mimetype", 128);

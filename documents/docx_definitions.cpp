@@ -27,6 +27,33 @@ NumberStyle StyleOfFormat(std::string_view format, bool& bullet) {
 bool IsWord(const XmlPart& xml) { return xml.Namespace() == kTransitional || xml.Namespace() == kStrict; }
 bool IsCompatibility(const XmlPart& xml) { return xml.Namespace().find("markup-compatibility") != std::string::npos; }
 
+bool Alternatives::Skipped(XmlPart& xml) {
+  if (!IsCompatibility(xml)) return false;
+  const std::string_view name = xml.Local();
+  if (name == "AlternateContent") {
+    if (!xml.IsEmpty()) chosen_.push_back(false);
+    return false;
+  }
+  if (name != "Choice" && name != "Fallback") return false;
+  bool take = !chosen_.empty() && !chosen_.back();
+  if (take && name == "Choice") {
+    const std::string required = xml.Attribute("Requires").value_or("");
+    take = required == "wps" || required == "wpg" || required == "w14";
+  }
+  if (!take) {
+    xml.SkipContent();
+    return true;
+  }
+  chosen_.back() = true;
+  return false;
+}
+
+void Alternatives::Ended(const XmlPart& xml) {
+  if (xml.IsEnd() && IsCompatibility(xml) && xml.Local() == "AlternateContent" && !chosen_.empty()) {
+    chosen_.pop_back();
+  }
+}
+
 // One child of w:rPr into the toggles; false for one that is none of them.
 bool ReadRunProperty(const XmlPart& xml, RunToggles& toggles, std::string* characterStyle) {
   const std::string_view name = xml.Local();
@@ -56,12 +83,10 @@ DocxDefinitions::Level DocxDefinitions::ReadLevel(XmlPart& xml) {
   Level level;
   if (xml.IsEmpty()) return level;
   const int depth = xml.Depth();
+  Alternatives alternatives;
   while (xml.Next() && !(xml.IsEnd() && xml.Depth() == depth)) {
-    if (!xml.IsStart()) continue;
-    if (IsCompatibility(xml) && xml.Local() == "Fallback") {
-      xml.SkipContent();
-      continue;
-    }
+    if (xml.IsEnd()) alternatives.Ended(xml);
+    if (!xml.IsStart() || alternatives.Skipped(xml)) continue;
     if (!IsWord(xml)) continue;
     const std::string value = xml.Attribute("val").value_or("");
     if (xml.Local() == "start") level.start = IntOf(value, 1);
@@ -118,12 +143,10 @@ void DocxDefinitions::ReadNumbering(DocumentArchive& archive, const std::string&
   std::map<int, Level>* abstract = nullptr;
   Numbering* numbering = nullptr;
   int overrideLevel = -1;
+  Alternatives alternatives;
   while (xml.Next()) {
-    if (!xml.IsStart()) continue;
-    if (IsCompatibility(xml) && xml.Local() == "Fallback") {
-      xml.SkipContent();
-      continue;
-    }
+    if (xml.IsEnd()) alternatives.Ended(xml);
+    if (!xml.IsStart() || alternatives.Skipped(xml)) continue;
     if (!IsWord(xml)) continue;
     const std::string_view name = xml.Local();
     if (name == "abstractNum") {

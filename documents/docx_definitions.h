@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "documents/document_archive.h"
 #include "documents/document_builder.h"
@@ -20,6 +21,22 @@ namespace quiz::documents::docx {
 
 bool IsWord(const XmlPart& xml);  // of the transitional or the strict namespace
 bool IsCompatibility(const XmlPart& xml);
+
+// Markup compatibility's alternatives read as LibreOffice reads them: the
+// first mc:Choice that requires only what it knows (Word 2010's shapes and
+// groups, "wps" and "wpg", and its w14 text), else the mc:Fallback, as a
+// reader that does not know the Choice's namespaces reads it; the others
+// are skipped, so a document shows one of them, never two.
+class Alternatives {
+ public:
+  // At an element's start: true when it was skipped with its content.
+  [[nodiscard]] bool Skipped(XmlPart& xml);
+  // At an element's end.
+  void Ended(const XmlPart& xml);
+
+ private:
+  std::vector<bool> chosen_;  // of each open mc:AlternateContent
+};
 
 // On/off and colour-like run properties as set at one place: unset ones
 // come from the styles beneath.

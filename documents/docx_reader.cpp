@@ -17,7 +17,6 @@ namespace quiz::documents {
 namespace {
 
 using docx::DocxDefinitions;
-using docx::IsCompatibility;
 using docx::IsWord;
 using docx::ListLabel;
 using docx::RunToggles;
@@ -87,6 +86,7 @@ class DocxReader {
   DocumentArchive& archive_;
   DocumentBuilder out_;
   DocxDefinitions definitions_;
+  docx::Alternatives alternatives_;
 
   std::vector<std::string> path_;  // open elements of the Word namespace, "" for others
   bool sawRoot_ = false;
@@ -209,7 +209,7 @@ bool DocxReader::Start(XmlPart& xml) {
     out_.Object(DocumentObject::Kind::Equation);
     return skip();
   }
-  if (IsCompatibility(xml) && name == "Fallback") return skip();
+  if (alternatives_.Skipped(xml)) return false;
   if (!IsWord(xml)) return true;
   const std::string_view parent = path_.empty() ? std::string_view() : std::string_view(path_.back());
   if (inParagraphProperties_) {
@@ -293,6 +293,7 @@ void DocxReader::RunContent(XmlPart& xml) {
 }
 
 void DocxReader::End(XmlPart& xml) {
+  alternatives_.Ended(xml);
   if (!IsWord(xml)) return;
   const std::string_view name = xml.Local();
   if (name == "pPr") inParagraphProperties_ = false;

@@ -18,7 +18,8 @@ namespace quiz::testing {
 
 using Parts = std::vector<std::pair<std::string, std::string>>;
 
-inline std::string Zip(const Parts& parts) {
+// With a password, each entry is under it, as an archiver's "zip -e" makes them.
+inline std::string Zip(const Parts& parts, const char* password = nullptr) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -28,6 +29,9 @@ inline std::string Zip(const Parts& parts) {
     zip_source_t* data = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
     const zip_int64_t index = zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_UTF_8);
     if (name == "mimetype") zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    if (password != nullptr) {
+      zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_TRAD_PKWARE, password);
+    }
   }
   zip_close(archive);
   zip_source_open(buffer);
@@ -39,6 +43,33 @@ inline std::string Zip(const Parts& parts) {
   zip_source_free(buffer);
   return bytes;
 }
+
+// The archive with each entry's compression method in both its headers
+// set to `method`, whatever its bytes are: a method the reader may not know.
+inline std::string WithMethod(std::string zip, std::uint16_t method) {
+  for (const auto& [signature, at] :
+       {std::pair{std::string("PK\x03\x04"), 8}, std::pair{std::string("PK\x01\x02"), 10}}) {
+    for (std::size_t found = zip.find(signature); found != std::string::npos; found = zip.find(signature, found + 4)) {
+      zip[found + at] = static_cast<char>(method & 0xFF);
+      zip[found + at + 1] = static_cast<char>(method >> 8);
+    }
+  }
+  return zip;
+}
+
+inline const std::string kCompatibilityNamespaces =
+    "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\" "
+    "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" "
+    "xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\" "
+    "xmlns:wp14=\"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing\" "
+    "xmlns:a14=\"http://schemas.microsoft.com/office/drawing/2010/main\" "
+    "xmlns:wpg=\"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup\" xmlns:zz=\"urn:example:unknown\"";
+
+// A document whose alternatives show `text` (documents/docx_definitions.h).
+struct AlternativesCase {
+  std::string name, document, text;
+};
+const std::vector<AlternativesCase>& AlternativesCases();  // tests/documents/document_reader_test.cpp
 
 inline const std::string kWordTransitional = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 inline const std::string kWordStrict = "http://purl.oclc.org/ooxml/wordprocessingml/main";
@@ -67,7 +98,14 @@ inline std::string Docx(const std::string& body, const std::string& numbering = 
                          " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
                          " xmlns:v=\"urn:schemas-microsoft-com:vml\"";
   Parts zipped = {
-      {"[Content_Types].xml", head + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+      // The types LibreOffice needs to tell a .docx, as Word writes them.
+      {"[Content_Types].xml",
+       head +
+           "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+           "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+           "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></"
+           "Types>"},
       {"_rels/.rels", head +
                           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                           "<Relationship Id=\"rId1\" Type=\"" +

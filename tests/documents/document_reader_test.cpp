@@ -15,6 +15,8 @@
 namespace quiz::documents {
 namespace {
 
+using testing::AlternativesCase;
+using testing::AlternativesCases;
 using testing::Docx;
 using testing::LyingZip;
 using testing::Odt;
@@ -217,6 +219,14 @@ TEST(DocumentText, OpenDocumentBodyIsReadAsItShows) {
   EXPECT_EQ(read.emphasis[0].emphasis, kBold);
 }
 
+TEST(DocumentText, AlternativesShowOneOfThemAsLibreOfficeDoes) {
+  for (const AlternativesCase& c : AlternativesCases()) {
+    const DocumentText read = ReadDocument(c.document, kLimit);
+    EXPECT_EQ(read.text, c.text) << c.name;
+    EXPECT_EQ(Said(read), "") << c.name;
+  }
+}
+
 TEST(DocumentText, RefusesWhatIsNoDocumentOrAttacksTheReader) {
   const std::string compound = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(504, '\0');
   std::string encrypted = compound;
@@ -232,12 +242,29 @@ TEST(DocumentText, RefusesWhatIsNoDocumentOrAttacksTheReader) {
       "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
       "<w:document xmlns:w=\"" +
       testing::kWordTransitional + "\"><w:body>" + P("&x;") + "</w:body></w:document>";
+  const testing::Parts word = {{"_rels/.rels", "<Relationships/>"}, {"word/document.xml", head + "+а) Москва" + tail}};
+  // Two entries of one name: the second's name written over as the first's.
+  std::string twice = testing::Zip({word[1], {"word/document.xmX", head + "+б) Казань" + tail}});
+  for (std::size_t at = twice.find("document.xmX"); at != std::string::npos; at = twice.find("document.xmX", at)) {
+    twice[at + 11] = 'l';
+  }
   const struct {
     const char* name;
     std::string bytes;
     std::string said;
     std::uint64_t limit = kLimit;
   } cases[] = {
+      {"two parts of one name", twice, "t.docx: документ повреждён: в архиве две части word/document.xml\n"},
+      {"two parts of one name in two cases",
+       testing::Zip({{"Word/Document.xml", head + "+б) Казань" + tail}, word[0], word[1]}),
+       "t.docx: документ повреждён: в архиве две части word/document.xml\n"},
+      {"an archive under a password", testing::Zip(word, "пароль"),
+       "t.docx: архив документа зашифрован паролем: сохраните документ в Word или LibreOffice без пароля\n"},
+      {"parts packed by LZMA", testing::WithMethod(testing::Zip(word), ZIP_CM_LZMA),
+       zip_compression_method_supported(ZIP_CM_LZMA, 0) != 0
+           ? "t.docx: документ повреждён: архив не распаковывается\n"
+           : "t.docx: архив документа сжат способом, которым Word и LibreOffice не сжимают (LZMA): откройте и "
+             "сохраните документ в Word или LibreOffice заново\n"},
       {"an old .doc", compound, "t.docx: это документ старого формата Word (.doc): сохраните его как .docx или .odt\n"},
       {"under a password", encrypted, "t.docx: документ защищён паролем: сохраните его без пароля\n"},
       {"an .odt under a password",
@@ -293,3 +320,44 @@ TEST(DocumentText, RefusesWhatIsNoDocumentOrAttacksTheReader) {
 
 }  // namespace
 }  // namespace quiz::documents
+
+namespace quiz::testing {
+
+// Markup compatibility's alternatives, each marking another option: the
+// body shows the one LibreOffice shows (tests/documents/libreoffice_reading_test.cpp
+// holds the same documents up against it).
+const std::vector<AlternativesCase>& AlternativesCases() {
+  static const std::vector<AlternativesCase> cases = [] {
+    const std::string choice = P("+а) Москва"), fallback = P("+б) Казань");
+    const auto alternate = [&](const std::string& required) {
+      return "<mc:AlternateContent " + kCompatibilityNamespaces + "><mc:Choice Requires=\"" + required + "\">" +
+             choice + "</mc:Choice><mc:Fallback>" + fallback + "</mc:Fallback></mc:AlternateContent>";
+    };
+    std::vector<AlternativesCase> made;
+    for (const std::string required : {"x14", "w15", "wp14", "a14", "wps w14", "zz", "w14", "wps", "wpg"}) {
+      const bool known = required == "w14" || required == "wps" || required == "wpg";
+      made.push_back({"Choice of " + required, Docx(P("1. Столица?") + alternate(required)),
+                      "1. Столица?\n" + std::string(known ? "+а) Москва" : "+б) Казань")});
+    }
+    made.push_back(
+        {"an unknown Choice before a known one",
+         Docx(P("1. Столица?") + "<mc:AlternateContent " + kCompatibilityNamespaces + "><mc:Choice Requires=\"zz\">" +
+              choice + "</mc:Choice><mc:Choice Requires=\"w14\">" + P("+в) Самара") + "</mc:Choice><mc:Fallback>" +
+              fallback + "</mc:Fallback></mc:AlternateContent>"),
+         "1. Столица?\n+в) Самара"});
+    made.push_back(
+        {"an unknown Choice and no Fallback",
+         Docx(P("1. Столица?") + "<mc:AlternateContent " + kCompatibilityNamespaces + "><mc:Choice Requires=\"zz\">" +
+              choice + "</mc:Choice></mc:AlternateContent>" + P("а) Тверь")),
+         "1. Столица?\nа) Тверь"});
+    made.push_back({"alternatives within alternatives",
+                    Docx(P("1. Столица?") + "<mc:AlternateContent " + kCompatibilityNamespaces +
+                         "><mc:Choice Requires=\"zz\">" + choice + "</mc:Choice><mc:Fallback>" + alternate("w14") +
+                         "</mc:Fallback></mc:AlternateContent>" + alternate("x14")),
+                    "1. Столица?\n+а) Москва\n+б) Казань"});
+    return made;
+  }();
+  return cases;
+}
+
+}  // namespace quiz::testing
