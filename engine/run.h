@@ -40,7 +40,7 @@ struct AnswerOutcome {
 // checks them against the loaded key, and shows the first question. True
 // when a run has started; its questions are entries 1..EntryLimit-1 of
 // QuestionOrder.
-bool StartRun(QuizState& state, QuizView& view, Variant variant);
+[[nodiscard]] bool StartRun(QuizState& state, QuizView& view, Variant variant);
 
 // "След. вопрос": records the selected option for the question on show,
 // judges it, and moves on by the variant's rule; ends the run after the last.

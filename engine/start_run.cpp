@@ -130,7 +130,7 @@ bool AsksOnlyQuestionsOfTheTest(const QuizState& state) {
   return true;
 }
 
-bool StartRange(QuizState& state, QuizView& view, Variant variant, std::string_view s2, int k) {
+[[nodiscard]] bool StartRange(QuizState& state, QuizView& view, Variant variant, std::string_view s2, int k) {
   const std::size_t dash = s2.find('-');
   const std::int32_t last = LeadingNumber(s2.substr(dash + 1));
   // "8-003" counts down: whatever a later entry matches, it is no range.
@@ -155,7 +155,7 @@ bool StartRange(QuizState& state, QuizView& view, Variant variant, std::string_v
   return true;
 }
 
-bool StartList(QuizState& state, QuizView& view, Variant variant) {
+[[nodiscard]] bool StartList(QuizState& state, QuizView& view, Variant variant) {
   // The entry after the last question is 0 or a question too: a list asks
   // nothing past the test.
   for (std::int32_t i = 1; i <= state.EntryLimit; ++i) {

@@ -27,7 +27,7 @@ CheckedOutput::int_type CheckedOutput::overflow(int_type c) {
 }
 
 void CheckedOutput::Finish() {
-  Flush();
+  static_cast<void>(Flush());  // a failure is kept in error_
   if (descriptor_ < 0) return;
   if (::close(descriptor_) != 0 && error_ == 0 && errno != EINTR) error_ = errno;
   descriptor_ = -1;

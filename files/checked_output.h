@@ -19,20 +19,20 @@ class CheckedOutput : public std::streambuf {
   }
   CheckedOutput(const CheckedOutput&) = delete;
   CheckedOutput& operator=(const CheckedOutput&) = delete;
-  ~CheckedOutput() override { Flush(); }
+  ~CheckedOutput() override { static_cast<void>(Flush()); }  // a failure is kept in error_
 
   // Writes what is buffered, then closes the descriptor, so that an error
   // only a close reports (a network share, a full disk) is seen too.
   void Finish();
   // The errno of the first failed write or close, 0 for none.
-  int Error() const { return error_; }
+  [[nodiscard]] int Error() const { return error_; }
 
  protected:
   int_type overflow(int_type c) override;
   int sync() override { return Flush() ? 0 : -1; }
 
  private:
-  bool Flush();
+  [[nodiscard]] bool Flush();
 
   int descriptor_;
   int error_ = 0;

@@ -17,13 +17,15 @@ fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.p
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
   if (this != &other) {
-    Close();
+    static_cast<void>(Close());  // a descriptor given up for another: nothing waits for its close
     descriptor_ = other.Release();
   }
   return *this;
 }
 
-FileDescriptor::~FileDescriptor() { Close(); }
+// A close that matters is made by Close() and looked at; this one is for
+// descriptors only read or already synced.
+FileDescriptor::~FileDescriptor() { static_cast<void>(Close()); }
 
 int FileDescriptor::Release() {
   const int descriptor = descriptor_;

@@ -55,7 +55,7 @@ FileDescriptor OpenPart(int folder, const std::string& part) {
 }
 
 // What the opened link says, or an errno.
-int ReadLink(const FileDescriptor& link, std::string& target) {
+[[nodiscard]] int ReadLink(const FileDescriptor& link, std::string& target) {
   for (std::size_t size = 256;; size *= 2) {
     target.resize(size);
     const ssize_t got = ::readlinkat(link.Get(), "", target.data(), size);
@@ -205,7 +205,7 @@ OpenedForReading OpenRegularFileForReading(const std::filesystem::path& path) {
   return opened;
 }
 
-int ReadAt(const FileDescriptor& file, std::uint64_t offset, std::span<char> into, std::size_t& got) {
+[[nodiscard]] int ReadAt(const FileDescriptor& file, std::uint64_t offset, std::span<char> into, std::size_t& got) {
   got = 0;
   while (got < into.size()) {
     const std::size_t wanted = std::min(kReadChunk, into.size() - got);

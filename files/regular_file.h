@@ -32,7 +32,7 @@ class FileDescriptor {
   bool IsOpen() const { return descriptor_ >= 0; }
   int Release();
   // Closes now; the errno of a failed close, or 0.
-  int Close();
+  [[nodiscard]] int Close();
 
  private:
   int descriptor_ = -1;
@@ -47,13 +47,13 @@ struct OpenedForReading {
   bool Ok() const { return file.IsOpen(); }
 };
 
-OpenedForReading OpenRegularFileForReading(const std::filesystem::path& path);
+[[nodiscard]] OpenedForReading OpenRegularFileForReading(const std::filesystem::path& path);
 
 // Reads the file from its start into `into` until its end or until limit
 // bytes are read. The buffer is sized once from expectedSize (the size seen
 // on opening) and grows only if the file turned out longer. Returns 0, or
 // the errno of a failed read.
-int ReadUpTo(const FileDescriptor& file, std::string& into, std::size_t expectedSize, std::size_t limit);
+[[nodiscard]] int ReadUpTo(const FileDescriptor& file, std::string& into, std::size_t expectedSize, std::size_t limit);
 
 // Reads up to into.size() bytes from offset on, going on after short reads
 // and stopping only at the file's end: the bytes read in `got`. Returns 0,
@@ -62,7 +62,7 @@ int ReadUpTo(const FileDescriptor& file, std::string& into, std::size_t expected
 
 // The whole of a regular file into `into`: 0, the errno of a failure, or
 // EINVAL for a file that is no regular file (which is never read).
-int ReadWholeRegularFile(const std::filesystem::path& path, std::string& into);
+[[nodiscard]] int ReadWholeRegularFile(const std::filesystem::path& path, std::string& into);
 
 // A path walked part by part as the kernel walks it, each folder on the way
 // held open (O_PATH) and each part opened in the folder before it, never
@@ -85,11 +85,11 @@ struct WalkedPath {
   bool Ok() const { return error == 0 && foreignLink.empty(); }
 };
 
-WalkedPath WalkPath(const std::filesystem::path& path, bool refuseForeignLinks);
+[[nodiscard]] WalkedPath WalkPath(const std::filesystem::path& path, bool refuseForeignLinks);
 
 // The same walk from a folder already open, named folderPath in messages.
-WalkedPath WalkPathFrom(const FileDescriptor& folder, const std::filesystem::path& folderPath,
-                        const std::filesystem::path& relative, bool refuseForeignLinks);
+[[nodiscard]] WalkedPath WalkPathFrom(const FileDescriptor& folder, const std::filesystem::path& folderPath,
+                                      const std::filesystem::path& relative, bool refuseForeignLinks);
 
 // Whether a link standing in the open folder may have been planted by
 // someone else to turn the user's write elsewhere, as the kernel's
@@ -126,7 +126,7 @@ std::filesystem::path FolderOf(const std::filesystem::path& path);
 
 // Writes all of bytes, going on after short writes; 0, or the errno of the
 // failure (ENOSPC for a write that wrote nothing).
-int WriteAll(int descriptor, std::string_view bytes);
+[[nodiscard]] int WriteAll(int descriptor, std::string_view bytes);
 
 // The largest single read: small in fuzz builds, so that the readers'
 // handling of short reads is reached by small inputs.

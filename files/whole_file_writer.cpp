@@ -122,7 +122,7 @@ void SyncFolder(const FileDescriptor& folder, std::size_t file) {
 // A name in `folder` for the file that is open, whatever names it by now:
 // 0, or the errno (ENOENT where neither /proc nor the right to link by
 // descriptor is there).
-int LinkOpened(const FileDescriptor& file, const FileDescriptor& folder, const std::string& name) {
+[[nodiscard]] int LinkOpened(const FileDescriptor& file, const FileDescriptor& folder, const std::string& name) {
   const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
   if (::linkat(AT_FDCWD, self.c_str(), folder.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
   if (errno != ENOENT) return errno;
@@ -292,7 +292,7 @@ class Target {
   }
   // Removes a named temporary that never took the target's place.
   void Discard() {
-    temporary_.Close();
+    static_cast<void>(temporary_.Close());  // its bytes are thrown away
     if (!unnamed_ && !renamed_ && missing_.empty()) ::unlinkat(folder_.Get(), names_.named.c_str(), 0);
   }
 
@@ -453,7 +453,7 @@ class Target {
         error != 0) {
       Fail(Reason::System, error);
     }
-    in.Close();
+    static_cast<void>(in.Close());  // only read
     ::unlinkat(folder_.Get(), names_.copy.c_str(), 0);
     FileDescriptor out(
         ::openat(folder_.Get(), names_.copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));

@@ -28,7 +28,7 @@ using files::FileDescriptor;
 
 std::string Reason(int error) { return files::RussianErrorText(error); }
 
-std::optional<std::string> MakeFolder(const fs::path& folder) {
+[[nodiscard]] std::optional<std::string> MakeFolder(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
   return error ? std::optional(Reason(error.value())) : std::nullopt;
@@ -53,7 +53,7 @@ bool SameFile(int descriptor, const fs::path& path) {
 
 // A lock file that the holder before us removed is no one's lock any more:
 // it is taken again under its name, so that two never think they hold it.
-Lock TakeLock(const fs::path& path, bool create, Wait wait) {
+[[nodiscard]] Lock TakeLock(const fs::path& path, bool create, Wait wait) {
   for (int tries = 0; tries < 100; ++tries) {
     Lock lock;
     lock.handle = FileDescriptor(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0), 0600));
@@ -75,7 +75,7 @@ Lock TakeLock(const fs::path& path, bool create, Wait wait) {
 // they were kept; one that hangs on a share holds this one no longer.
 constexpr auto kWriterPatience = std::chrono::seconds(3);
 
-Lock TakeWriterLock(const fs::path& path) {
+[[nodiscard]] Lock TakeWriterLock(const fs::path& path) {
   const auto giveUp = std::chrono::steady_clock::now() + kWriterPatience;
   for (;;) {
     Lock lock = TakeLock(path, true, Wait::kNo);
@@ -98,7 +98,7 @@ struct OpenedJournal {
 
 // Opens a writer's journal file, never through a link: a link in its place
 // (another user's, pointing at a file of ours) leaves the records waiting.
-OpenedJournal OpenJournalFile(const fs::path& path, bool create) {
+[[nodiscard]] OpenedJournal OpenJournalFile(const fs::path& path, bool create) {
   OpenedJournal opened;
   opened.file =
       FileDescriptor(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | (create ? O_CREAT : 0), 0644));
@@ -140,7 +140,7 @@ struct FileState {
 
 // Reads a writer's journal file and cuts back a torn last line, which only
 // this writer could have left: the record it was is still pending.
-std::optional<std::string> ReadWriterFile(const FileDescriptor& file, FileState& state) {
+[[nodiscard]] std::optional<std::string> ReadWriterFile(const FileDescriptor& file, FileState& state) {
   struct stat status {};
   if (::fstat(file.Get(), &status) != 0) return Reason(errno);
   std::string bytes;
@@ -170,7 +170,7 @@ std::optional<std::string> ReadWriterFile(const FileDescriptor& file, FileState&
 
 // Writes all of bytes at `at`: the one writer of a file knows where its end
 // is, and a share's emulation of O_APPEND is not relied on.
-int WriteAllAt(int descriptor, std::string_view bytes, off_t at) {
+[[nodiscard]] int WriteAllAt(int descriptor, std::string_view bytes, off_t at) {
   while (!bytes.empty()) {
     const ssize_t written = ::pwrite(descriptor, bytes.data(), bytes.size(), at);
     if (written < 0 && errno == EINTR) continue;
@@ -183,7 +183,8 @@ int WriteAllAt(int descriptor, std::string_view bytes, off_t at) {
 
 // Writes the lines at the file's end after a line end if one is needed,
 // and syncs the file; nothing to write still syncs a cut.
-std::optional<std::string> WriteAndSync(const FileDescriptor& file, const FileState& state, std::string lines) {
+[[nodiscard]] std::optional<std::string> WriteAndSync(const FileDescriptor& file, const FileState& state,
+                                                      std::string lines) {
   if (lines.empty() && !state.changed && !state.needsLineEnd) return std::nullopt;
   if (state.needsLineEnd) lines.insert(lines.begin(), '\n');
   if (const int error = WriteAllAt(file.Get(), lines, state.end)) return Reason(error);
@@ -236,8 +237,8 @@ std::vector<Taken> ReadAllTaken(const PendingStore& store, const fs::path& folde
 // good. Only when its file is gone, or no plain file of ours any more, do
 // its records go back to new/. The caller holds the writer's lock. True
 // when nothing of it is left.
-std::optional<std::string> SettleWriter(const JournalPlace& place, const PendingStore& store, const std::string& stem,
-                                        bool& settled) {
+[[nodiscard]] std::optional<std::string> SettleWriter(const JournalPlace& place, const PendingStore& store,
+                                                      const std::string& stem, bool& settled) {
   const fs::path taken = store.Delivering() / stem;
   const std::vector<Taken> records = ReadAllTaken(store, taken);
   bool finished = false;
@@ -271,8 +272,8 @@ std::optional<std::string> SettleWriter(const JournalPlace& place, const Pending
 
 // Settles every writer whose delivery has ended, on this computer, for this
 // folder; writers still delivering are left to it.
-std::optional<std::string> SettleOthers(const JournalPlace& place, const PendingStore& store,
-                                        const std::string& ownStem) {
+[[nodiscard]] std::optional<std::string> SettleOthers(const JournalPlace& place, const PendingStore& store,
+                                                      const std::string& ownStem) {
   constexpr std::string_view kLock = ".lock";
   for (const std::string& entry : store.Names(store.Delivering())) {
     if (entry.size() <= kLock.size() || entry.compare(entry.size() - kLock.size(), kLock.size(), kLock) != 0) continue;
@@ -298,8 +299,8 @@ void TakeWaiting(const PendingStore& store, const fs::path& mine) {
 }
 
 // One delivery as one writer: see journal_file.h.
-std::optional<std::string> DeliverOnce(const JournalPlace& place, const PendingStore& store, std::string writer,
-                                       const std::optional<std::string>& unkept) {
+[[nodiscard]] std::optional<std::string> DeliverOnce(const JournalPlace& place, const PendingStore& store,
+                                                     std::string writer, const std::optional<std::string>& unkept) {
   if (std::optional<std::string> failed = store.Make()) return failed;
   Lock own;
   std::string stem;
@@ -381,9 +382,10 @@ Appended Deliver(const JournalPlace& place, const std::string& writer, const std
     if (at->parent_path() == store.Damaged()) {
       return {false, true, "запись на этом компьютере повреждена и отложена в " + at->string()};
     }
-    // Another delivery of this computer has it: its outcome is the record's.
+    // Another delivery of this computer has it: its outcome is the record's,
+    // once that delivery lets go of its lock (taken only to wait, let go at once).
     if (at->parent_path().parent_path() == store.Delivering()) {
-      TakeLock(fs::path(at->parent_path().native() + ".lock"), false, Wait::kYes);
+      static_cast<void>(TakeLock(fs::path(at->parent_path().native() + ".lock"), false, Wait::kYes));
     }
   }
   return {false, true, "её доставка не закончилась"};

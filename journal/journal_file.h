@@ -61,7 +61,7 @@ struct Appended {
 // for this folder, in this process, as writer ProcessWriterId(); never
 // throws. For the window, BackgroundJournal does the delivery in a process
 // of its own.
-Appended AppendRecord(const JournalPlace& place, const RunRecord& record);
+[[nodiscard]] Appended AppendRecord(const JournalPlace& place, const RunRecord& record);
 
 // Delivers what waits in the pending store of place.folder, as `writer` (or
 // as a new writer when another delivery holds that one for more than a few
@@ -69,7 +69,7 @@ Appended AppendRecord(const JournalPlace& place, const RunRecord& record);
 // of a record kept in the store, is waited for when another delivery has it,
 // so that the outcome says where that record is; `unkept` is a line that
 // could not be kept on this computer, written with the rest. Never throws.
-Appended Deliver(const JournalPlace& place, const std::string& writer, const std::string& watched,
-                 const std::optional<std::string>& unkept);
+[[nodiscard]] Appended Deliver(const JournalPlace& place, const std::string& writer, const std::string& watched,
+                               const std::optional<std::string>& unkept);
 
 }  // namespace quiz::journal

@@ -65,7 +65,7 @@ void JournalFollower::Follow(FoundJournal journal, JournalsRead& found) {
   if (journal.identity != followed.identity || size < followed.cursor.offset) followed = {journal.identity, {}, false};
   if (size == followed.cursor.offset || (followed.namedTooLarge && size > kLargestJournalFile)) return;
   JournalPart part = ReadJournalPart(journal.file, size, path.filename().string(), false, followed.cursor);
-  journal.file.Close();
+  static_cast<void>(journal.file.Close());  // only read
   bytesRead_ += part.bytesRead;
   for (DamagedLine& damaged : part.lines.damaged) damaged.file = path;
   Take(std::move(part.lines), path, found);

@@ -42,7 +42,7 @@ struct FileRead {
 void ParseFile(FileDescriptor file, std::size_t size, FileRead& read) {
   JournalCursor cursor;
   JournalPart part = ReadJournalPart(file, size, read.name.filename().string(), true, cursor);
-  file.Close();
+  static_cast<void>(file.Close());  // only read
   read.unreadable = std::move(part.unreadable);
   JournalLines& lines = part.lines;
   if (!lines.damaged.empty()) {

@@ -45,7 +45,7 @@ fs::path RootOf(const fs::path& localFolder, const fs::path& destination) {
 }
 
 // Writes a new file whole and syncs it; the errno of a failure, or 0.
-int WriteNewFile(const fs::path& file, std::string_view bytes) {
+[[nodiscard]] int WriteNewFile(const fs::path& file, std::string_view bytes) {
   files::FileDescriptor out(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!out.IsOpen()) return errno;
   if (const int error = files::WriteAll(out.Get(), bytes)) return error;
@@ -55,7 +55,7 @@ int WriteNewFile(const fs::path& file, std::string_view bytes) {
 
 // Writes `bytes` under `name` in `into`, whole or not at all: in tmp/
 // first, synced, then renamed.
-int PlaceWhole(const fs::path& tmp, const fs::path& into, std::string_view bytes) {
+[[nodiscard]] int PlaceWhole(const fs::path& tmp, const fs::path& into, std::string_view bytes) {
   if (const int error = WriteNewFile(tmp, bytes)) {
     ::unlink(tmp.c_str());
     return error;
@@ -103,7 +103,8 @@ PendingStore::Kept PendingStore::Keep(std::string_view line) const {
   // The folder the store is for, once, for a person who opens it.
   std::error_code error;
   if (!fs::exists(root_ / "folder", error)) {
-    PlaceWhole(root_ / "tmp" / (name + ".folder"), root_ / "folder", destination_.native() + "\n");
+    // Only for a person who looks: the record is kept without it.
+    static_cast<void>(PlaceWhole(root_ / "tmp" / (name + ".folder"), root_ / "folder", destination_.native() + "\n"));
   }
   return {name, {}};
 }

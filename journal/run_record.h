@@ -61,7 +61,7 @@ std::string ToJsonLine(const RunRecord& record);
 // A line read back and checked; nothing, with the reason in `error`, for a
 // line that is no record (damaged, cut short, of another shape) or one whose
 // fields cannot all be true (see ProblemOf).
-std::optional<RunRecord> FromJsonLine(std::string_view line, std::string& error);
+[[nodiscard]] std::optional<RunRecord> FromJsonLine(std::string_view line, std::string& error);
 
 // What makes a record one no run could have left, in Russian; nothing for
 // a record that holds together: its time a real local time with its
@@ -69,7 +69,7 @@ std::optional<RunRecord> FromJsonLine(std::string_view line, std::string& error)
 // longer than asked and right_count as many as they say, letters а..г, a
 // score of 0..100 that is right_count x 100 / asked, a grade of 2..5 that
 // the exam's table (engine/grades.h) gives the score (or none), and 0..86,400 seconds.
-std::optional<std::string> ProblemOf(const RunRecord& record);
+[[nodiscard]] std::optional<std::string> ProblemOf(const RunRecord& record);
 
 // The moment a record's time names, as seconds since 1970 UTC; nothing for
 // a time that is not "YYYY-MM-DDTHH:MM:SS", an optional fraction, and the

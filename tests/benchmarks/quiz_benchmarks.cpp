@@ -72,7 +72,7 @@ void MeasureStartRun(benchmark::State& state, const std::string& typed) {
   testing::RecordingView view;
   for (auto _ : state) {
     view.SetText(TextBox::Edit2, typed);
-    StartRun(quiz, view, Variant::Exam);
+    benchmark::DoNotOptimize(StartRun(quiz, view, Variant::Exam));
     view.log.clear();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -141,7 +141,7 @@ void BM_ExamRun(benchmark::State& state) {
   testing::RecordingView view;
   for (auto _ : state) {
     view.SetText(TextBox::Edit2, "1-" + std::to_string(answers));
-    StartRun(quiz, view, Variant::Exam);
+    benchmark::DoNotOptimize(StartRun(quiz, view, Variant::Exam));
     for (int i = 0; i < answers; ++i) {
       view.Select(i % 4);
       NextAnswer(quiz, view, Variant::Exam);
@@ -181,7 +181,7 @@ void MeasureAnswer(benchmark::State& state, Variant variant, bool right) {
   testing::RecordingView view;
   const auto start = [&] {
     view.SetText(TextBox::Edit2, "1-1000");
-    StartRun(quiz, view, variant);
+    benchmark::DoNotOptimize(StartRun(quiz, view, variant));
     view.log.clear();
   };
   start();

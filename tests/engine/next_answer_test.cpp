@@ -24,6 +24,7 @@ struct QuizRun {
   QuizState state;
   RecordingView view;
   Variant variant;
+  bool started = false;  // what StartRun said
 
   // A key given as letter indices, a text with markers 0..count+2, and a run
   // started from the typed numbers.
@@ -31,7 +32,7 @@ struct QuizRun {
     testing::LoadLetters(state, key);
     state.QuestionText = testing::AscendingQuestions(0, static_cast<int>(key.size()) + 2);
     view.SetText(TextBox::Edit2, typed);
-    StartRun(state, view, variant);
+    started = StartRun(state, view, variant);
   }
 
   AnswerOutcome Press(int option) {
@@ -238,11 +239,13 @@ TEST(AnswerOutcome, TellsEachPressAsJudged) {
 TEST(EmptyList, EndsTrainingAtTheFirstPressAndExamToo) {
   // An empty list asks question 0, whose key is empty: every letter is wrong.
   QuizRun training(Variant::Training, "012", "");
+  EXPECT_FALSE(training.started);
   training.Press(kA);
   EXPECT_EQ(training.view.beeps, 1);
   EXPECT_FALSE(training.view.IsVisible(Element::Button2));
 
   QuizRun exam(Variant::Exam, "012", "");
+  EXPECT_FALSE(exam.started);
   exam.Press(kA);
   EXPECT_EQ(exam.view.beeps, 1);
   EXPECT_EQ(exam.view.Caption(Label::Label2), ExamSummary(1, 0));

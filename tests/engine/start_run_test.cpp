@@ -172,6 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StartRunWithTenQuestions, ::testing::ValuesIn(kT
 struct Started {
   QuizState state;
   RecordingView view;
+  bool started = false;  // what StartRun said
 };
 
 // Starts a run over ten questions whose text holds markers 0..12.
@@ -180,7 +181,7 @@ void Start(Started& run, const char* typed, Variant variant = Variant::Exam) {
   run.state.QuestionText = testing::AscendingQuestions(0, 12);
   run.view.SetText(TextBox::Edit2, typed);
   run.view.log.clear();
-  StartRun(run.state, run.view, variant);
+  run.started = StartRun(run.state, run.view, variant);
 }
 
 // The sample's layout: questions 1..12, then the closing markers 0 and 13.
@@ -218,7 +219,7 @@ TEST(RunShows, ExactlyTheQuestionAskedWhateverTheOrder) {
       state.QuestionText = c.text;
       RecordingView view;
       view.SetText(TextBox::Edit2, c.typed);
-      StartRun(state, view, variant);
+      ASSERT_TRUE(StartRun(state, view, variant));
       ASSERT_TRUE(view.messages.empty());
       for (const std::string& piece : c.shown) {
         EXPECT_EQ(view.Text(TextBox::Memo1), piece);
@@ -236,7 +237,7 @@ TEST(StartRunChecks, AListWithAZeroIsRefusedAfterTheScanWroteItsEntries) {
   run.state.QuestionText = testing::AscendingQuestions(1, 5);
   run.view.SetText(TextBox::Memo1, "before");
   run.view.SetText(TextBox::Edit2, "0,3");
-  StartRun(run.state, run.view, Variant::Training);
+  EXPECT_FALSE(StartRun(run.state, run.view, Variant::Training));
   EXPECT_EQ(run.view.messages, std::vector<std::string>{ListMessage(4)});
   EXPECT_EQ(run.view.Text(TextBox::Memo1), "before");  // as after any failed list check
   EXPECT_FALSE(run.view.IsVisible(Element::Label1));
@@ -279,7 +280,7 @@ TEST(StartRunChecks, BeforeAnyTestTheDefaultGridAllowsFourQuestions) {
     EXPECT_EQ(QuestionCount(state), 4);
     RecordingView view;
     view.SetText(TextBox::Edit2, typed);
-    StartRun(state, view, Variant::Training);
+    EXPECT_EQ(StartRun(state, view, Variant::Training), !refused) << typed;
     EXPECT_EQ(view.messages.size(), refused ? 1u : 0u) << typed;
     if (refused) {
       EXPECT_NE(view.messages[0].find(std::string(" всего 4 "_cp1251)), std::string::npos);
@@ -294,7 +295,7 @@ TEST(StartRunReset, ClearsTheEntriesAndLogOfThePreviousRunOnly) {
   run.state.QuestionOrder.Set(5, 77);  // beyond the previous limit: left alone
   run.state.GivenAnswers.Writable(1)->Store("x");
   run.view.SetText(TextBox::Edit2, "");
-  StartRun(run.state, run.view, Variant::Exam);
+  EXPECT_FALSE(StartRun(run.state, run.view, Variant::Exam));
   for (int i = 1; i <= 4; ++i) {
     EXPECT_EQ(run.state.QuestionOrder[i], 0);
     EXPECT_EQ(run.state.tb.Cell(i, 1), " ");
@@ -316,7 +317,7 @@ TEST(StartRunBounds, ATypedTextLongerThanTheEntriesEndsAsTheListCheckDoes) {
   QuizState state;
   RecordingView view;
   view.SetText(TextBox::Edit2, std::string(kEntryCapacity + 1, '1'));
-  StartRun(state, view, Variant::Exam);
+  EXPECT_FALSE(StartRun(state, view, Variant::Exam));
   EXPECT_EQ(view.messages, std::vector<std::string>{ListMessage(4)});
   EXPECT_FALSE(view.IsVisible(Element::Button2));
   EXPECT_LE(state.QuestionOrder.StoredSize(), kEntryCapacity + 1);
@@ -329,7 +330,7 @@ TEST(StartRunBounds, ARangePastTheEntriesEndsAsTheRangeCheckDoes) {
     testing::LoadLetters(state, std::string(kKeyCapacity, '0'));
     RecordingView view;
     view.SetText(TextBox::Edit2, typed);
-    StartRun(state, view, Variant::Exam);
+    EXPECT_FALSE(StartRun(state, view, Variant::Exam)) << typed;
     EXPECT_EQ(view.messages, std::vector<std::string>{RangeMessage(static_cast<int>(kKeyCapacity))}) << typed;
     EXPECT_FALSE(view.IsVisible(Element::tb));
     EXPECT_LE(state.QuestionOrder.StoredSize(), kEntryCapacity + 1);
@@ -343,7 +344,7 @@ TEST(StartRunScan, StaysLinearOnALongRunOfZeros) {
   // Every other pass starts inside the zeros and reads them, and the 3 after
   // them, as 3.
   view.SetText(TextBox::Edit2, std::string(kEntryCapacity - 1, '0') + "3");
-  StartRun(state, view, Variant::Training);
+  EXPECT_TRUE(StartRun(state, view, Variant::Training));
   const int half = static_cast<int>(kEntryCapacity / 2);
   EXPECT_EQ(state.EntryLimit, half + 1);
   EXPECT_EQ(state.QuestionOrder[1], 3);
@@ -356,7 +357,7 @@ TEST(StartRunBounds, TheLongestRangeThatFitsStillRuns) {
   testing::LoadLetters(state, std::string(kKeyCapacity, '0'));
   RecordingView view;
   view.SetText(TextBox::Edit2, "1-10000");
-  StartRun(state, view, Variant::Exam);
+  EXPECT_TRUE(StartRun(state, view, Variant::Exam));
   EXPECT_TRUE(view.messages.empty());
   EXPECT_EQ(state.EntryLimit, 10001);
   EXPECT_EQ(state.QuestionOrder[10001], 10001);

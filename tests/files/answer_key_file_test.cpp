@@ -57,13 +57,13 @@ TEST(LoadKeyFile, AnEmptyFileLeavesAOneColumnGridThatRefusesEveryQuestion) {
 
   testing::RecordingView view;
   view.SetText(TextBox::Edit2, "1");
-  StartRun(state, view, Variant::Exam);
+  EXPECT_FALSE(StartRun(state, view, Variant::Exam));
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_NE(view.messages[0].find(std::string(" всего 0 "_cp1251)), std::string::npos);
 
   // A 0 is no question either.
   view.SetText(TextBox::Edit2, "0");
-  StartRun(state, view, Variant::Exam);
+  EXPECT_FALSE(StartRun(state, view, Variant::Exam));
   EXPECT_EQ(view.messages.size(), 2u);
 }
 

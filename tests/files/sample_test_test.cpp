@@ -38,7 +38,7 @@ TEST_F(SampleTest, LoadsTwelveQuestionsWithLetterAnswers) {
 
 TEST_F(SampleTest, EveryQuestionShowsForARangeOverTheWholeTest) {
   view.SetText(TextBox::Edit2, "1-" + std::to_string(count));
-  StartRun(state, view, Variant::Exam);
+  ASSERT_TRUE(StartRun(state, view, Variant::Exam));
   ASSERT_TRUE(view.messages.empty());
   for (int question = 1; question <= count; ++question) {
     EXPECT_EQ(view.Caption(Label::Label1), Marker(question));
@@ -53,10 +53,10 @@ TEST_F(SampleTest, EveryQuestionShowsForARangeOverTheWholeTest) {
 
 TEST_F(SampleTest, EveryQuestionShowsForAListAndTheLastIsClosedByTheMarkerOfZero) {
   view.SetText(TextBox::Edit2, "12,11,10,9,8,7,6,5,4,3,2,1");
-  StartRun(state, view, Variant::Training);
+  ASSERT_TRUE(StartRun(state, view, Variant::Training));
   ASSERT_TRUE(view.messages.empty());
   view.SetText(TextBox::Edit2, "3,12");
-  StartRun(state, view, Variant::Training);
+  ASSERT_TRUE(StartRun(state, view, Variant::Training));
   EXPECT_EQ(view.Text(TextBox::Memo1).rfind(Marker(3), 0), 0u);
   view.Select(state.AnswerKey[3].Text()[0] - "а"_cp1251[0]);
   NextAnswer(state, view, Variant::Training);

@@ -78,7 +78,7 @@ TEST(LoadTest, TakesBothFilesOrNeitherAndLeavesARunAsItWas) {
   RecordingView view;
   ASSERT_EQ(LoadTest(*state, view, folder.Path(), folder / "old.key"), 3);
   view.SetText(TextBox::Edit2, "1-3");
-  StartRun(*state, view, Variant::Exam);
+  ASSERT_TRUE(StartRun(*state, view, Variant::Exam));
   view.Select(0);
   NextAnswer(*state, view, Variant::Exam);  // a run in progress, at question 2
   view.log.clear();
@@ -141,7 +141,7 @@ TEST(LoadTest, ATestWhoseSaveWasInterruptedIsRefusedAndChangesNothing) {
     RecordingView view;
     ASSERT_EQ(LoadTest(*state, view, folder.Path(), folder / "t.key"), 2);
     view.SetText(TextBox::Edit2, "1-2");
-    StartRun(*state, view, Variant::Exam);
+    ASSERT_TRUE(StartRun(*state, view, Variant::Exam));
     view.log.clear();
     const Seen before = SeenOf(*state, view);
 

@@ -238,14 +238,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string numbers = Repeated(typed, repeat);
   view.SetText(TextBox::Edit2, numbers);
-  StartRun(state, view, variant);
+  static_cast<void>(StartRun(state, view, variant));  // whether it started, the checks read in the state
   fuzzing::CheckStateInvariants(state);
   CheckListEntries(state, numbers);
 
   for (const char press : presses) {
     const auto code = static_cast<unsigned char>(press);
     if (code == 0xFF) {  // the student starts again with the same numbers
-      StartRun(state, view, variant);
+      static_cast<void>(StartRun(state, view, variant));
     } else {
       const int selected = static_cast<int>(code % 5) - 1;
       view.Select(selected);

@@ -222,8 +222,9 @@ TEST(PendingStore, ThirtyTwoWritersOfOneUserAtOnceHalfToAFolderNotThere) {
     }
     writers.push_back(Spawn([&folder, writer, toMissing] {
       for (int i = 0; i < kRecords; ++i) {
-        AppendRecord(PlaceIn(folder, "pc01", toMissing ? "missing" : "shared"),
-                     Record("w" + std::to_string(writer) + "-" + std::to_string(i)));
+        // What arrives, and what waits, is counted below.
+        static_cast<void>(AppendRecord(PlaceIn(folder, "pc01", toMissing ? "missing" : "shared"),
+                                       Record("w" + std::to_string(writer) + "-" + std::to_string(i))));
       }
     }));
   }
@@ -295,7 +296,7 @@ TEST(JournalFile, AWriterKilledAtAnyStepLosesNothingAndLeavesNothingTorn) {
       ::close(said[0]);
       for (int i = 0;; ++i) {
         const std::string student = "k" + std::to_string(kill) + "-" + std::to_string(i) + "\n";
-        AppendRecord(PlaceIn(folder), Record(student.substr(0, student.size() - 1)));
+        static_cast<void>(AppendRecord(PlaceIn(folder), Record(student.substr(0, student.size() - 1))));
         if (::write(said[1], student.data(), student.size()) < 0) return;
       }
     });
@@ -390,7 +391,7 @@ TEST(JournalFile, ThirtyComputersAtOnceLoseNothing) {
       const JournalPlace place{folder / "shared", folder / ("local" + std::to_string(computer)), host, "student",
                                false};
       for (int i = 0; i < 100; ++i) {
-        AppendRecord(place, Record(std::to_string(computer) + "-" + std::to_string(i), host));
+        static_cast<void>(AppendRecord(place, Record(std::to_string(computer) + "-" + std::to_string(i), host)));
       }
     }));
   }
@@ -569,7 +570,7 @@ TEST(BackgroundJournal, AHungDeliveryHoldsNeitherTheCloseNorTheRecord) {
   ExpectEachOnce(folder / "shared", {"closed while hung", "later run"}, "while the first hangs");
   EXPECT_EQ(fs::file_size(hung), 0u);
 
-  lease.Close();
+  EXPECT_EQ(lease.Close(), 0);
   ASSERT_EQ(::kill(std::exchange(stopped.pid, -1), SIGCONT), 0);
   EXPECT_TRUE(Eventually([&] { return Waiting(PlaceIn(folder)) == 0 && Deliveries().empty(); }, patience));
   ExpectEachOnce(folder / "shared", {"closed while hung", "later run"}, "after the hang");

@@ -24,7 +24,7 @@ struct ObservedRun {
     testing::LoadLetters(*state, "012");  // а б в
     state->QuestionText = testing::AscendingQuestions(0, 5);
     view.SetText(TextBox::Edit2, typed);
-    StartRun(*state, view, variant);
+    EXPECT_TRUE(StartRun(*state, view, variant)) << typed;
     observer.Started(*state, variant, start);
   }
   // Presses with the option of index (-1 none), as the window does it.

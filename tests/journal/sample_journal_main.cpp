@@ -43,7 +43,7 @@ journal::RunRecord Run(QuizState& state, Variant variant, const char* typed, dou
   journal::RunObserver observer;
   auto now = journal::RunObserver::Clock::time_point{};
   view.SetText(TextBox::Edit2, typed);
-  StartRun(state, view, variant);
+  static_cast<void>(StartRun(state, view, variant));  // the sample class types only numbers of the test
   observer.Started(state, variant, now);
   while (view.IsVisible(Element::Button2)) {
     const std::int32_t question = state.QuestionOrder[state.Position + 1LL];

@@ -77,7 +77,7 @@ struct InProcessRun {
   explicit InProcessRun(Variant v) : variant(v) { files::LoadTest(state, view, kSampleKey.parent_path(), kSampleKey); }
   void Start(const std::string& numbers) {
     view.texts[TextBox::Edit2] = numbers;
-    StartRun(state, view, variant);
+    static_cast<void>(StartRun(state, view, variant));  // the tests compare what either side shows
   }
   // A press of a hidden "След. вопрос" is none: the window cannot make it.
   void Press(int chosen) {

@@ -245,7 +245,7 @@ TEST(Quiztool, AMadePairRunsInTheEngineEndToEnd) {
   files::LoadText(state, view, folder.Path(), folder / "t.key");
 
   view.SetText(TextBox::Edit2, "1-12");
-  StartRun(state, view, Variant::Exam);
+  ASSERT_TRUE(StartRun(state, view, Variant::Exam));
   for (int j = 1; j <= 12; ++j) {
     EXPECT_EQ(view.Caption(Label::Label1), Marker(j));
     EXPECT_EQ(view.Text(TextBox::Memo1), QuestionShown(j)) << j;
@@ -256,7 +256,7 @@ TEST(Quiztool, AMadePairRunsInTheEngineEndToEnd) {
 
   // A list in any order shows each question alone.
   view.SetText(TextBox::Edit2, "12,1");
-  StartRun(state, view, Variant::Training);
+  ASSERT_TRUE(StartRun(state, view, Variant::Training));
   EXPECT_EQ(view.Text(TextBox::Memo1), QuestionShown(12));
   view.Select(letters[11] - "а"_cp1251[0]);
   NextAnswer(state, view, Variant::Training);
