@@ -53,6 +53,15 @@ std::optional<std::uint8_t> LayoutReader::MarkingFormatting() const {
   return formatting;
 }
 
+int LayoutReader::QuestionAt(int line) const {
+  int number = 0;
+  for (const Draft& draft : drafts_) {
+    if (draft.line > line) break;
+    number = draft.number;
+  }
+  return number;
+}
+
 // The right option of each question, by the one convention the document
 // uses. A "+" at an option's text start is a mark only where no other
 // convention marks answers, or where "+" by the letters does: elsewhere it
@@ -68,7 +77,11 @@ void LayoutReader::Resolve() {
   }
   if (used.size() > 1) {
     const int second = firstUse_[static_cast<std::size_t>(used[1])];
-    return Refuse(second, 0,
+    // Named by a question as every refusal is: the one where the second way
+    // is first used, or where the first is when the second is the key,
+    // which stands after every question.
+    const Convention inQuestion = used[1] == Convention::Key ? used[0] : used[1];
+    return Refuse(second, QuestionAt(firstUse_[static_cast<std::size_t>(inQuestion)]),
                   std::string("правильные ответы отмечены двумя способами: ") + kConventionNames[int(used[0])] + " и " +
                       kConventionNames[int(used[1])] + "; оставьте один");
   }

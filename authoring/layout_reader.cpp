@@ -41,6 +41,17 @@ std::optional<OptionLabel> OptionOf(const documents::AutoLabel* label, std::stri
   return OptionLabel{{place, label->latin}, false, at, PastTextMark(line, at)};
 }
 
+// "а) Казань б) Москва": an option's text that holds the label of the
+// next option after a blank, as options typed on one line read.
+bool HoldsAnotherOption(std::string_view text) {
+  for (std::size_t at = 1; at < text.size(); ++at) {
+    // Only where a word starts, so that a run of blanks is passed once.
+    if ((text[at - 1] != ' ' && text[at - 1] != '\t') || IsBlank(At(text, at))) continue;
+    const std::optional<OptionLabel> label = TypedOption(text.substr(at));
+    if (label && label->letter.place == 1) return true;
+  }
+  return false;
+}
 }  // namespace
 
 void LayoutReader::Line(std::string_view line, int number) {
@@ -204,7 +215,10 @@ void LayoutReader::Finish() {
   if (current_.text.empty()) Refuse(current_.line, current_.number, "у вопроса нет текста");
   const bool failed = current_.failed;
   const int options = static_cast<int>(current_.options.size());
-  if (options < kFewestOptions) {
+  if (options == 1 && HoldsAnotherOption(current_.options.front())) {
+    Refuse(current_.optionLines.front(), current_.number,
+           "варианты записаны в одной строке: поставьте каждый вариант, «а)» … «г)», на отдельную строку");
+  } else if (options < kFewestOptions) {
     Refuse(current_.line, current_.number,
            "вариантов " + std::to_string(options) + ", а нужно от двух до четырёх, «а)» … «г)»");
   }

@@ -86,6 +86,8 @@ class LayoutReader {
   void Resolve();
   void TakeTextMarks();
   void CompareReadings(Draft& draft, const std::string& readBy, std::optional<std::uint8_t> formatting, bool textMarks);
+  // The number of the question a line stands in: the last to start at or before it.
+  int QuestionAt(int line) const;
   std::vector<Convention> UsedConventions() const;
   std::optional<std::uint8_t> MarkingFormatting() const;
   void ResolveDraft(Draft& draft, std::optional<Convention> convention, std::optional<std::uint8_t> formatting);

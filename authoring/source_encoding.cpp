@@ -261,15 +261,23 @@ DecodedSource FromToldCodePage(std::string_view bytes) {
 }
 
 // A page of HTML, as a word processor saves a document "as a web page" or
-// the report is saved: its markup at the start, after a byte-order mark and
-// blanks. No source of questions begins so.
+// the report is saved, or a piece of one copied out: a page's own markup
+// at the start, after a byte-order mark and blanks. No source of questions
+// begins so (a GIFT question in [html] begins with its text's tags, such as
+// <p> or <b>, which are not among these).
 bool IsWebPage(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   const std::size_t start = bytes.find_first_not_of(" \t\r\n");
   if (start == std::string_view::npos) return false;
-  std::string head(bytes.substr(start, 14));
+  std::string head(bytes.substr(start, 15));
   std::ranges::transform(head, head.begin(), [](unsigned char c) { return std::tolower(c); });
-  return head.starts_with("<!doctype html") || head.starts_with("<html");
+  if (head.starts_with("<!doctype html")) return true;
+  for (const std::string_view tag : {"<html", "<head", "<body", "<meta", "<title", "<table", "<style"}) {
+    if (!head.starts_with(tag) || head.size() == tag.size()) continue;
+    const char after = head[tag.size()];
+    if (after == '>' || after == ' ' || after == '/' || after == '\t' || after == '\r' || after == '\n') return true;
+  }
+  return false;
 }
 
 // A word processor's file, an archive or any binary: no text to read.
@@ -282,8 +290,8 @@ std::optional<std::string> NotText(std::string_view bytes) {
     return "это не текстовый файл, а документ Word (.doc): сохраните вопросы как обычный текст";
   if (bytes.starts_with("%PDF")) return "это не текстовый файл, а PDF: сохраните вопросы как обычный текст";
   if (IsWebPage(bytes)) {
-    return "это не текстовый файл, а страница HTML (веб-страница или отчёт): сохраните вопросы как обычный текст "
-           "или документ .docx";
+    return "это не текстовый файл, а страница HTML (веб-страница или отчёт); тест делается из текста GIFT или "
+           "Aiken или из документа .docx, .docm, .odt: сохраните вопросы так";
   }
   return std::nullopt;
 }

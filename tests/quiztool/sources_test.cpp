@@ -119,6 +119,10 @@ TEST(SourceEncodings, MakeTheSamePairFromEachEncoding) {
   EXPECT_EQ(PairOf(Utf16(kThreeQuestions, false), {"--encoding=utf-16"}).first, expected);
 }
 
+const std::string kWebPage =
+    "s.txt: это не текстовый файл, а страница HTML (веб-страница или отчёт); тест делается из текста GIFT или Aiken "
+    "или из документа .docx, .docm, .odt: сохраните вопросы так";
+
 TEST(SourceEncodings, RefuseWhatCannotBeReadInOneLine) {
   const struct {
     const char* name;
@@ -136,6 +140,10 @@ TEST(SourceEncodings, RefuseWhatCannotBeReadInOneLine) {
                    9),
        "не текстовый файл"},
       {"Windows-1251 forced on UTF-8 with 0x98", "И", "байт 0x98"},
+      // A page or a piece of one: what it is and what a test is made from, never GIFT's words.
+      {"a page", "<!DOCTYPE html>\n<html><body>Отчёт</body></html>\n", kWebPage},
+      {"a page's table", "<meta charset=\"utf-8\">\n<table><tr><td>Отчёт</td></tr></table>\n", kWebPage},
+      {"a page without its start", "\xEF\xBB\xBF  <HEAD>\n<title>Отчёт</title></HEAD><body>Вопрос?</body>\n", kWebPage},
   };
   for (const auto& c : cases) {
     const auto [pair, err] = PairOf(c.bytes, c.name == std::string("Windows-1251 forced on UTF-8 with 0x98")
