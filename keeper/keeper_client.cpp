@@ -119,11 +119,7 @@ void KeeperClient::Load(const std::filesystem::path& keyPath, QuizView& view, St
   (void)Hear(view, log);
 }
 
-bool KeeperClient::StartRun(std::string_view numbers, const std::optional<std::string>& name, QuizView& view,
-                            StringTable& log) {
-  Message name_ = Of(WindowKind::Name);
-  name_.text = name.value_or("").substr(0, kMaxName);
-  Send(name_);
+bool KeeperClient::StartRun(std::string_view numbers, QuizView& view, StringTable& log) {
   Message typed = Of(WindowKind::Numbers);
   // A list longer than a frame holds could never start a run; its tail is
   // replaced by a character no list takes, so that it is refused as such.
@@ -132,6 +128,12 @@ bool KeeperClient::StartRun(std::string_view numbers, const std::optional<std::s
   Send(typed);
   Send(Of(WindowKind::Press, 3));
   return Hear(view, log);
+}
+
+void KeeperClient::Name(const std::optional<std::string>& name) {
+  Message named = Of(WindowKind::Name);
+  named.text = name.value_or("").substr(0, kMaxName);
+  Send(named);
 }
 
 bool KeeperClient::NextAnswer(int chosen, QuizView& view, StringTable& log) {

@@ -53,9 +53,10 @@ class KeeperClient {
 
   // "Загрузить тест" of an absolute key path.
   void Load(const std::filesystem::path& keyPath, QuizView& view, StringTable& log);
-  // "Номера вопросов" with the numbers typed and the name for the record
-  // (none: the login only); true when a run started.
-  bool StartRun(std::string_view numbers, const std::optional<std::string>& name, QuizView& view, StringTable& log);
+  // "Номера вопросов" with the numbers typed; true when a run started.
+  bool StartRun(std::string_view numbers, QuizView& view, StringTable& log);
+  // The name the student typed for the run just started (none: the login only).
+  void Name(const std::optional<std::string>& name);
   // "След. вопрос" with the option chosen (0 none, 1-4); true when it was an answer.
   bool NextAnswer(int chosen, QuizView& view, StringTable& log);
 

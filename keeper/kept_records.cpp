@@ -51,6 +51,11 @@ void KeptRecords::Loaded(const std::filesystem::path& keyPath, std::string testI
   testId_ = std::move(testId);
 }
 
+void KeptRecords::Named(std::optional<std::string> name) {
+  nextName_ = std::move(name);
+  if (observer_.InRun()) student_ = nextName_;
+}
+
 void KeptRecords::Started(const QuizState& state, bool started) {
   LetGoOfRun();
   if (!started) return;

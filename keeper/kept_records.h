@@ -42,8 +42,9 @@ class KeptRecords {
   ~KeptRecords();
 
   void Loaded(const std::filesystem::path& keyPath, std::string testId);
-  // The name the student typed for the next run; none: the login only.
-  void Named(std::optional<std::string> name) { nextName_ = std::move(name); }
+  // The name the student typed for the run just started and the runs after
+  // it; none: the login only.
+  void Named(std::optional<std::string> name);
   void Started(const QuizState& state, bool started);
   void Answered(const AnswerOutcome& outcome);
   // The window is gone or closing: a run with answers is recorded as

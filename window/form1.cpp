@@ -377,7 +377,7 @@ void TForm1::RevealRunControls() {
 void TForm1::Button3Click() {
   Hint->clear();
   if (kept_.Active()) {
-    kept_.StartRun(Text(TextBox::Edit2), *this, state_.tb);
+    kept_.StartRun(Text(TextBox::Edit2), *this, state_.tb, [this] { return journal_.NameForKeptRun(); });
   } else {
     journal_.Started(state_, StartRun(state_, *this, settings_.variant));
   }

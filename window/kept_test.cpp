@@ -27,8 +27,8 @@ bool IsKeptTest(const std::filesystem::path& key, unsigned group) {
 
 bool StudentCanRead(const std::filesystem::path& key) { return ::access(key.c_str(), R_OK) == 0; }
 
-bool ProtectedOnly() {
-  const QSettings lab(QStringLiteral(QUIZ_SYSTEM_SETTINGS), QSettings::IniFormat);
+bool ProtectedOnly(const std::filesystem::path& labSettings) {
+  const QSettings lab(QString::fromStdString(labSettings.string()), QSettings::IniFormat);
   return lab.value(QStringLiteral("exam/protected-only"), false).toBool();
 }
 
@@ -41,7 +41,7 @@ std::string ReadableTestRefusal() {
 bool KeptTest::Load(const std::filesystem::path& keyPath, Variant variant, QuizView& view, StringTable& log) {
   const std::optional<unsigned> group = InstalledKeeperGroup();
   if (!group || !IsKeptTest(keyPath, *group)) {
-    if (variant == Variant::Exam && StudentCanRead(keyPath) && ProtectedOnly()) {
+    if (variant == Variant::Exam && StudentCanRead(keyPath) && ProtectedOnly(labSettings_)) {
       throw std::runtime_error(ReadableTestRefusal());
     }
     return false;
@@ -54,8 +54,11 @@ bool KeptTest::Load(const std::filesystem::path& keyPath, Variant variant, QuizV
   return true;
 }
 
-bool KeptTest::StartRun(std::string_view numbers, QuizView& view, StringTable& log) {
-  return client_->StartRun(numbers, std::nullopt, view, log);
+bool KeptTest::StartRun(std::string_view numbers, QuizView& view, StringTable& log,
+                        const std::function<std::optional<std::string>()>& name) {
+  const bool started = client_->StartRun(numbers, view, log);
+  if (started) client_->Name(name());
+  return started;
 }
 
 void KeptTest::NextAnswer(int chosen, QuizView& view, StringTable& log) { client_->NextAnswer(chosen, view, log); }

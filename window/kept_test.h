@@ -10,6 +10,7 @@
 // exam refuse a test students could read.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,26 +32,32 @@ bool IsKeptTest(const std::filesystem::path& key, unsigned group);
 bool StudentCanRead(const std::filesystem::path& key);
 
 // exam/protected-only in the lab's settings file (never the user's own).
-bool ProtectedOnly();
+bool ProtectedOnly(const std::filesystem::path& labSettings);
 
 // The Russian words for an exam's refusal of a test students could read.
 std::string ReadableTestRefusal();
 
 class KeptTest {
  public:
+  // labSettings: the lab's settings file, fixed when the programs are built.
+  explicit KeptTest(std::filesystem::path labSettings = QUIZ_SYSTEM_SETTINGS) : labSettings_(std::move(labSettings)) {}
+
   // Loads the test through a keeper of its own when it is kept: true then.
   // False, having done nothing, when the test is to run in the window. A
   // failure throws as loading does, and the keeper of the test loaded
   // before stays.
   bool Load(const std::filesystem::path& keyPath, Variant variant, QuizView& view, StringTable& log);
   bool Active() const { return client_ != nullptr; }
-  bool StartRun(std::string_view numbers, QuizView& view, StringTable& log);
+  // A run that starts is named by `name` (asked only then; none: the login).
+  bool StartRun(std::string_view numbers, QuizView& view, StringTable& log,
+                const std::function<std::optional<std::string>()>& name);
   // chosen: 0 for none, 1-4.
   void NextAnswer(int chosen, QuizView& view, StringTable& log);
   // Lets the keeper go: it records a run left midway by itself.
   void Drop() { client_.reset(); }
 
  private:
+  std::filesystem::path labSettings_;
   std::unique_ptr<keeper::KeeperClient> client_;
 };
 

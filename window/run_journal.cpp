@@ -67,6 +67,14 @@ void RunJournal::LetGoOfRun() {
   }
 }
 
+std::optional<std::string> RunJournal::NameForKeptRun() {
+  LetGoOfRun();  // a run of an earlier test of this window's own
+  student_.reset();
+  AskName();
+  if (!student_) return std::nullopt;
+  return student_->toStdString();
+}
+
 void RunJournal::AskName() {
   if (!settings_ || !settings_->askName) return;
   // At every run: the next student at this window is not recorded under the

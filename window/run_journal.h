@@ -46,6 +46,10 @@ class RunJournal : public QObject {
   // a run in progress with answers is recorded as abandoned, and a new one
   // is followed from now on.
   void Started(const QuizState& state, bool started);
+  // A run of a kept test has started, which the keeper records: the name
+  // for it, asked as for a run of this window's own (UTF-8); none when the
+  // lab asks for none or it was left empty.
+  std::optional<std::string> NameForKeptRun();
   // "След. вопрос" has been judged; a run it ended is recorded.
   void Answered(const AnswerOutcome& outcome);
   // The window is closing: a run with answers is recorded as abandoned.

@@ -62,7 +62,7 @@ void Measure(const char* name, const fs::path& key, const fs::path& keeperProgra
   quiz::StringTable log{2, quiz::kEntryCapacity + 1};
   const auto client = quiz::keeper::KeeperClient::Start(keeperProgram, quiz::Variant::Training);
   client->Load(fs::absolute(key), remote, log);
-  client->StartRun("1", std::nullopt, remote, log);
+  client->StartRun("1", remote, log);
 
   std::vector<double> inProcess, throughKeeper;
   for (int press = 0; press < kPresses; ++press) {

@@ -154,7 +154,7 @@ TEST_F(KeeperProcess, AKilledWindowLeavesAnUnfinishedKeptRecord) {
     // As the window would, then gone at once, as a kill leaves it.
     const auto client = Start(Variant::Exam);
     client->Load(key, view_, log_);
-    client->StartRun("1-3", std::nullopt, view_, log_);
+    client->StartRun("1-3", view_, log_);
     client->NextAnswer(2, view_, log_);
     ::kill(::getpid(), SIGKILL);
   }
@@ -172,7 +172,7 @@ TEST_F(KeeperProcess, AKeeperKilledMidRunIsARussianMessageForTheWindow) {
   if (key.empty()) GTEST_SKIP() << "only root may give the test's files another owner";
   const auto client = Start(Variant::Training);
   client->Load(key, view_, log_);
-  ASSERT_TRUE(client->StartRun("1-3", std::nullopt, view_, log_));
+  ASSERT_TRUE(client->StartRun("1-3", view_, log_));
   ::kill(client->Process(), SIGKILL);
   try {
     client->NextAnswer(1, view_, log_);

@@ -250,8 +250,9 @@ TEST_F(KeeperSessionTest, AFinishedExamLeavesOneKeptRecordOfTheRealUser) {
   SessionDriver remote(*session);
   remote.Send(HelloOf(Variant::Exam));
   remote.Send(WindowMessage(WindowKind::Load, 0, kSampleKey.string()));
-  remote.Send(WindowMessage(WindowKind::Name, 0, "Петров Пётр"));
+  // As the window names a run: once it has started.
   remote.Start("1,2");
+  remote.Send(WindowMessage(WindowKind::Name, 0, "Петров Пётр"));
   remote.Press(2);
   remote.Press(1);
   session->WindowGone();
