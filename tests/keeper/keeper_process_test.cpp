@@ -101,12 +101,12 @@ TEST_F(KeeperProcess, ClosesEveryDescriptorTheWindowLeftOpen) {
 
 // Run as a user that is not root, as a student would try it: root may
 // read any process's memory.
-int TryToReadTheKeeper() {
+int TryToReadTheKeeper(const fs::path& keeperProgram) {
   if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) return 10;
   // The change of user made this process undumpable; its own children, the
   // control below, are to be as any student's program is.
   ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
-  const auto client = keeper::KeeperClient::Start(kKeeper, Variant::Exam, "/nonexistent");
+  const auto client = keeper::KeeperClient::Start(keeperProgram, Variant::Exam, "/nonexistent");
   const std::string mem = "/proc/" + std::to_string(client->Process()) + "/mem";
   const int file = ::open(mem.c_str(), O_RDONLY);
   if (file >= 0) return 11;
@@ -127,8 +127,14 @@ int TryToReadTheKeeper() {
 }
 
 TEST_F(KeeperProcess, ItsMemoryCannotBeReadNorItBeTraced) {
+  // The keeper copied where that user may run it: the build tree may lie in
+  // a folder only its owner enters, as a checkout in mktemp -d does.
+  TempFolder reachable;
+  const fs::path keeperProgram = reachable / "test_keeper";
+  fs::copy_file(kKeeper, keeperProgram);
+  fs::permissions(reachable.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   const pid_t child = ::fork();
-  if (child == 0) ::_exit(TryToReadTheKeeper());
+  if (child == 0) ::_exit(TryToReadTheKeeper(keeperProgram));
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
