@@ -531,10 +531,12 @@ void TeacherWindow::Export() {
   if (kind_ == Kind::None) return;
   // A source's questions beside errors are only some of it: exported, the
   // rest would be lost without a word. A test's own are all of it.
-  if (questions_.empty() || (kind_ != Kind::Key && hasErrors_)) {
-    dialogs_.ShowError(kProgramTitle, QStringLiteral("Тест не выгружен: сначала исправьте ошибки."));
+  const QString refused = QStringLiteral("Тест не выгружен");
+  if (kind_ == Kind::Key && questions_.empty()) {
+    dialogs_.ShowError(kProgramTitle, refused + QStringLiteral(": сначала исправьте ошибки."));
     return;
   }
+  if (kind_ != Kind::Key && !QuestionsToExport(refused)) return;
   const std::optional<QString> chosen = dialogs_.ChooseFile(
       {FileChoice::Save,
        QStringLiteral("Экспорт"),
@@ -548,7 +550,12 @@ void TeacherWindow::Export() {
                       : suffix == QLatin1String("docx") ? authoring::ExportFormat::Docx
                       : suffix == QLatin1String("odt")  ? authoring::ExportFormat::Odt
                                                         : authoring::ExportFormat::Gift;
-  const authoring::ExportedText written = authoring::ExportQuestions(questions_, format);
+  // The text may have changed while the dialog was open: what is written
+  // is the text as it is now, checked again.
+  const std::optional<std::vector<authoring::Question>> questions =
+      kind_ == Kind::Key ? std::optional(questions_) : QuestionsToExport(refused);
+  if (!questions) return;
+  const authoring::ExportedText written = authoring::ExportQuestions(*questions, format);
   if (!written.text) {
     dialogs_.ShowError(kProgramTitle, QString::fromStdString(written.refused->why));
     return;

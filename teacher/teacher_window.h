@@ -129,6 +129,8 @@ class TeacherWindow : public QWidget {
   std::optional<std::filesystem::path> ChooseKeyPath();
   std::optional<authoring::TestPair> MadeForSave(const std::filesystem::path& key, const QString& refused);
   bool MakeAndSave(const std::filesystem::path& key);
+  std::optional<std::vector<authoring::Question>> QuestionsToExport(const QString& refused);
+  void ShowRefused(CheckResult shown, const QString& refused);
   void ShowKeyAs(int shownAs);
   void ShowProblemWhole(int row);
   std::string EditedText() const;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The test page's saving and trying of the pair: made from the text as it
-// is now, refused with what to fix while it has errors, before any question
-// of where to save it.
+// The test page's saving, trying and export of the pair: made from the text
+// as it is now, refused with what to fix while it has errors, before any
+// question of where to save it and again after it.
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -41,11 +41,30 @@ std::optional<authoring::TestPair> TeacherWindow::MadeForSave(const fs::path& ke
   authoring::MadeTest made = authoring::MakeTest(std::move(read), key, path_);
   authoring::DropNotes(made.problems);
   if (made.pair) return std::move(made.pair);
-  shown.problems = readProblems_;
-  shown.problems.insert(shown.problems.end(), made.problems.begin(), made.problems.end());
+  shown.problems = std::move(made.problems);
+  ShowRefused(std::move(shown), refused);
+  return std::nullopt;
+}
+
+// The questions of the text as it is now, for export; nothing, with the
+// remarks shown and the first error named after `refused`, while it has errors.
+std::optional<std::vector<authoring::Question>> TeacherWindow::QuestionsToExport(const QString& refused) {
+  authoring::QuestionsRead read = authoring::QuestionsToMake(SourceKindOf(kind_), path_, EditedText());
+  if (!authoring::HasErrors(read.problems) && !read.questions.empty()) return std::move(read.questions);
+  CheckResult shown;
+  shown.questions = std::move(read.questions);
+  shown.numbers = std::move(read.numbers);
+  shown.problems = std::move(read.problems);
+  authoring::DropNotes(shown.problems);
+  ShowRefused(std::move(shown), refused);
+  return std::nullopt;
+}
+
+// The check of the text as it is now shown, its remarks after the file's own.
+void TeacherWindow::ShowRefused(CheckResult shown, const QString& refused) {
+  shown.problems.insert(shown.problems.begin(), readProblems_.begin(), readProblems_.end());
   ShowResult(shown);
   dialogs_.ShowError(kProgramTitle, refused + QStringLiteral(": ") + WhatToFix(shown.problems));
-  return std::nullopt;
 }
 
 bool TeacherWindow::MakeAndSave(const fs::path& key) {

@@ -15,10 +15,12 @@
 #include <QtTest>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "teacher/teacher_dialogs.h"
@@ -34,6 +36,7 @@ class ScriptedDialogs : public teacher::TeacherDialogs {
  public:
   std::optional<QString> ChooseFile(const FileQuestion& question) override {
     asked.push_back(question);
+    if (whileAsking) std::exchange(whileAsking, {})();
     if (answers.empty()) return std::nullopt;
     const std::optional<QString> answer = answers.front();
     answers.pop_front();
@@ -47,6 +50,7 @@ class ScriptedDialogs : public teacher::TeacherDialogs {
     return confirm;
   }
 
+  std::function<void()> whileAsking;  // what happens while the next file dialog is open
   std::deque<std::optional<QString>> answers;
   std::vector<FileQuestion> asked;
   QStringList errors, messages, confirmations;

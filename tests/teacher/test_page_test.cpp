@@ -550,6 +550,41 @@ class TeacherTestPageTest : public QObject {
     QCOMPARE(again.window.OpenedKind(), TeacherWindow::Kind::Key);
   }
 
+  // The text changes while the export dialog is open, before any check of
+  // it: what is written is the text as it is when the dialog closes,
+  // checked again, and a text with an error is refused.
+  void exportWritesTheTextAsItIsWhenTheDialogCloses() {
+    QTemporaryDir folder;
+    Window w;
+    w.OpenWritten(folder, QStringLiteral("lesson.gift"),
+                  "Столица России? {=Москва ~Казань}\n\nСколько будет 2 + 2? {=4 ~5}\n");
+    w.window.SetCheckPause(600'000);  // no check of an edit comes on its own
+    const QString gift = folder.filePath(QStringLiteral("out.gift"));
+    const auto retypeFirstLine = [&](const QString& line) {
+      return [&w, line] {
+        w.window.sourceText->moveCursor(QTextCursor::Start);
+        RetypeLine(w.window.sourceText, line);
+      };
+    };
+    w.dialogs.whileAsking = retypeFirstLine(QStringLiteral("Столица России? {~Москва ~Казань}"));
+    w.dialogs.answers.push_back(gift);
+    QTest::mouseClick(w.window.exportButton, Qt::LeftButton);
+    QVERIFY(!QFileInfo::exists(gift));
+    QCOMPARE(w.dialogs.errors.size(), 1);
+    QVERIFY2(w.dialogs.errors[0].startsWith(QStringLiteral("Тест не выгружен: сначала исправьте ошибки")),
+             qPrintable(w.dialogs.errors[0]));
+    QCOMPARE(NameOf(w.window.summary), QStringLiteral("1 ошибка"));
+
+    retypeFirstLine(QStringLiteral("Столица Франции? {=Париж ~Лион}"))();
+    w.dialogs.whileAsking = retypeFirstLine(QStringLiteral("Столица Италии? {=Рим ~Милан}"));
+    w.dialogs.answers.push_back(gift);
+    QTest::mouseClick(w.window.exportButton, Qt::LeftButton);
+    QCOMPARE(w.dialogs.errors.size(), 1);
+    const std::string written = ReadFile(gift);
+    QVERIFY2(written.find("Столица Италии?") != std::string::npos, written.c_str());
+    QVERIFY2(written.find("Париж") == std::string::npos && written.find("=4") != std::string::npos, written.c_str());
+  }
+
   void exportWritesGiftAndAiken() {
     QTemporaryDir folder;
     Window w;
