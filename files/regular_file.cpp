@@ -67,6 +67,30 @@ FileDescriptor OpenPart(int folder, const std::string& part) {
   }
 }
 
+// A walk that stops at `part`: it and what lies ahead are the rest.
+void StopAt(WalkedPath& result, int error, std::string part, const std::deque<std::string>& ahead) {
+  result.stopError = error;
+  result.rest.push_back(std::move(part));
+  result.rest.insert(result.rest.end(), ahead.begin(), ahead.end());
+}
+
+// The walk's result once it ends in `folder`, named `walked`.
+WalkedPath Finished(WalkedPath result, FileDescriptor folder, fs::path walked, bool linksFollowed,
+                    const fs::path& written) {
+  if (result.rest.empty()) result.rest.emplace_back(".");
+  if (result.rest.size() == 1) result.stopError = 0;
+  result.folder = std::move(folder);
+  if (!linksFollowed) {
+    result.path = written;  // a path with no link on it stays as the user wrote it, for the messages
+    return result;
+  }
+  for (const std::string& part : result.rest) {
+    if (part != ".") walked /= part;
+  }
+  result.path = walked.empty() ? fs::path(".") : walked;
+  return result;
+}
+
 // The walk itself: from `folder` (named `walked`) along `ahead`.
 WalkedPath Walk(FileDescriptor folder, fs::path walked, std::deque<std::string> ahead, const fs::path& written,
                 bool refuseForeignLinks) {
@@ -89,9 +113,7 @@ WalkedPath Walk(FileDescriptor folder, fs::path walked, std::deque<std::string> 
     }
     if (!opened.IsOpen() || ::fstat(opened.Get(), &seen) != 0) {
       // What cannot be looked at is for the open that follows to report.
-      result.stopError = errno;
-      result.rest.push_back(std::move(part));
-      result.rest.insert(result.rest.end(), ahead.begin(), ahead.end());
+      StopAt(result, errno, std::move(part), ahead);
       break;
     }
     if (S_ISLNK(seen.st_mode)) {
@@ -113,26 +135,13 @@ WalkedPath Walk(FileDescriptor folder, fs::path walked, std::deque<std::string> 
       break;
     }
     if (!S_ISDIR(seen.st_mode)) {
-      result.stopError = ENOTDIR;
-      result.rest.push_back(std::move(part));
-      result.rest.insert(result.rest.end(), ahead.begin(), ahead.end());
+      StopAt(result, ENOTDIR, std::move(part), ahead);
       break;
     }
     folder = std::move(opened);
     walked /= part;
   }
-  if (result.rest.empty()) result.rest.emplace_back(".");
-  if (result.rest.size() == 1) result.stopError = 0;
-  result.folder = std::move(folder);
-  if (links == 0) {
-    result.path = written;  // a path with no link on it stays as the user wrote it, for the messages
-  } else {
-    for (const std::string& part : result.rest) {
-      if (part != ".") walked /= part;
-    }
-    result.path = walked.empty() ? fs::path(".") : walked;
-  }
-  return result;
+  return Finished(std::move(result), std::move(folder), std::move(walked), links != 0, written);
 }
 
 }  // namespace
