@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "authoring/encoding.h"
+#include "authoring/gift_answers.h"
 #include "authoring/gift_reader.h"
 #include "authoring/lines.h"
 #include "authoring/markers.h"
@@ -260,7 +261,7 @@ bool AikenHolds(const Question& question) {
 }  // namespace
 
 bool LooksLikeAiken(std::string_view utf8) {
-  if (utf8.find('{') != std::string_view::npos) return false;
+  if (HasGiftAnswers(utf8)) return false;
   // Lines end at CR or LF alike, as the reader takes them.
   for (std::size_t start = 0; start < utf8.size();) {
     const std::size_t end = std::min(utf8.find_first_of("\r\n", start), utf8.size());

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "authoring/encoding.h"
+#include "authoring/gift_answers.h"
 #include "authoring/layout_lines.h"
 #include "authoring/layout_reader.h"
 
@@ -36,7 +37,7 @@ std::optional<std::string> LineTrouble(std::string_view utf8) {
 }  // namespace
 
 bool LooksLikeWordLayout(const DocumentText& source) {
-  if (source.text.find('{') != std::string::npos) return false;
+  if (HasGiftAnswers(source.text)) return false;
   if (std::ranges::any_of(source.labels, [](const AutoLabel& label) {
         return label.kind == AutoLabel::Kind::Number && label.value == 1;
       })) {

@@ -9,10 +9,15 @@
 #include <vector>
 
 #include "authoring/aiken.h"
+#include "authoring/encoding.h"
+#include "authoring/gift_answers.h"
 #include "authoring/gift_reader.h"
 #include "authoring/gift_writer.h"
+#include "authoring/source_file.h"
+#include "authoring/test_export.h"
 #include "authoring/test_pair.h"
 #include "files/question_text_file.h"
+#include "tests/temp_folder.h"
 
 namespace quiz::authoring {
 namespace {
@@ -93,6 +98,75 @@ TEST_P(AikenThroughGift, MakeExportMakeGivesTheSamePair) {
 
 INSTANTIATE_TEST_SUITE_P(Export, AikenThroughGift, ::testing::ValuesIn(kAikenSources),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A brace alone is text: only one that opens GIFT's answers makes a text GIFT.
+TEST(GiftAnswers, AreToldByTheBraceThatOpensThem) {
+  const struct {
+    std::string_view text;
+    bool gift;
+  } rows[] = {
+      {"Столица? {=Москва ~Казань}", true},
+      {"Столица? {\n  ~Казань\n  =Москва\n}", true},
+      {"Сколько? {#4}", true},
+      {"Земля круглая? {T}", true},
+      {"Земля круглая? { false }", true},
+      {"Эссе {}", true},
+      {"Множество \\{1, 2\\}? {=да ~нет}", true},
+      {"1. Множество {1, 2}?\nа) да\nб) нет", false},
+      {"Множество \\{=1\\}?", false},
+      {"{True story}", false},
+      {"{TRUE\n}", true},
+      {"{Tom}", false},
+      {"{   ", false},
+      {"{", false},
+      {"", false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(HasGiftAnswers(row.text), row.gift) << row.text;
+}
+
+// A question with braces in its text comes back from every export, and
+// hand-written numbered and Aiken texts with braces read as written.
+TEST(ExportedSources, BracesInATextComeBackFromEveryFormat) {
+  const Question question{Utf8ToWindows1251("Множество {1, 2}?").bytes,
+                          {Utf8ToWindows1251("да").bytes, Utf8ToWindows1251("{нет}").bytes},
+                          1,
+                          0};
+  testing::TempFolder folder;
+  const struct {
+    ExportFormat format;
+    const char* name;
+  } formats[] = {{ExportFormat::Gift, "t.gift"},
+                 {ExportFormat::Aiken, "t.txt"},
+                 {ExportFormat::Docx, "t.docx"},
+                 {ExportFormat::Odt, "t.odt"}};
+  for (const auto& format : formats) {
+    const ExportedText written = ExportQuestions(std::span(&question, 1), format.format);
+    ASSERT_TRUE(written.text) << format.name << ": " << written.refused->why;
+    folder.Write(format.name, *written.text);
+    const QuestionsRead read = ReadSourceFile(folder / format.name, {});
+    ASSERT_FALSE(HasErrors(read.problems)) << format.name << ": " << Format(read.problems.front());
+    ASSERT_EQ(read.questions.size(), 1u) << format.name;
+    EXPECT_EQ(read.questions[0].text, question.text) << format.name;
+    EXPECT_EQ(read.questions[0].options, question.options) << format.name;
+    EXPECT_EQ(read.questions[0].right, 1) << format.name;
+  }
+  const struct {
+    const char* name;
+    std::string source;
+  } handWritten[] = {
+      {"numbered.txt", "1. Множество {1, 2}?\nа) да\n+б) {нет}\n"},
+      {"aiken.txt", "Множество {1, 2}?\nA) да\nB) {нет}\nANSWER: B\n"},
+  };
+  for (const auto& source : handWritten) {
+    folder.Write(source.name, source.source);
+    const QuestionsRead read = ReadSourceFile(folder / source.name, {});
+    ASSERT_FALSE(HasErrors(read.problems)) << source.name << ": " << Format(read.problems.front());
+    ASSERT_EQ(read.questions.size(), 1u) << source.name;
+    EXPECT_EQ(read.questions[0].text, question.text) << source.name;
+    EXPECT_EQ(read.questions[0].options, question.options) << source.name;
+    EXPECT_EQ(read.questions[0].right, 1) << source.name;
+  }
+}
 
 }  // namespace
 }  // namespace quiz::authoring
