@@ -10,14 +10,15 @@ namespace {
 
 // The layout's paragraphs as a printed paper wants them: a gap above each
 // question, its paragraphs on one page, the key on a page of its own.
-std::vector<documents::WrittenParagraph> PaperOf(WordLayoutWritten& layout) {
-  std::vector<documents::WrittenParagraph> paper(layout.paragraphs.size());
+std::vector<documents::WrittenParagraph> PaperOf(WordLayoutWritten& layout, std::string_view title) {
+  std::vector<documents::WrittenParagraph> paper;
+  for (std::string& line : PaperHeading(title)) paper.push_back({.text = std::move(line), .keepWithNext = true});
   bool questionStarts = true;
-  for (std::size_t i = 0; i < paper.size(); ++i) {
-    paper[i].text = std::move(layout.paragraphs[i]);
-    paper[i].keepWithNext = layout.keepWithNext[i];
-    paper[i].pageBreakBefore = i == layout.keyHeading;
-    paper[i].spaceBefore = questionStarts && i < layout.keyHeading;
+  for (std::size_t i = 0; i < layout.paragraphs.size(); ++i) {
+    paper.push_back({.text = std::move(layout.paragraphs[i]),
+                     .keepWithNext = layout.keepWithNext[i],
+                     .spaceBefore = questionStarts && i < layout.keyHeading,
+                     .pageBreakBefore = i == layout.keyHeading});
     questionStarts = !layout.keepWithNext[i];
   }
   return paper;
@@ -25,14 +26,14 @@ std::vector<documents::WrittenParagraph> PaperOf(WordLayoutWritten& layout) {
 
 }  // namespace
 
-DocumentWritten WriteDocument(std::span<const Question> questions, DocumentFormat format) {
+DocumentWritten WriteDocument(std::span<const Question> questions, DocumentFormat format, std::string_view title) {
   DocumentWritten written;
   WordLayoutWritten layout = WriteWordLayout(questions);
   if (layout.refused) {
     written.refused = std::move(layout.refused);
     return written;
   }
-  documents::DocumentBytes document = documents::WriteDocument(PaperOf(layout), format);
+  documents::DocumentBytes document = documents::WriteDocument(PaperOf(layout, title), format);
   if (!document.Ok()) {
     written.refused = Refusal{0, 0, std::move(document.refusal)};
     return written;

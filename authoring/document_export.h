@@ -5,7 +5,8 @@
 // word processor's layout (authoring/word_layout.h), the questions numbered
 // with their options "а)".."г)" and the key "Ответы" on a page of its own at
 // the end, so that the first pages are the students' paper version and the
-// last stays with the teacher. A question's paragraphs are kept on one page.
+// last stays with the teacher; the first opens with the test's name and the
+// lines a student fills in. A question's paragraphs are kept on one page.
 // `make` of the document gives the same pair back.
 
 #include <optional>
@@ -27,6 +28,9 @@ struct DocumentWritten {
   std::optional<Refusal> refused;
 };
 
-[[nodiscard]] DocumentWritten WriteDocument(std::span<const Question> questions, DocumentFormat format);
+// `title` (UTF-8), the test's name, opens the heading of the paper version
+// (PaperHeading), which `make` skips.
+[[nodiscard]] DocumentWritten WriteDocument(std::span<const Question> questions, DocumentFormat format,
+                                            std::string_view title);
 
 }  // namespace quiz::authoring

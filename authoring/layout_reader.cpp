@@ -108,6 +108,10 @@ void LayoutReader::HeadingLine(const std::optional<NumberLabel>& numbered, std::
   if (!trimmed.empty()) {
     if (headingFirst_ == 0) headingFirst_ = number;
     headingLast_ = number;
+    // What PaperHeading writes: a "Вариант" left to fill in, and a name.
+    const bool toFill = trimmed.ends_with("___");
+    if (toFill && trimmed.starts_with("Вариант")) paperVariant_ = true;
+    if (toFill && trimmed.starts_with("Фамилия")) paperName_ = true;
   }
 }
 
@@ -264,7 +268,7 @@ QuestionsRead LayoutReader::Read() {
   if (drafts_.empty()) {
     Refuse(0, 0, "нет вопроса 1: вопросы начинаются с номера «1.», «1)» или «№1»");
   } else {
-    if (headingFirst_ != 0) {
+    if (headingFirst_ != 0 && !(paperVariant_ && paperName_)) {
       const std::string what = fromDocument_ ? "абзацы " : "строки ";
       Warn(headingFirst_, "текст до вопроса 1 (" + what + std::to_string(Place(headingFirst_)) + "–" +
                               std::to_string(Place(headingLast_)) + ") — заголовок: он пропущен");

@@ -104,6 +104,7 @@ class LayoutReader {
   bool fromDocument_;
   State state_ = State::Heading;
   int headingFirst_ = 0, headingLast_ = 0;
+  bool paperVariant_ = false, paperName_ = false;  // the heading is a paper version's (PaperHeading)
   Draft current_;
   std::vector<Draft> drafts_;
   std::string keyText_;

@@ -29,11 +29,11 @@ ExportedText Refused(Refusal refusal, std::string_view as, std::string_view inst
 
 }  // namespace
 
-ExportedText ExportQuestions(std::span<const Question> questions, ExportFormat format) {
+ExportedText ExportQuestions(std::span<const Question> questions, ExportFormat format, std::string_view title) {
   if (format == ExportFormat::Gift) return {WriteGift(questions), std::nullopt};
   if (format == ExportFormat::Docx || format == ExportFormat::Odt) {
     DocumentWritten document =
-        WriteDocument(questions, format == ExportFormat::Docx ? DocumentFormat::Docx : DocumentFormat::Odt);
+        WriteDocument(questions, format == ExportFormat::Docx ? DocumentFormat::Docx : DocumentFormat::Odt, title);
     if (!document.refused) return {std::move(document.bytes), std::nullopt};
     if (document.refused->question == 0) return {std::nullopt, std::move(document.refused)};
     return Refused(std::move(*document.refused), "документом: ", "; исправьте его или выгрузите тест в GIFT");

@@ -30,7 +30,8 @@ struct ExportedText {
   std::optional<std::string> text;
   std::optional<Refusal> refused;  // none when written
 };
-[[nodiscard]] ExportedText ExportQuestions(std::span<const Question> questions, ExportFormat format);
+[[nodiscard]] ExportedText ExportQuestions(std::span<const Question> questions, ExportFormat format,
+                                           std::string_view title);
 
 // Writes an exported text whole, never over the test it came from.
 [[nodiscard]] std::optional<Diagnostic> SaveExported(std::string_view text, const std::filesystem::path& target,

@@ -116,4 +116,13 @@ std::string WordLayoutText(const WordLayoutWritten& written) {
   return text;
 }
 
+std::vector<std::string> PaperHeading(std::string_view title) {
+  std::vector<std::string> heading;
+  if (!title.empty()) heading.emplace_back(title);
+  heading.emplace_back("Вариант ______");
+  heading.emplace_back("Фамилия, имя: ________________________________");
+  heading.emplace_back("Класс: ________      Дата: ______________");
+  return heading;
+}
+
 }  // namespace quiz::authoring

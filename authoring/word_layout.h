@@ -53,6 +53,13 @@ struct WordLayoutWritten {
 };
 [[nodiscard]] WordLayoutWritten WriteWordLayout(std::span<const Question> questions);
 
+// The heading of a test's paper version: its title (the test's name), then
+// the lines a student fills in, "Вариант" and a name, a class and a date.
+// ReadWordLayout skips, without a word, a heading whose "Вариант" and
+// "Фамилия" are left to fill in ("____"), as this one's are; any other
+// heading, "Вариант 1" of a teacher's own among it, with a warning.
+std::vector<std::string> PaperHeading(std::string_view title);
+
 // The layout's paragraphs as a text file (UTF-8, LF), a blank line after
 // each question and before the key, which ReadWordLayout reads back to the
 // same questions: a test shown or saved as a teacher types it.

@@ -76,7 +76,8 @@ int Export(const fs::path& key, const std::optional<fs::path>& target, ExportFor
   const auto count = static_cast<std::uint64_t>(test->records.size() / ShortText::kSlotSize);
   std::vector<authoring::Question> questions = authoring::QuestionsOfTest(*test);
   test.reset();  // the questions hold all of it now
-  authoring::ExportedText written = authoring::ExportQuestions(questions, format);
+  authoring::ExportedText written =
+      authoring::ExportQuestions(questions, format, files::PrintableText(key.stem().string()));
   questions = {};
   if (!written.text) return Refuse(err, key, written.refused->why);
   if (!target) {

@@ -555,7 +555,8 @@ void TeacherWindow::Export() {
   const std::optional<std::vector<authoring::Question>> questions =
       kind_ == Kind::Key ? std::optional(questions_) : QuestionsToExport(refused);
   if (!questions) return;
-  const authoring::ExportedText written = authoring::ExportQuestions(*questions, format);
+  const authoring::ExportedText written =
+      authoring::ExportQuestions(*questions, format, TextFromPath(path_.stem()).toStdString());
   if (!written.text) {
     dialogs_.ShowError(kProgramTitle, QString::fromStdString(written.refused->why));
     return;

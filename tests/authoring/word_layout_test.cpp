@@ -378,6 +378,36 @@ std::vector<Question> RandomQuestions(std::mt19937& random, int count) {
   return questions;
 }
 
+// The paper version opens with the test's name and the lines a student
+// fills in, which make skips without a word; a heading of the teacher's own
+// is still named in a warning.
+TEST(WordLayout, ThePaperVersionOpensWithItsHeadingWhichMakeSkips) {
+  testing::TempFolder folder;
+  const std::vector<Question> questions = {
+      Question{Utf8ToWindows1251("Столица России?").bytes,
+               {Utf8ToWindows1251("Казань").bytes, Utf8ToWindows1251("Москва").bytes},
+               1,
+               0}};
+  for (const DocumentFormat format : {DocumentFormat::Docx, DocumentFormat::Odt}) {
+    const DocumentWritten document = WriteDocument(questions, format, "География, 7 класс");
+    ASSERT_FALSE(document.refused);
+    const DocumentText text = ReadDocument(document.bytes, kLimit);
+    EXPECT_TRUE(text.text.starts_with("География, 7 класс\nВариант ______\nФамилия, имя: ____")) << text.text;
+    EXPECT_NE(text.text.find("\nКласс: ________      Дата: ______________\n1. Столица России?"), std::string::npos)
+        << text.text;
+    const auto path = folder.Write(format == DocumentFormat::Docx ? "t.docx" : "t.odt", document.bytes);
+    const QuestionsRead read = ReadSourceFile(path, {});
+    EXPECT_TRUE(read.problems.empty()) << Format(read.problems[0]);
+    ASSERT_EQ(read.questions.size(), 1u);
+    EXPECT_EQ(read.questions[0].right, 1);
+  }
+  DocumentText own;
+  own.text = "География\nВариант 1\n1. Столица России?\nа) Казань\n+б) Москва\n";
+  const QuestionsRead read = ReadWordLayout(own, "t.txt", false);
+  ASSERT_EQ(read.problems.size(), 1u);
+  EXPECT_NE(read.problems[0].message.find("заголовок: он пропущен"), std::string::npos);
+}
+
 TEST(WordLayout, EveryPairExportHoldsComesBackByteForByte) {
   std::mt19937 random(24);
   int written = 0, refused = 0;
@@ -387,7 +417,7 @@ TEST(WordLayout, EveryPairExportHoldsComesBackByteForByte) {
     const int count = static_cast<int>(pair.key.size() / 256);
     const std::vector<Question> questions = QuestionsOfPair(pair.key, pair.text, count);
     for (const DocumentFormat format : {DocumentFormat::Docx, DocumentFormat::Odt}) {
-      const DocumentWritten document = WriteDocument(questions, format);
+      const DocumentWritten document = WriteDocument(questions, format, "Контрольная");
       if (document.refused && document.refused->question > 0) {
         ++refused;
         EXPECT_FALSE(document.refused->why.empty());
@@ -431,7 +461,7 @@ TEST(WordLayout, ExportRefusesWhatWouldReadBackOtherwise) {
     const std::vector<Question> questions = {
         Question{Utf8ToWindows1251("Первый").bytes, {Utf8ToWindows1251("а").bytes, Utf8ToWindows1251("б").bytes}, 0, 0},
         question};
-    const DocumentWritten written = WriteDocument(questions, DocumentFormat::Docx);
+    const DocumentWritten written = WriteDocument(questions, DocumentFormat::Docx, "t");
     ASSERT_TRUE(written.refused) << c.text;
     EXPECT_EQ(written.refused->question, 2) << c.text;
     EXPECT_EQ(written.refused->why, c.why) << c.text;

@@ -52,7 +52,7 @@ void ComesBackFromItsDocument(const std::string& source, DocumentFormat format) 
   text.text = source;
   const QuestionsRead read = ReadWordLayout(text, "t.txt", false);
   if (HasErrors(read.problems)) return;
-  const DocumentWritten written = WriteDocument(read.questions, format);
+  const DocumentWritten written = WriteDocument(read.questions, format, "t");
   if (written.refused && written.refused->question > 0) return;  // the layout cannot hold a question
   QUIZ_FUZZ_CHECK(!written.refused);
   const DocumentText document = ReadDocument(written.bytes, kInflateLimit * 64);
