@@ -61,7 +61,7 @@ std::string Csv(std::span<const Column<Row>> all, std::span<const Row> rows) {
 
 std::string SummaryText(const Summary& summary) {
   std::string out =
-      "Прогонов: " + std::to_string(summary.runs) + " (не закончено: " + std::to_string(summary.unfinished) + ")\n";
+      "Попыток: " + std::to_string(summary.runs) + " (не закончено: " + std::to_string(summary.unfinished) + ")\n";
   out += "Учеников: " + std::to_string(summary.students) + "\n";
   out += "Средний балл законченных экзаменов: " +
          (summary.meanScore ? Decimal(*summary.meanScore, 1) + " %" : std::string("нет законченных экзаменов")) + "\n";

@@ -49,7 +49,7 @@ std::optional<double> WorkbookDate(const RunRecord& record) {
 }
 
 constexpr Column<RunRecord> kRunColumns[] = {
-    {"Дата", kTable | kCsv | kWorkbook | kPage, CellKind::When, DateTimeOf, WorkbookDate, 16},
+    {"Дата", kTable | kCsv | kWorkbook | kPage, CellKind::When, DateTimeOf, WorkbookDate, 18},
     {"Ученик", kTable | kCsv | kWorkbook | kPage, CellKind::Text, WhoOf, nullptr, 22},
     {"Логин", kCsv | kWorkbook, CellKind::Text, [](const RunRecord& r) { return r.user; }, nullptr, 10},
     {"Компьютер", kTable | kCsv | kWorkbook | kPage, CellKind::Text, [](const RunRecord& r) { return r.host; }, nullptr,
@@ -74,10 +74,10 @@ constexpr Column<RunRecord> kRunColumns[] = {
     // A spreadsheet would read "1:05" as an hour and five minutes: the CSV gives seconds.
     {"Секунд", kCsv, CellKind::Whole, [](const RunRecord& r) { return Whole(r.seconds); }, nullptr},
     {"Закончен", kTable | kCsv | kWorkbook | kPage, CellKind::Text,
-     [](const RunRecord& r) { return std::string(r.finished ? "да" : "нет"); }, nullptr, 9},
+     [](const RunRecord& r) { return std::string(r.finished ? "да" : "нет"); }, nullptr, 10},
     // Kept: written by the keeper of a protected test, not by a student's window.
     {"Защищён", kTable | kCsv | kWorkbook | kPage, CellKind::Text,
-     [](const RunRecord& r) { return std::string(r.kept ? "да" : "нет"); }, nullptr, 9},
+     [](const RunRecord& r) { return std::string(r.kept ? "да" : "нет"); }, nullptr, 10},
     {"Вопросы", kCsv, CellKind::Text, QuestionList, nullptr},
     {"Ответы", kCsv, CellKind::Text, Answers, nullptr},
     {"Путь к тесту", kCsv | kWorkbook, CellKind::Text, [](const RunRecord& r) { return r.test; }, nullptr, 40},
@@ -99,7 +99,7 @@ constexpr Column<QuestionRow> kQuestionColumns[] = {
      [](const QuestionRow& row) { return OneDecimal(row.question->PercentRight()); },
      [](const QuestionRow& row) { return std::optional<double>(row.question->PercentRight()); }, 9},
     {"Чаще всего неверно", kCsv | kWorkbook, CellKind::Text,
-     [](const QuestionRow& row) { return row.question->commonWrong.value_or(""); }, nullptr, 10},
+     [](const QuestionRow& row) { return row.question->commonWrong.value_or(""); }, nullptr, 12},
 };
 
 }  // namespace

@@ -43,7 +43,7 @@ h3 { font-size: 1em; }
 std::string RunsTable(std::span<const RunRecord> records) {
   const std::vector<const Column<RunRecord>*> columns = ColumnsFor(RunColumns(), kPage);
   // The headings in a head of their own, which a browser prints again on every page.
-  std::string html = "<table>\n<caption>Прогоны тестов</caption>\n<thead><tr>";
+  std::string html = "<table>\n<caption>Попытки по времени</caption>\n<thead><tr>";
   for (const Column<RunRecord>* column : columns) html += "<th scope=\"col\">" + Html(column->heading) + "</th>";
   html += "</tr></thead>\n<tbody>\n";
   for (const RunRecord& record : records) {
@@ -136,7 +136,7 @@ std::string HtmlReport(std::span<const RunRecord> records, std::span<const TestQ
   std::string html = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + Html(heading) +
                      "</title>\n<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n<h1>" + Html(heading) +
                      "</h1>\n";
-  html += "<p>Прогонов: " + std::to_string(summary.runs) + " (не закончено: " + std::to_string(summary.unfinished) +
+  html += "<p>Попыток: " + std::to_string(summary.runs) + " (не закончено: " + std::to_string(summary.unfinished) +
           "). Учеников: " + std::to_string(summary.students) + ". Средний балл законченных экзаменов: " +
           (summary.meanScore ? Number(*summary.meanScore, 1) + " %" : std::string("нет законченных экзаменов")) +
           ".</p>\n";
@@ -150,7 +150,7 @@ std::string HtmlReport(std::span<const RunRecord> records, std::span<const TestQ
   }
   html += BarChart("grades", "Число оценок", grades, mostGrades, "");
   html += QuestionsOfTests(tests);
-  html += "<h2>Прогоны</h2>\n" + RunsTable(records) + "</body>\n</html>\n";
+  html += "<h2>Попытки</h2>\n" + RunsTable(records) + "</body>\n</html>\n";
   return html;
 }
 

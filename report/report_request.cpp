@@ -140,7 +140,7 @@ fs::path NotWritten::File() const {
 
 fs::path QuestionsFileOf(const fs::path& runs) {
   fs::path questions = runs;
-  questions.replace_filename(runs.stem().string() + "-questions.csv");
+  questions.replace_filename(runs.stem().string() + "-вопросы.csv");
   return questions;
 }
 

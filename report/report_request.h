@@ -100,7 +100,7 @@ struct ReportOutcome {
 // read.
 [[nodiscard]] ReportOutcome MakeReport(const ReportRequest& request);
 
-// "итоги.csv" gives "итоги-questions.csv": always .csv, so that no reader
+// "итоги.csv" gives "итоги-вопросы.csv": always .csv, so that no reader
 // of journals takes it for one, whatever the runs' file is called.
 std::filesystem::path QuestionsFileOf(const std::filesystem::path& runs);
 

@@ -20,22 +20,38 @@ namespace {
 
 constexpr std::uint8_t kPaperA4 = 9;
 
-// The formats of the kinds of cell, made once a workbook.
+// The heading row's height, in points: two lines of the headings, which wrap.
+constexpr double kHeadingHeight = 30;
+
+// The formats of the kinds of cell, made once a workbook. Numbers stand to
+// the right of their cells and texts to the left with an indent, so that a
+// number never runs into the text after it as printed; dates and times
+// stand in the middle of theirs.
 struct Formats {
   explicit Formats(lxw_workbook* workbook)
       : heading(workbook_add_format(workbook)),
         when(workbook_add_format(workbook)),
+        whole(workbook_add_format(workbook)),
         score(workbook_add_format(workbook)),
         duration(workbook_add_format(workbook)),
         text(workbook_add_format(workbook)) {
     format_set_bold(heading);
     format_set_text_wrap(heading);
+    format_set_align(heading, LXW_ALIGN_CENTER);
+    format_set_align(heading, LXW_ALIGN_VERTICAL_BOTTOM);
     format_set_num_format(when, "dd.mm.yyyy hh:mm");
+    format_set_align(when, LXW_ALIGN_CENTER);
+    format_set_num_format(whole, "0");
+    format_set_align(whole, LXW_ALIGN_RIGHT);
     format_set_num_format(score, "0.0");
+    format_set_align(score, LXW_ALIGN_RIGHT);
     format_set_num_format(duration, "[m]:ss");
+    format_set_align(duration, LXW_ALIGN_CENTER);
     format_set_num_format(text, "@");
+    format_set_align(text, LXW_ALIGN_LEFT);
+    format_set_indent(text, 1);
   }
-  lxw_format *heading, *when, *score, *duration, *text;
+  lxw_format *heading, *when, *whole, *score, *duration, *text;
 };
 
 // A text as a cell holds it: at most `most` characters as a spreadsheet
@@ -96,6 +112,7 @@ void PrintSettings(lxw_worksheet* sheet) {
 
 template <typename Row>
 void Headings(lxw_worksheet* sheet, const std::vector<const Column<Row>*>& columns, const Formats& formats) {
+  worksheet_set_row(sheet, 0, kHeadingHeight, nullptr);
   for (lxw_col_t c = 0; c < columns.size(); ++c) {
     const std::string heading(columns[c]->heading);
     worksheet_write_string(sheet, 0, c, heading.c_str(), formats.heading);
@@ -127,7 +144,7 @@ void WriteRow(lxw_worksheet* sheet, lxw_row_t at, const Row& row, const std::vec
         worksheet_write_number(sheet, at, c, *value / 86'400, formats.duration);
         break;
       default:
-        worksheet_write_number(sheet, at, c, *value, nullptr);
+        worksheet_write_number(sheet, at, c, *value, formats.whole);
     }
   }
 }
@@ -152,14 +169,15 @@ void Sheets(lxw_workbook* workbook, const std::string& name, std::span<const Col
 
 void Grades(lxw_workbook* workbook, std::span<const RunRecord> records, const Formats& formats) {
   lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Оценки");
+  worksheet_set_row(sheet, 0, kHeadingHeight, nullptr);
   worksheet_write_string(sheet, 0, 0, "Оценка", formats.heading);
   worksheet_write_string(sheet, 0, 1, "Законченных экзаменов", formats.heading);
   worksheet_set_column(sheet, 1, 1, 22, nullptr);
   const Summary summary = Summarise(records);
   for (int grade = 5; grade >= 2; --grade) {
     const auto row = static_cast<lxw_row_t>(6 - grade);
-    worksheet_write_number(sheet, row, 0, grade, nullptr);
-    worksheet_write_number(sheet, row, 1, summary.grades[static_cast<std::size_t>(grade - 2)], nullptr);
+    worksheet_write_number(sheet, row, 0, grade, formats.whole);
+    worksheet_write_number(sheet, row, 1, summary.grades[static_cast<std::size_t>(grade - 2)], formats.whole);
   }
   PrintSettings(sheet);
 }

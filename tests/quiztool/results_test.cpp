@@ -79,7 +79,7 @@ TEST(QuiztoolResults, PrintsTheRunsByTimeAndTheSummaryOfAClass) {
   EXPECT_NE(firstRow.find("  тренировка  geography.key  4       2      —      —       1:05   да"), std::string::npos)
       << firstRow;
   EXPECT_NE(all.out.find("1:05"), std::string::npos);
-  EXPECT_NE(all.out.find("Прогонов: 4 (не закончено: 1)"), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("Попыток: 4 (не закончено: 1)"), std::string::npos) << all.out;
   EXPECT_NE(all.out.find("Учеников: 3"), std::string::npos);
   EXPECT_NE(all.out.find("Средний балл законченных экзаменов: 75,0 %"), std::string::npos) << all.out;
   EXPECT_NE(all.out.find("«5» — 1, «4» — 0, «3» — 0, «2» — 1"), std::string::npos) << all.out;
@@ -88,7 +88,7 @@ TEST(QuiztoolResults, PrintsTheRunsByTimeAndTheSummaryOfAClass) {
 
   for (const char* since : {"2026-12-22", "22.12.2026"}) {
     const Outcome dated = Quiztool({"results", "--since", since, (folder / "class").string(), "--until=22.12.2026"});
-    EXPECT_NE(dated.out.find("Прогонов: 1 "), std::string::npos) << since << dated.out;
+    EXPECT_NE(dated.out.find("Попыток: 1 "), std::string::npos) << since << dated.out;
     EXPECT_NE(dated.out.find("Петрова Анна"), std::string::npos);
   }
 }
@@ -99,7 +99,7 @@ TEST(QuiztoolResults, NamesDamagedLinesAndStillCountsTheRest) {
   const Outcome outcome = Quiztool({"results", (folder / "pc01-u.jsonl").string()});
   EXPECT_EQ(outcome.code, 1);
   EXPECT_NE(outcome.err.find((folder / "pc01-u.jsonl").string() + ":2: "), std::string::npos) << outcome.err;
-  EXPECT_NE(outcome.out.find("Прогонов: 1 "), std::string::npos);
+  EXPECT_NE(outcome.out.find("Попыток: 1 "), std::string::npos);
   for (const std::vector<std::string>& wrong : {std::vector<std::string>{"results"},
                                                 {"results", "--since", "24.12.26", "x"},
                                                 {"results", "--since", "2026-02-30", "x"},
@@ -149,7 +149,7 @@ TEST(QuiztoolResults, EveryLineNotCountedIsNamedPrintable) {
     EXPECT_EQ(outcome.out.find(raw), std::string::npos);
   }
   EXPECT_NE(outcome.out.find("Имя\\u009B2J\\u202Ecod.exe"), std::string::npos) << outcome.out;
-  EXPECT_NE(outcome.out.find("Прогонов: 2 "), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("Попыток: 2 "), std::string::npos) << outcome.out;
   EXPECT_NE(outcome.out.find("Иванов"), std::string::npos);
   EXPECT_EQ(outcome.out.find("Другой"), std::string::npos) << "the first record under an id stands";
 }
@@ -172,7 +172,7 @@ TEST(QuiztoolResults, WritesCsvForARussianSpreadsheet) {
   EXPECT_NE(runs.find(";экзамен;geography.key;4;3;75,0;4;65;да;нет;1 2 3 4;бббг;/школа/geography.key\r\n"),
             std::string::npos)
       << runs;
-  const std::string questions = folder.Read("out/итоги-questions.csv");
+  const std::string questions = folder.Read("out/итоги-вопросы.csv");
   EXPECT_NE(questions.find("\r\ngeography.key;экзамен;1;;2;100,0;\r\n"), std::string::npos) << questions;
   EXPECT_NE(questions.find("\r\ngeography.key;экзамен;4;;2;0,0;г\r\n"), std::string::npos) << questions;
 }
@@ -189,7 +189,7 @@ TEST(QuiztoolResults, NeverWritesOverOrAmongTheJournalsItReads) {
   folder.Write("j/sub/pc03-u.jsonl", Lines({other}));
   folder.Write("out/.keep", "");
   ASSERT_EQ(::link((folder / "j/pc01-u.jsonl").c_str(), (folder / "out/linked.html").c_str()), 0);
-  ASSERT_EQ(::link((folder / "j/pc01-u.jsonl").c_str(), (folder / "out/r-questions.csv").c_str()), 0);
+  ASSERT_EQ(::link((folder / "j/pc01-u.jsonl").c_str(), (folder / "out/r-вопросы.csv").c_str()), 0);
   fs::create_directory_symlink(folder / "j/sub", folder / "out/into");
   fs::create_symlink(folder / "j/planted.html", folder / "out/dangling.html");
   const std::string j = (folder / "j").string(), out = (folder / "out").string();
@@ -219,13 +219,13 @@ TEST(QuiztoolResults, NeverWritesOverOrAmongTheJournalsItReads) {
     EXPECT_EQ(outcome.out, "") << c.name << ": nothing is written";
     EXPECT_EQ(folder.Read("j/pc01-u.jsonl"), journal) << c.name;
   }
-  for (const char* made : {"j/pc03-u.csv", "j/pc03-u-questions.csv", "j/sub/r.xlsx", "out/r.csv", "j/sub/r.html",
-                           "out/r.jsonl", "out/r-questions.jsonl", "j/planted.html"}) {
+  for (const char* made : {"j/pc03-u.csv", "j/pc03-u-вопросы.csv", "j/sub/r.xlsx", "out/r.csv", "j/sub/r.html",
+                           "out/r.jsonl", "out/r-вопросы.jsonl", "j/planted.html"}) {
     EXPECT_FALSE(fs::exists(folder / made)) << made;
   }
   const Outcome fine = Quiztool({"results", "--csv", out + "/fine.csv", j});
   EXPECT_EQ(fine.code, 0) << fine.err;
-  EXPECT_TRUE(fs::exists(folder / "out/fine-questions.csv"));
+  EXPECT_TRUE(fs::exists(folder / "out/fine-вопросы.csv"));
 }
 
 // A test of the teacher's, found by its name, gives the report its
@@ -258,7 +258,7 @@ TEST(QuiztoolResults, ReportsEachTestWithItsQuestionsAndSaysWhatItCovers) {
   EXPECT_NE(html.find(">Вопрос 3</text>"), std::string::npos);
   EXPECT_NE(html.find(">Вопрос 3</text>"), std::string::npos);
   EXPECT_NE(html.find("<td>экзамен</td>"), std::string::npos);
-  const std::string questions = folder.Read("r-questions.csv");
+  const std::string questions = folder.Read("r-вопросы.csv");
   EXPECT_NE(questions.find("\r\ngeography.key;экзамен;3;Вопрос 3;2;50,0;г\r\n"), std::string::npos) << questions;
   EXPECT_NE(questions.find("\r\nhistory.key;экзамен;3;;1;0,0;г\r\n"), std::string::npos) << questions;
 

@@ -22,7 +22,7 @@ for text in 'lang="ru"' '<h1>Результаты тестов</h1>' '<title id=
             '<title id="questions-1">Доля верных ответов на экзамене</title>' '>Оценка 5</text>' '>Вопрос 1</text>' \
             '<h2>Вопросы теста geography.key</h2>' '<h3>Тренировка: доля верных с первой попытки' \
             '>Какая река самая длинная в Европе?</text>' '<td>тренировка</td>' \
-            '<caption>Прогоны тестов</caption>' 'Прогонов: '; do
+            '<caption>Попытки по времени</caption>' 'Попыток: '; do
   grep -qF "$text" "$out/dom.html" || { echo "the rendered page lacks: $text" >&2; exit 1; }
 done
 if grep -qiE '<script|src="http|href="http|@import|url\(' "$out/report.html"; then

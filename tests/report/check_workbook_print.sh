@@ -3,7 +3,8 @@
 # Prints the report's workbook as a teacher would, through LibreOffice
 # headless to PDF: 150 runs must come out on landscape A4 pages one page
 # wide, every page of the runs with the heading row and the rightmost column,
-# the time as м:сс and finished as "да".
+# the time as м:сс and finished as "да", each date and share apart from the
+# text beside it, the questions' headings whole.
 # Usage: check_workbook_print.sh QUIZTOOL OUT_DIR (exit 77: skipped, no LibreOffice)
 set -euo pipefail
 quiztool=$1
@@ -47,7 +48,17 @@ for ((page = 1; page <= pages; page++)); do
   for column in Дата Ученик Программа Тест Балл Время Закончен 'Путь к тесту'; do
     grep -qF "$column" <<< "$heading" || { echo "page $page: the heading row lacks «$column»: $heading" >&2; exit 1; }
   done
-  grep -qE ' [0-9]+:[0-9]{2} +да ' <<< "$text" || { echo "page $page: no time as м:сс before «да»" >&2; exit 1; }
+  grep -qE ' [0-9]+:[0-9]{2} {2,}да ' <<< "$text" || { echo "page $page: no time as м:сс apart from «да»" >&2; exit 1; }
+  # Each date in a column wide enough that it never runs into the name beside it.
+  glued=$(grep 'Ученица Номер' <<< "$text" | grep -vE '^ *[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{2}:[0-9]{2} {2,}Ученица' || true)
+  [ -z "$glued" ] || { echo "page $page: a date runs into its name: $(head -1 <<< "$glued")" >&2; exit 1; }
 done
+# The questions' sheet: its headings whole, and no share runs into the letter after it.
+questions=$(pdftotext -layout "$out/book.pdf" - | grep -B1 -A100000 'Текст вопроса')
+for heading in 'Чаще всего' 'неверно' 'Задан раз' 'Верно, %'; do
+  grep -qF "$heading" <<< "$questions" || { echo "the questions' heading lacks «$heading»" >&2; exit 1; }
+done
+grep -qE ' [0-9]+[.,][0-9] {2,}[абвг]$' <<< "$questions" || { echo "no share apart from its letter: $questions" >&2; exit 1; }
+! grep -qE '[0-9][.,][0-9][абвг]' <<< "$questions" || { echo "a share runs into its letter" >&2; exit 1; }
 [ "$runs_pages" -ge 2 ] || { echo "the 150 runs took $runs_pages page(s): the heading's repeat is not seen" >&2; exit 1; }
 echo "workbook printed: $pages landscape A4 pages, the runs on $runs_pages, each one page wide with its heading row"

@@ -53,7 +53,7 @@ TEST(ReportRequest, WritesEveryFileAskedForAndNamesThem) {
                                           {FileForm::Page, folder / "итоги.html"}}};
   const ReportOutcome outcome = MakeReport(request);
   EXPECT_FALSE(outcome.refusal.has_value());
-  const std::vector<fs::path> written = {folder / "итоги.csv", folder / "итоги-questions.csv", folder / "итоги.xlsx",
+  const std::vector<fs::path> written = {folder / "итоги.csv", folder / "итоги-вопросы.csv", folder / "итоги.xlsx",
                                          folder / "итоги.html"};
   EXPECT_EQ(outcome.written, written);
   for (const fs::path& file : written) EXPECT_GT(fs::file_size(file), 100u) << file;
