@@ -140,7 +140,7 @@ TEST(ExportedSources, BracesInATextComeBackFromEveryFormat) {
                  {ExportFormat::Docx, "t.docx"},
                  {ExportFormat::Odt, "t.odt"}};
   for (const auto& format : formats) {
-    const ExportedText written = ExportQuestions(std::span(&question, 1), format.format);
+    const ExportedText written = ExportQuestions(std::span(&question, 1), format.format, "t");
     ASSERT_TRUE(written.text) << format.name << ": " << written.refused->why;
     folder.Write(format.name, *written.text);
     const QuestionsRead read = ReadSourceFile(folder / format.name, {});
