@@ -41,7 +41,7 @@ constexpr std::uint32_t kMaxShown = kMaxQuestionAreaText;
 constexpr std::uint32_t kLogColumns = kEntryCapacity + 1;
 constexpr std::uint32_t kLastErrorKind = static_cast<std::uint32_t>(ErrorKind::InterruptedSave);
 
-constexpr std::array<Layout, 23> kLayouts = {{
+constexpr std::array<Layout, 22> kLayouts = {{
     {Kind(WindowKind::Hello), kToKeeper, kNone, Field(0, 1), Field(0, kMaxNumber), false, kNone, kNone},
     {Kind(WindowKind::Load), kToKeeper, kNone, kNone, kNone, false, Field(1, kMaxPath), kNone},
     {Kind(WindowKind::Numbers), kToKeeper, kNone, kNone, kNone, false, Field(0, kMaxTyped), kNone},
@@ -67,7 +67,6 @@ constexpr std::array<Layout, 23> kLayouts = {{
      Field(0, kMaxPath)},
     {Kind(KeeperKind::Refused), kToWindow, Field(1, static_cast<std::uint32_t>(Refusal::MaxRefusal)), kNone, kNone,
      false, kNone, kNone},
-    {Kind(KeeperKind::Interrupted), kToWindow, Field(1, 7), kNone, kNone, false, kNone, kNone},
 }};
 
 const Layout* LayoutOf(Direction direction, std::uint8_t kind) {

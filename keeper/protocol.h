@@ -70,7 +70,6 @@ enum class KeeperKind : std::uint8_t {
   Done = 0x8D,         // which: the WindowKind answered; flag: 1 when it did what was asked
   Error = 0x8E,        // which: ErrorKind; text: the error box's text; second: the file it names
   Refused = 0x8F,      // which: Refusal
-  Interrupted = 0x90,  // which: the WindowKind that was cut off by a failure of the keeper's
 };
 
 // Why the keeper refused a message of the window's. The window says it in

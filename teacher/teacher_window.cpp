@@ -152,7 +152,8 @@ void TeacherWindow::MakeTestButtons(QWidget& page) {
   saveTextButton = new QPushButton(QStringLiteral("Сохранить текст"), &page);
   tryButton = new QPushButton(QStringLiteral("Попробовать"), &page);
   exportButton = new QPushButton(QStringLiteral("Экспорт…"), &page);
-  for (QPushButton* button : {saveTestButton, saveTextButton, tryButton, exportButton}) {
+  publishButton = new QPushButton(QStringLiteral("Опубликовать для класса…"), &page);
+  for (QPushButton* button : {saveTestButton, saveTextButton, tryButton, exportButton, publishButton}) {
     button->setAccessibleName(button->text());
   }
 }
@@ -197,7 +198,9 @@ void TeacherWindow::LayOutTestPage(QWidget& page) {
   splitter->setStretchFactor(1, 2);
 
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* button : {saveTestButton, saveTextButton, tryButton, exportButton}) buttons->addWidget(button);
+  for (QPushButton* button : {saveTestButton, saveTextButton, tryButton, exportButton, publishButton}) {
+    buttons->addWidget(button);
+  }
   buttons->addStretch();
 
   auto* layout = new QVBoxLayout(&page);
@@ -215,6 +218,7 @@ void TeacherWindow::OrderTestPageTabs() {
   setTabOrder(saveTestButton, saveTextButton);
   setTabOrder(saveTextButton, tryButton);
   setTabOrder(tryButton, exportButton);
+  setTabOrder(exportButton, publishButton);
 }
 
 void TeacherWindow::ConnectActions() {
@@ -223,6 +227,7 @@ void TeacherWindow::ConnectActions() {
   connect(saveTextButton, &QPushButton::clicked, this, &TeacherWindow::SaveText);
   connect(tryButton, &QPushButton::clicked, this, &TeacherWindow::TryAsStudent);
   connect(exportButton, &QPushButton::clicked, this, &TeacherWindow::Export);
+  connect(publishButton, &QPushButton::clicked, this, &TeacherWindow::PublishForClass);
   const auto shortcut = [this](const QKeySequence& keys, void (TeacherWindow::*action)()) {
     auto* made = new QShortcut(keys, this);
     made->setContext(Qt::WindowShortcut);

@@ -78,6 +78,9 @@ class TeacherWindow : public QWidget {
   void SaveText();
   void TryAsStudent();
   void Export();
+  // "Опубликовать для класса…": the test, saved as it is now, copied into a
+  // class's folder for the keeper (authoring/publishing.h).
+  void PublishForClass();
   void ChooseAndOpen();
 
   // Waits for the checks started so far and takes in what they sent.
@@ -102,6 +105,7 @@ class TeacherWindow : public QWidget {
   QPushButton* saveTextButton;
   QPushButton* tryButton;
   QPushButton* exportButton;
+  QPushButton* publishButton;
   ResultsPage* resultsPage;
   QPushButton* recentButton;
 

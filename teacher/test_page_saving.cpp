@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "authoring/publishing.h"
 #include "authoring/source_file.h"
 #include "desktop/text_codec.h"
+#include "keeper/protected_test.h"
 #include "teacher/teacher_window.h"
 #include "teacher/test_page_parts.h"
 
@@ -110,6 +112,45 @@ void TeacherWindow::TryAsStudent() {
   if (program.isEmpty() || !launcher_(program, {desktop::TextFromPath(*key)})) {
     dialogs_.ShowError(kProgramTitle, QStringLiteral("Не удалось запустить программу training."));
   }
+}
+
+void TeacherWindow::PublishForClass() {
+  if (kind_ == Kind::None) return;
+  const QString refused = QStringLiteral("Тест не опубликован");
+  std::optional<fs::path> key;
+  if (kind_ == Kind::Key) {
+    if (hasErrors_) {
+      dialogs_.ShowError(kProgramTitle, refused + QStringLiteral(": сначала исправьте ошибки."));
+      return;
+    }
+    key = path_;
+  } else {
+    // Published as it is now, which only a saved test without errors can be.
+    if (!MadeForSave(keyPath_.value_or(DefaultKeyPath()), refused)) return;
+    if (!keyPath_) {
+      dialogs_.ShowError(kProgramTitle, refused + QStringLiteral(": сначала сохраните его («Сохранить тест»)."));
+      return;
+    }
+    if (!MakeAndSave(*keyPath_)) return;
+    key = keyPath_;
+  }
+  const std::optional<unsigned> group = keeper::LabGroup();
+  if (!group) {
+    dialogs_.ShowError(kProgramTitle, refused + QStringLiteral(": нет группы " QUIZ_KEEPER_GROUP
+                                                               ", её создаёт пакет training-exam; установите его."));
+    return;
+  }
+  const std::optional<QString> folder =
+      dialogs_.ChooseFolder(QStringLiteral("Опубликовать для класса"), desktop::TextFromPath(key->parent_path()));
+  if (!folder) return;
+  const authoring::Published published =
+      authoring::PublishTest(*key, desktop::PathFromText(*folder), *group, QUIZ_KEEPER_GROUP);
+  if (published.failure) {
+    ShowFailure(kProgramTitle, *published.failure);
+    return;
+  }
+  statusLine->setText(QStringLiteral("Тест опубликован для класса: %1; ученики его не прочитают.")
+                          .arg(desktop::TextFromPath(published.key)));
 }
 
 }  // namespace quiz::teacher

@@ -20,7 +20,7 @@ declare -A allowed=(
   [quiztool]="authoring report keeper journal files engine"
   [desktop]="files engine"
   [window]="desktop keeper journal files engine"
-  [teacher]="desktop authoring report journal files engine"
+  [teacher]="desktop authoring report keeper journal files engine"
   [programs]="window teacher quiztool journal keeper"
 )
 toolkit_folders="desktop window teacher"

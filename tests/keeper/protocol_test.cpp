@@ -84,8 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"done", Direction::ToWindow, Make(K(KeeperKind::Done), K(WindowKind::Press), 1)},
         RoundTrip{"error", Direction::ToWindow, Make(K(KeeperKind::Error), 5, 0, 0, "File not found", "/a/b.key")},
         RoundTrip{"refused", Direction::ToWindow,
-                  Make(K(KeeperKind::Refused), static_cast<std::uint8_t>(Refusal::NotProtected))},
-        RoundTrip{"interrupted", Direction::ToWindow, Make(K(KeeperKind::Interrupted), K(WindowKind::Load))}),
+                  Make(K(KeeperKind::Refused), static_cast<std::uint8_t>(Refusal::NotProtected))}),
     [](const ::testing::TestParamInfo<RoundTrip>& info) {
       std::string name = info.param.name;
       for (char& c : name) {

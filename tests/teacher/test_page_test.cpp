@@ -19,6 +19,7 @@
 
 #include "authoring/check.h"
 #include "engine/windows1251.h"
+#include "keeper/protected_test.h"
 #include "teacher/open_formats.h"
 #include "tests/teacher/teacher_fixture.h"
 
@@ -69,6 +70,7 @@ class TeacherTestPageTest : public QObject {
         {w.window.saveTextButton, QStringLiteral("Сохранить текст")},
         {w.window.tryButton, QStringLiteral("Попробовать")},
         {w.window.exportButton, QStringLiteral("Экспорт…")},
+        {w.window.publishButton, QStringLiteral("Опубликовать для класса…")},
     };
     for (const auto& [widget, name] : named) QCOMPARE(NameOf(widget), name);
     // The open dialog's filters, in the order a teacher meets them.
@@ -598,6 +600,32 @@ class TeacherTestPageTest : public QObject {
     QTest::mouseClick(w.window.exportButton, Qt::LeftButton);
     QVERIFY(ReadFile(gift).find("=Волга") != std::string::npos);
     QVERIFY(w.dialogs.errors.isEmpty());
+  }
+
+  // Published for the class where the lab's group is, refused in words
+  // where there is none; a source is published only once saved.
+  void publishingGivesTheTestToTheLabsGroupOrSaysWhy() {
+    QTemporaryDir folder;
+    Window w;
+    w.Open(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key"));
+    w.dialogs.folder = folder.filePath(QStringLiteral("class"));
+    QTest::mouseClick(w.window.publishButton, Qt::LeftButton);
+    const QString key = folder.filePath(QStringLiteral("class/geography.key"));
+    if (!quiz::keeper::LabGroup()) {
+      QCOMPARE(w.dialogs.errors.size(), 1);
+      QVERIFY2(w.dialogs.errors.front().contains(QStringLiteral("нет группы training-exam")),
+               qPrintable(w.dialogs.errors.front()));
+      QVERIFY(!QFileInfo::exists(key));
+      return;
+    }
+    QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join(u'\n')));
+    QCOMPARE(ReadFile(key), ReadFile(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key")));
+    QCOMPARE(QFileInfo(key).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                               QFileDevice::WriteUser | QFileDevice::ReadGroup);
+    QVERIFY(NameOf(w.window.statusLine).contains(QStringLiteral("опубликован для класса")));
+    w.OpenWritten(folder, QStringLiteral("new.gift"), "Сколько будет 2 + 2? {~3 =4}\n");
+    QTest::mouseClick(w.window.publishButton, Qt::LeftButton);
+    QVERIFY(w.dialogs.errors.back().contains(QStringLiteral("сначала сохраните")));
   }
 };
 

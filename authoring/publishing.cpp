@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "authoring/publishing.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "authoring/source_file.h"
+#include "files/file_errors.h"
+#include "files/question_text_file.h"
+#include "files/regular_file.h"
+
+namespace quiz::authoring {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr mode_t kFileMode = 0640;     // the teacher writes, the group reads, students nothing
+constexpr mode_t kFolderMode = 02755;  // students list the tests; new files take the group
+
+Diagnostic ErrorIn(const fs::path& file, std::string message) { return {Severity::Error, file.string(), 0, message}; }
+
+bool Keeps(const fs::path& place, unsigned group, mode_t mode) {
+  struct stat status {};
+  return ::stat(place.c_str(), &status) == 0 && status.st_gid == group && (status.st_mode & 07777) == mode;
+}
+
+std::optional<Diagnostic> MakeGroupFolder(const fs::path& folder, unsigned group, const std::string& groupName) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return ErrorIn(folder, "папка не создана: " + files::RussianErrorText(error.value()));
+  if (::chown(folder.c_str(), static_cast<uid_t>(-1), group) != 0) {
+    return ErrorIn(folder, "папке нельзя дать группу " + groupName + ": " + files::RussianErrorText(errno) +
+                               " (учитель должен быть в этой группе: sudo adduser $USER " + groupName +
+                               ", затем войти снова)");
+  }
+  if (::chmod(folder.c_str(), kFolderMode) != 0) {
+    return ErrorIn(folder, "права папки не изменены: " + files::RussianErrorText(errno));
+  }
+  if (!Keeps(folder, group, kFolderMode)) {
+    return ErrorIn(folder,
+                   "папка не хранит группу и права (сетевая папка без прав доступа?): ученики смогли бы "
+                   "прочитать тест");
+  }
+  return std::nullopt;
+}
+
+std::optional<Diagnostic> ProtectFile(const fs::path& file, unsigned group) {
+  if (::chown(file.c_str(), static_cast<uid_t>(-1), group) != 0 || ::chmod(file.c_str(), kFileMode) != 0) {
+    return ErrorIn(file, files::RussianErrorText(errno));
+  }
+  if (!Keeps(file, group, kFileMode)) {
+    return ErrorIn(file, "файл не хранит группу и права: ученики смогли бы прочитать тест");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Published PublishTest(const fs::path& key, const fs::path& folder, unsigned group, const std::string& groupName) {
+  const fs::path text = files::TextFileToRead(files::FolderOf(key), key);
+  std::string keyBytes, textBytes;
+  if (const int error = files::ReadWholeRegularFile(key, keyBytes); error != 0) {
+    return {{}, ErrorIn(key, files::RussianErrorText(error))};
+  }
+  if (const int error = files::ReadWholeRegularFile(text, textBytes); error != 0) {
+    return {{}, ErrorIn(text, files::RussianErrorText(error))};
+  }
+  for (const fs::path& place : {folder, folder / "obj"}) {
+    if (auto failure = MakeGroupFolder(place, group, groupName)) return {{}, std::move(failure)};
+  }
+  const fs::path publishedKey = folder / key.filename();
+  const fs::path publishedText = folder / files::TextFileToLoad(key.filename());
+  // Written with no reading by others from their first byte on: the
+  // folder's group bit gives them the group, the mask the modes.
+  const mode_t mask = ::umask(027);
+  const files::FileToWrite targets[] = {{publishedKey, keyBytes, {}, false}, {publishedText, textBytes, {}, false}};
+  const fs::path inputs[] = {key, text};
+  std::optional<Diagnostic> failure = WriteWhole(targets, inputs);
+  ::umask(mask);
+  if (failure) return {{}, std::move(failure)};
+  for (const fs::path& file : {publishedKey, publishedText}) {
+    if (auto refused = ProtectFile(file, group)) return {{}, std::move(refused)};
+  }
+  return {publishedKey, std::nullopt};
+}
+
+}  // namespace quiz::authoring
