@@ -17,6 +17,15 @@ namespace {
 
 enum class Alphabet { Latin, Cyrillic };
 
+// "Волга Б) Дунай" (Windows-1251): an option holding the second option's
+// label after a blank, as options typed on one line read.
+bool HoldsSecondOption(std::string_view option) {
+  for (const std::string_view label : {" \xC1)", " \xE1)", " B)", " b)", " \xC1.", " \xE1.", " B.", " b."}) {
+    if (option.find(label) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 // An option's letter: its place and its alphabet, which look-alikes (Latin
 // B and Cyrillic В) tell apart though a reader's eye does not.
 struct Letter {
@@ -226,6 +235,10 @@ void AikenReader::Finish(const AnswerLine& answer, int number) {
     return Refuse(number,
                   "варианты ответа не найдены: ожидаются строки «А) …» — «Г) …» (или «A) …» — «D) …», с точкой "
                   "вместо скобки, буквы в любом регистре)");
+  }
+  if (options == 1 && HoldsSecondOption(current_.options.front())) {
+    return Refuse(number,
+                  "варианты записаны в одной строке: поставьте каждый вариант, «А)» … «Г)», на отдельную строку");
   }
   if (options < kFewestOptions) {
     return Refuse(number, "вариантов ответа " + std::to_string(options) + ", а нужно от двух до четырёх");
