@@ -94,6 +94,7 @@ drive() {
         *" --stop-after "*) kill -KILL "$program" ;;
         *) kill "$program" ;;
       esac
+      kill -0 "$program" 2>/dev/null && kill -KILL "$program"
       exit $status' bash "$program" "$key" "$root" "$@"
 }
 records_of() { cat "$journal"/*.jsonl 2>/dev/null | grep -c "\"user\":\"$1\"" || true; }
@@ -186,5 +187,10 @@ grep -h '"user":"te-student2"' "$journal"/*.jsonl 2>/dev/null | grep -q '"finish
 grep -h '"user":"te-student2"' "$journal"/*.jsonl 2>/dev/null | grep -q '"kept":true' ||
   fail "the record of the killed window's run is not kept"
 
+# A keeper killed mid-run: the window says so in Russian, not by a crash.
+said=$(drive te-student2 exam 1-12 "$letters" --kill-keeper-after 1 || true)
+[[ "$said" == *"Связь с программой, которая хранит ключ теста, прервалась"* ]] ||
+  fail "a killed keeper left the window saying \"$said\""
+
 [ "$failed" = 0 ] || exit 1
-echo "check-keeper: the published test unreadable by students, exam and training kept through the keeper, memory, ptrace, gdb and LD_PRELOAD refused, the journal and the store closed to students, forged messages refused unrecorded, a killed window's run kept unfinished"
+echo "check-keeper: the published test unreadable by students, exam and training kept through the keeper, memory, ptrace, gdb and LD_PRELOAD refused, the journal and the store closed to students, forged messages refused unrecorded, a killed window's run kept unfinished, a killed keeper told in Russian"

@@ -5,9 +5,15 @@ bus, as a screen reader's user would: types the numbers, presses "Номера
 вопросов", then for each question chooses the letter given and presses
 "След. вопрос", waiting each time for the next heading. Prints the feedback
 label's and the grade label's names at the end, a line each.
-With --stop-after N it answers N questions only and prints nothing.
-Usage: run_quiz.py PROGRAM NUMBERS LETTERS [--stop-after N]"""
+With --stop-after N it answers N questions only and prints nothing; with
+--kill-keeper-after N it then kills the keeper, answers once more by the
+keys (2 and Enter) and prints what the window says.
+Usage: run_quiz.py PROGRAM NUMBERS LETTERS [--stop-after N | --kill-keeper-after N]"""
 
+import os
+import pathlib
+import signal
+import subprocess
 import sys
 
 from bus import Atspi, application, wait_for, walk
@@ -27,9 +33,29 @@ def labelled(app, description):
     return None
 
 
+def kill_keeper():
+    """kills this user's keepers, as a student could"""
+    for process in pathlib.Path("/proc").iterdir():
+        try:
+            if process.name.isdigit() and (process / "cmdline").read_bytes().startswith(b"training-exam-keeper"):
+                os.kill(int(process.name), signal.SIGKILL)
+        except OSError:
+            pass
+
+
+def said_after_losing_the_keeper(app):
+    """the text of the box the window shows once its keeper is gone"""
+    for node in walk(app):
+        name = node.get_name() or ""
+        if "Связь с программой" in name:
+            return name
+    return None
+
+
 def main():
     program, numbers, letters = sys.argv[1], sys.argv[2], sys.argv[3]
-    stop_after = int(sys.argv[5]) if len(sys.argv) > 5 and sys.argv[4] == "--stop-after" else None
+    mode = sys.argv[4] if len(sys.argv) > 5 else None
+    stop_after = int(sys.argv[5]) if mode in ("--stop-after", "--kill-keeper-after") else None
     app = wait_for(lambda: application(program))
     start = wait_for(lambda: showing(app, "push button", lambda n: n.get_name() == "Номера вопросов"))
     box = wait_for(lambda: showing(app, "text", lambda n: n.get_name().startswith("Номера вопросов")))
@@ -45,6 +71,10 @@ def main():
         if stop_after is not None and index + 1 == stop_after:
             # Answered once the options are cleared for the next question.
             wait_for(lambda: None if option.get_state_set().contains(Atspi.StateType.CHECKED) else option)
+            if mode == "--kill-keeper-after":
+                kill_keeper()
+                subprocess.run(["xdotool", "key", "2", "Return"], check=True)
+                print(wait_for(lambda: said_after_losing_the_keeper(application(program))))
             return
         if index + 1 < len(letters):
             def next_heading():
