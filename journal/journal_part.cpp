@@ -105,7 +105,7 @@ struct Reading {
 }  // namespace
 
 std::string TooLongLine(std::uint64_t size) {
-  return "строка длиннее 16 МиБ, какой не бывает у записи прогона (" + Size(size) + "): пропущена";
+  return "строка длиннее 16 МиБ, какой не бывает у записи попытки (" + Size(size) + "): пропущена";
 }
 
 JournalPart ReadJournalPart(const files::FileDescriptor& file, std::uint64_t end, std::string_view name, bool toTheEnd,

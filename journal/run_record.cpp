@@ -171,7 +171,7 @@ std::optional<std::string> CountsProblem(const RunRecord& record) {
 // The questions a run was to ask are numbers of its test's questions, and
 // a training run's tries are a count of presses for each answer given.
 std::optional<std::string> NumbersProblem(const RunRecord& record) {
-  if (record.questions.size() > kEntryCapacity) return "вопросов больше, чем может задать прогон";
+  if (record.questions.size() > kEntryCapacity) return "вопросов больше, чем может задать одна попытка";
   const auto outOfTest = [](std::int32_t number) {
     return number < 1 || number > static_cast<std::int32_t>(kKeyCapacity);
   };
@@ -208,7 +208,7 @@ std::optional<std::string> ResultProblem(const RunRecord& record) {
     // The grade the programs gave the score its counts make.
     if (GradeOfScore(ScoreOf(record.rightCount, record.asked)) != *record.grade) return "оценка не та, что даёт балл";
   }
-  if (!(record.seconds >= 0 && record.seconds <= kLongestRunSeconds)) return "время прогона не от 0 до суток";
+  if (!(record.seconds >= 0 && record.seconds <= kLongestRunSeconds)) return "время попытки не от 0 до суток";
   return std::nullopt;
 }
 

@@ -79,7 +79,7 @@ std::vector<Planted> PlantedFiles() {
        {{0, kFirst}, {kFirst.size() + line512, "\n" + kSecond}},
        2,
        2,
-       "строка длиннее 16 МиБ, какой не бывает у записи прогона (536870912 Б): пропущена",
+       "строка длиннее 16 МиБ, какой не бывает у записи попытки (536870912 Б): пропущена",
        {}},
       {"a line of 20 MiB ended within one read",
        kFirst.size() + line20 + 1 + kSecond.size(),

@@ -80,7 +80,7 @@ TEST(RecordCheck, ARecordThatCannotBeTrueIsRefusedWithItsReason) {
       {"question number past any test", [](RunRecord& r) { r.questions[3] = 10'001; }, "номер вопроса"},
       {"question number of the largest test", [](RunRecord& r) { r.questions[3] = 10'000; }, nullptr},
       {"more questions than a run asks", [](RunRecord& r) { r.questions.resize(65'537, 1); },
-       "вопросов больше, чем может задать прогон"},
+       "вопросов больше, чем может задать одна попытка"},
       {"attempts -5",
        [](RunRecord& r) {
          Training(r, {1, -5, 1});
@@ -141,8 +141,8 @@ TEST(RecordCheck, ARecordThatCannotBeTrueIsRefusedWithItsReason) {
          r.right.clear();
        },
        "балл при ни одном"},
-      {"seconds 1e300", [](RunRecord& r) { r.seconds = 1e300; }, "время прогона"},
-      {"negative seconds", [](RunRecord& r) { r.seconds = -1; }, "время прогона"},
+      {"seconds 1e300", [](RunRecord& r) { r.seconds = 1e300; }, "время попытки"},
+      {"negative seconds", [](RunRecord& r) { r.seconds = -1; }, "время попытки"},
       {"between 50 and 51 the programs give 3", [](RunRecord& r) { FiftyOneOfOneHundredAndOne(r, 3); }, nullptr},
       {"between 50 and 51 no other grade", [](RunRecord& r) { FiftyOneOfOneHundredAndOne(r, 4); }, "оценка не та"},
       {"training without score or grade",
