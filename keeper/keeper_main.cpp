@@ -49,6 +49,13 @@ bool Harden(int socket) {
   ::umask(007);
   if (::chdir("/") != 0) return false;
   std::signal(SIGPIPE, SIG_IGN);
+  // The student may signal a process of their own; the signals that end
+  // one quietly are held, so that the keeper ends when the window goes and
+  // records the run. Only SIGKILL, which nothing can hold, cuts it short.
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) sigaddset(&held, signal);
+  if (::sigprocmask(SIG_BLOCK, &held, nullptr) != 0) return false;
   if (!IsSocket(socket)) return false;
   return KeepOnlySocket(socket);
 }

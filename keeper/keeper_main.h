@@ -19,7 +19,8 @@ inline constexpr int kSocketDescriptor = 3;
 // environment (no LD_*, locale, toolkit or XDG variable of the student's
 // reaches a library), the root as its folder, a mask that leaves the
 // group's files the group's, descriptors 0-2 on /dev/null and every other
-// descriptor but the socket closed. False when the socket is no socket.
+// descriptor but the socket closed, the signals that end a process quietly
+// held. False when the socket is no socket.
 [[nodiscard]] bool Harden(int socket);
 
 // Answers the window until it closes or goes away; the exit code: 0 for a

@@ -173,6 +173,23 @@ TEST_F(KeeperProcess, AKilledWindowLeavesAnUnfinishedKeptRecord) {
   EXPECT_EQ(records[0].asked, 1);
 }
 
+TEST_F(KeeperProcess, ATerminatedKeeperStaysToRecordTheRun) {
+  const fs::path key = ProtectedSample();
+  if (key.empty()) GTEST_SKIP() << "only root may give the test's files another owner";
+  {
+    const auto client = Start(Variant::Exam);
+    client->Load(key, view_, log_);
+    client->StartRun("1-3", view_, log_);
+    client->NextAnswer(2, view_, log_);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) ::kill(client->Process(), signal);
+    // Still there: the next answer goes through.
+    EXPECT_TRUE(client->NextAnswer(1, view_, log_));
+  }
+  ASSERT_TRUE(WaitFor([this] { return !Records().empty(); }));
+  EXPECT_EQ(Records().front().asked, 2);
+  EXPECT_FALSE(Records().front().finished);
+}
+
 TEST_F(KeeperProcess, AKeeperKilledMidRunIsARussianMessageForTheWindow) {
   const fs::path key = ProtectedSample();
   if (key.empty()) GTEST_SKIP() << "only root may give the test's files another owner";
@@ -212,6 +229,10 @@ int HardenAndLook() {
   if (::umask(0) != 007) return 18;
   struct stat standard {};
   if (::fstat(0, &standard) != 0 || !S_ISCHR(standard.st_mode) || ::fcntl(3, F_GETFD) == -1) return 19;
+  sigset_t held;
+  if (::sigprocmask(SIG_BLOCK, nullptr, &held) != 0 || !sigismember(&held, SIGTERM) || !sigismember(&held, SIGHUP)) {
+    return 20;
+  }
   return 0;
 }
 
@@ -222,7 +243,7 @@ TEST(Harden, LeavesNothingOfTheStudentsButTheSocket) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "14 environment kept, 15 descriptor kept, 16 dumpable, 17 folder, 18 mask, "
-                                       "19 standard descriptors";
+                                       "19 standard descriptors, 20 signals not held";
 }
 
 TEST(Harden, RefusesToRunWithoutASocket) {
