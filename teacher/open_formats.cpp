@@ -7,7 +7,7 @@ namespace {
 const OpenFormat kOpenFormats[] = {
     {QStringLiteral("Тест"), {QStringLiteral("key")}},
     {QStringLiteral("Текст теста GIFT"), {QStringLiteral("gift")}},
-    {QStringLiteral("Текст теста (Aiken, GIFT или как в документе)"), {QStringLiteral("txt")}},
+    {QStringLiteral("Текст теста"), {QStringLiteral("txt")}},  // Aiken, GIFT or as in a document
     {QStringLiteral("Документ Word"), {QStringLiteral("docx")}},
     {QStringLiteral("Документ Word с макросами"), {QStringLiteral("docm")}},
     {QStringLiteral("Документ OpenDocument"), {QStringLiteral("odt")}},
@@ -43,6 +43,8 @@ QString FormatNameOf(const QFileInfo& file) {
 }
 
 QString FormatNamingIconProvider::type(const QFileInfo& info) const {
+  // The toolkit's own word for it is left in English by its translation.
+  if (info.isDir()) return QStringLiteral("Папка");
   if (info.isFile()) {
     if (QString name = FormatNameOf(info); !name.isEmpty()) return name;
   }

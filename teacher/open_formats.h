@@ -29,7 +29,7 @@ QStringList OpenFilters();
 QString FormatNameOf(const QFileInfo& file);
 
 // The file dialog's provider of types: the window's own name where the
-// file is one it reads, the system's for any other.
+// file is one it reads, "Папка" for a folder, the system's for any other.
 class FormatNamingIconProvider : public QFileIconProvider {
  public:
   QString type(const QFileInfo& info) const override;

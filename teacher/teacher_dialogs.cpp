@@ -2,18 +2,29 @@
 #include "teacher/teacher_dialogs.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QProcess>
+#include <QTreeView>
 
 #include "teacher/open_formats.h"
 
 namespace quiz::teacher {
+namespace {
+
+constexpr int kTypeColumn = 2;  // of the dialog's list of files: name, size, type, date
+
+}  // namespace
 
 void SetUpFileDialog(QFileDialog& dialog, const FileQuestion& question, QAbstractFileIconProvider* types) {
   dialog.setWindowTitle(question.title);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setIconProvider(types);
   dialog.setNameFilters(question.filters);
+  // The types are the window's own words, wider than the system's short ones.
+  if (auto* files = dialog.findChild<QTreeView*>()) {
+    files->header()->setSectionResizeMode(kTypeColumn, QHeaderView::ResizeToContents);
+  }
   if (question.kind == FileChoice::Save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

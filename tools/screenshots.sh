@@ -18,7 +18,7 @@ for program in training exam; do
 done
 QT_QPA_PLATFORM=offscreen build/ci/tests/window_screenshots training open-dialog "$out/open-dialog.png"
 echo "$out/open-dialog.png"
-for page in test key results; do
+for page in test key results open-dialog; do
   QT_QPA_PLATFORM=offscreen build/ci/tests/teacher_screenshots "$page" "$out/teacher-$page.png"
   echo "$out/teacher-$page.png"
 done

@@ -3,16 +3,18 @@
 // page "Тест" on a source with a mistake, a question chosen, and the page
 // "Результаты" over the sample class's journal with the test chosen and the
 // sample's folder as the tests' folder; the sample test opened as a teacher
-// would type it.
-// Usage: teacher_screenshots test|key|results OUT.png
+// would type it; the open dialog over the sample's folder.
+// Usage: teacher_screenshots test|key|results|open-dialog OUT.png
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFont>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fstream>
 
 #include "desktop/student_look.h"
+#include "teacher/open_formats.h"
 #include "teacher/results_page.h"
 #include "teacher/teacher_window.h"
 
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   if (argc != 3) return 2;
   quiz::desktop::SubstituteDesignFonts();
+  static_cast<void>(quiz::desktop::InstallRussianTranslation(application));  // the dialogs' own words, as the program's
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
   NoDialogs dialogs;
@@ -43,6 +46,21 @@ int main(int argc, char** argv) {
   window.resize(1200, 780);
   window.show();
   (void)QTest::qWaitForWindowExposed(&window);
+  if (QByteArray(argv[1]) == "open-dialog") {
+    // The open dialog in the sample's folder, its files named by type as the filters name them.
+    quiz::teacher::FormatNamingIconProvider types;
+    QFileDialog dialog;
+    quiz::teacher::SetUpFileDialog(dialog,
+                                   {quiz::teacher::FileChoice::Open, QStringLiteral("Открыть тест или источник"),
+                                    QStringLiteral(QUIZ_EXAMPLES_DIR), quiz::teacher::OpenFilters()},
+                                   &types);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(900, 500);
+    dialog.show();
+    (void)QTest::qWaitForWindowExposed(&dialog);
+    QTest::qWait(500);
+    return dialog.grab().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+  }
   if (QByteArray(argv[1]) == "test") {
     // The sample source with a feedback the test cannot show, which make
     // drops with a warning.

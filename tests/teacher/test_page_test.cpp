@@ -4,6 +4,7 @@
 // interfaces a screen reader reads, with the modal dialogs and the launcher
 // answered by the test.
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -13,6 +14,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTreeView>
 #include <QtTest>
 #include <atomic>
 #include <filesystem>
@@ -75,13 +77,12 @@ class TeacherTestPageTest : public QObject {
     for (const auto& [widget, name] : named) QCOMPARE(NameOf(widget), name);
     // The open dialog's filters, in the order a teacher meets them.
     w.Open(QString());
-    QCOMPARE(
-        w.dialogs.asked.back().filters,
-        (QStringList{QStringLiteral("Все тесты и источники (*.key *.gift *.txt *.docx *.docm *.odt)"),
-                     QStringLiteral("Тест (*.key)"), QStringLiteral("Текст теста GIFT (*.gift)"),
-                     QStringLiteral("Текст теста (Aiken, GIFT или как в документе) (*.txt)"),
-                     QStringLiteral("Документ Word (*.docx)"), QStringLiteral("Документ Word с макросами (*.docm)"),
-                     QStringLiteral("Документ OpenDocument (*.odt)"), QStringLiteral("Все файлы (*)")}));
+    QCOMPARE(w.dialogs.asked.back().filters,
+             (QStringList{QStringLiteral("Все тесты и источники (*.key *.gift *.txt *.docx *.docm *.odt)"),
+                          QStringLiteral("Тест (*.key)"), QStringLiteral("Текст теста GIFT (*.gift)"),
+                          QStringLiteral("Текст теста (*.txt)"), QStringLiteral("Документ Word (*.docx)"),
+                          QStringLiteral("Документ Word с макросами (*.docm)"),
+                          QStringLiteral("Документ OpenDocument (*.odt)"), QStringLiteral("Все файлы (*)")}));
   }
 
   // The open dialog names each file the window reads by its filter's name,
@@ -96,6 +97,7 @@ class TeacherTestPageTest : public QObject {
         {QStringLiteral("Контрольная.odt"), QStringLiteral("Документ OpenDocument")},
     };
     for (const auto& [name, type] : files) WriteFile(folder.filePath(name), "x");
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("obj")));
     quiz::teacher::FormatNamingIconProvider types;
     QFileDialog dialog;
     quiz::teacher::SetUpFileDialog(
@@ -107,6 +109,16 @@ class TeacherTestPageTest : public QObject {
       const QModelIndex file = model->index(folder.filePath(name), 2);
       QTRY_COMPARE(model->data(file).toString(), type);
     }
+    QTRY_COMPARE(model->data(model->index(folder.filePath(QStringLiteral("obj")), 2)).toString(),
+                 QStringLiteral("Папка"));
+    // Each type whole in its column.
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* list = dialog.findChild<QTreeView*>();
+    QVERIFY(list != nullptr);
+    const int widest = list->fontMetrics().horizontalAdvance(QStringLiteral("Документ Word с макросами"));
+    QTRY_VERIFY2(list->columnWidth(2) > widest, qPrintable(QString::number(list->columnWidth(2))));
   }
 
   // The page grows with the window: the text, the tables and the student's
