@@ -12,13 +12,16 @@ set(CMAKE_AR x86_64-w64-mingw32-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB x86_64-w64-mingw32-ranlib CACHE FILEPATH "")
 
 # The Windows libraries built for the programs live under one prefix
-# (QUIZ_WINDOWS_PREFIX, given by tools/build-windows.sh); headers and
+# (QUIZ_WINDOWS_PREFIX, and Qt's QUIZ_WINDOWS_QT, given by
+# tools/windows-env.sh); headers and
 # libraries are looked for there and in mingw's own root, never in the
 # build machine's /usr.
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-if(DEFINED ENV{QUIZ_WINDOWS_PREFIX})
-  list(PREPEND CMAKE_FIND_ROOT_PATH "$ENV{QUIZ_WINDOWS_PREFIX}")
-endif()
+foreach(prefix QUIZ_WINDOWS_PREFIX QUIZ_WINDOWS_QT)
+  if(DEFINED ENV{${prefix}})
+    list(PREPEND CMAKE_FIND_ROOT_PATH "$ENV{${prefix}}")
+  endif()
+endforeach()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -355,19 +355,6 @@ fs::path LocalJournalFolder() {
   return base / "training-exam" / "journal";
 }
 
-std::string JournalFilePrefix(const std::string& host, const std::string& user) {
-  std::string name = host + "-" + user + "-";
-  for (char& c : name) {
-    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
-  }
-  if (name.front() == '.') name.front() = '_';
-  return name;
-}
-
-std::string JournalFileName(const std::string& host, const std::string& user, const std::string& writer) {
-  return JournalFilePrefix(host, user) + writer + ".jsonl";
-}
-
 Appended Deliver(const JournalPlace& place, const std::string& writer, const std::string& watched,
                  const std::optional<std::string>& unkept) {
   const PendingStore store(place.localFolder, place.folder);
