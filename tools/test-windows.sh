@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows part of tools/test.sh: cross-builds the programs and tests
-# (tools/build-windows.sh) and runs the tests as Windows programs under Wine.
+# (tools/build-windows.sh), runs the tests as Windows programs under Wine,
+# and one whole exam of exam.exe there driven by keys.
 # Qt for Windows is the one slow step, built once into the cache; a machine
 # with too few cores to build it within the test command's time, and no
 # cache yet, skips this part and says why (CI too: it says so in its log).
@@ -18,3 +19,5 @@ if [ ! -f "$QUIZ_WINDOWS_QT/.built" ] && [ "$(nproc)" -lt "$minimum_cores" ]; th
 fi
 tools/build-windows.sh programs
 ctest --preset windows
+echo "== windows: one exam of exam.exe under Wine, by keys (picture: build/windows/exam-under-wine.png)"
+tools/windows-exam-run.sh build/windows build/windows/exam-under-wine.png

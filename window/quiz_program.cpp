@@ -56,7 +56,8 @@ int RunQuizProgram(int argc, char** argv, const FormSettings& settings, void (*w
   files::IgnoreFileSizeLimitSignal();
   QStringList arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(QString::fromLocal8Bit(argv[i]));
-  const QString program = QFileInfo(QString::fromLocal8Bit(argc > 0 ? argv[0] : "")).fileName();
+  // Without Windows' ".exe", so that both systems print the same lines.
+  const QString program = QFileInfo(QString::fromLocal8Bit(argc > 0 ? argv[0] : "")).completeBaseName();
   const CommandLine line = ReadCommandLine(arguments);
   if (!line.error.isEmpty()) {
     // The usage error is the outcome whether or not stderr took it.

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# One whole exam of exam.exe under Wine on a virtual screen, driven by keys
+# as a student would (xdotool): the sample test loaded from the command
+# line, questions 1-12, an answer and Enter for each, then a picture of the
+# window at the end and the journal's record of the run.
+# Usage: tools/windows-exam-run.sh BUILD_FOLDER PICTURE.png
+# Fails unless the run's record, with its twelve answers and its grade,
+# reaches the journal given on the command line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+sources=$PWD
+
+# On the virtual screen: tools/windows-exam-run.sh --on-screen BUILD PICTURE WORK
+if [ "$1" = --on-screen ]; then
+  build=$2 picture=$3 work=$4
+  cd "$work"
+  # Right answers to the first three, «а» to the rest.
+  "$sources/tools/wine-run.sh" "$build/exam.exe" --journal "Z:${work//\//\\}\\journal" geography.key &
+  program=$!
+  window=$(xdotool search --sync --onlyvisible --class '^exam.exe$' | head -n 1)
+  sleep 2  # the first paint, and the focus given to the number box
+  xdotool windowfocus "$window"
+  xdotool type --delay 100 '1-12'
+  xdotool key --delay 200 Return
+  for letter in 2 3 1 1 1 1 1 1 1 1 1 1; do
+    sleep 0.5
+    xdotool key --delay 150 "$letter" Return
+  done
+  sleep 2
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$picture"
+  # Alt+F4 closes the window as Windows does; the record is written by then.
+  xdotool key alt+F4
+  for _ in $(seq 20); do kill -0 "$program" 2>/dev/null || break; sleep 0.5; done
+  kill "$program" 2>/dev/null || true
+  wait "$program" || true
+  exit 0
+fi
+
+build=$(realpath "$1")
+picture=$(realpath -m "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r examples/geography.key examples/obj "$work/"
+mkdir "$work/journal"
+xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-screen "$build" "$picture" "$work"
+records=$(cat "$work"/journal/*.jsonl 2>/dev/null || true)
+echo "$records"
+# Twelve answers, the first three right and two more by chance: 5 of 12, grade 2.
+for expected in '"answers":\["б","в","а","а","а","а","а","а","а","а","а","а"\]' '"right_count":5' '"grade":2' \
+  '"finished":true' '"program":"exam"'; do
+  grep -q "$expected" <<<"$records" || { echo "windows-exam-run: the journal lacks $expected" >&2; exit 1; }
+done
