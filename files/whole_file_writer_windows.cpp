@@ -14,6 +14,7 @@
 //   in with MoveFileExW(MOVEFILE_WRITE_THROUGH). The old files are let go
 //   of, the first target's first, only when every target is in place; a
 //   save cut short leaves them, and the next save puts the old pair back.
+// - The names beside a target are those of Linux: the SHA-256 of its name.
 // - ReplaceFileW keeps the old file's attributes, security and owner.
 //
 // What Windows cannot give: a folder cannot be flushed as fsync flushes a
@@ -23,8 +24,6 @@
 // followed to the file they name, never refused as planted (see
 // regular_file_windows.cpp).
 #include <windows.h>
-// After windows.h, whose types it uses.
-#include <bcrypt.h>
 
 #include <algorithm>
 #include <array>
@@ -36,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/digest.h"
 #include "files/file_errors.h"
 #include "files/regular_file.h"
 #include "files/save_failure.h"
@@ -72,53 +72,14 @@ void Step(const std::string& name, std::size_t file) {
 
 std::string Numbered(std::string_view step, std::size_t file) { return std::string(step) + std::to_string(file); }
 
-// A provider of the system's own cryptography (BCrypt), closed when it goes.
-class Sha256Provider {
- public:
-  Sha256Provider() {
-    if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&algorithm_, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) {
-      algorithm_ = nullptr;
-    }
-  }
-  Sha256Provider(const Sha256Provider&) = delete;
-  Sha256Provider& operator=(const Sha256Provider&) = delete;
-  ~Sha256Provider() {
-    if (algorithm_ != nullptr) ::BCryptCloseAlgorithmProvider(algorithm_, 0);
-  }
-  // SHA-256 of the bytes, or nullopt when the system refused.
-  std::optional<std::array<UCHAR, 32>> Digest(std::string_view bytes) const {
-    std::array<UCHAR, 32> digest{};
-    BCRYPT_HASH_HANDLE hash = nullptr;
-    if (algorithm_ == nullptr || !BCRYPT_SUCCESS(::BCryptCreateHash(algorithm_, &hash, nullptr, 0, nullptr, 0, 0))) {
-      return std::nullopt;
-    }
-    auto* data = reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data()));
-    const bool done = BCRYPT_SUCCESS(::BCryptHashData(hash, data, static_cast<ULONG>(bytes.size()), 0)) &&
-                      BCRYPT_SUCCESS(::BCryptFinishHash(hash, digest.data(), digest.size(), 0));
-    ::BCryptDestroyHash(hash);
-    if (!done) return std::nullopt;
-    return digest;
-  }
-
- private:
-  BCRYPT_ALG_HANDLE algorithm_ = nullptr;
-};
-
-// The name part a save uses beside a file: the first 12 bytes of the
-// SHA-256 of its name (as UTF-8) in hex, of one length whatever the name's.
-// Empty when the system refused, as on Linux.
-std::string DigestOf(const fs::path& name) {
+// The name part a save uses beside a file: a digest of its name (as UTF-8),
+// of one length whatever the name's. A digest that could not be computed
+// fails the save of that file, as on Linux.
+std::string DigestOf(const fs::path& name, std::size_t file) {
   const std::u8string text = name.u8string();
-  const std::optional<std::array<UCHAR, 32>> digest =
-      Sha256Provider().Digest({reinterpret_cast<const char*>(text.data()), text.size()});
-  if (!digest) return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (std::size_t i = 0; i < 12; ++i) {
-    hex += kHex[(*digest)[i] >> 4];
-    hex += kHex[(*digest)[i] & 15];
-  }
-  return hex;
+  const std::optional<Sha256Digest> digest = Sha256({{reinterpret_cast<const char*>(text.data()), text.size()}});
+  if (!digest) throw StepFailed{file, Reason::System, ENOMEM};
+  return LowerHex(std::span(*digest).first(12));
 }
 
 bool Present(const fs::path& path) {
@@ -170,7 +131,7 @@ class Target {
     const FollowedPath followed = FollowLinks(file.target, false);
     if (followed.error != 0) throw StepFailed{index, Reason::System, followed.error, true};
     path_ = fs::absolute(followed.path).lexically_normal();
-    const std::string stem = "." + DigestOf(path_.filename()) + ".quiz-";
+    const std::string stem = "." + DigestOf(path_.filename(), index) + ".quiz-";
     kept_ = Beside(stem + "old");
     none_ = Beside(stem + "none");
     new_ = Beside(stem + "new");

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// journal/identity.h on Windows (identity.cpp is the Linux one): random ids
-// and SHA-256 by the system's own cryptography (BCrypt), the login and the
+// journal/identity.h on Windows (identity_posix.cpp is the Linux one):
+// random ids by the system's own cryptography (BCrypt), the login and the
 // computer's names as Windows gives them, as UTF-8.
 #include <windows.h>
 // After windows.h, whose types it uses.
@@ -12,21 +12,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "files/regular_file.h"
+#include "files/digest.h"
 #include "journal/identity.h"
 
 namespace quiz::journal {
 namespace {
-
-std::string Hex(const unsigned char* bytes, std::size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (std::size_t i = 0; i < size; ++i) {
-    hex += kDigits[bytes[i] >> 4];
-    hex += kDigits[bytes[i] & 0xf];
-  }
-  return hex;
-}
 
 template <std::size_t size>
 std::array<unsigned char, size> RandomBytes() {
@@ -51,36 +41,9 @@ std::string NewRecordId() {
   std::array<unsigned char, 16> bytes = RandomBytes<16>();
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
-  const std::string hex = Hex(bytes.data(), bytes.size());
+  const std::string hex = files::LowerHex(bytes);
   return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
          hex.substr(20);
-}
-
-std::string Sha256Hex(std::string_view bytes) { return TestIdOf(bytes, {}); }
-
-std::string TestIdOf(std::string_view keyBytes, std::string_view textBytes) {
-  BCRYPT_ALG_HANDLE algorithm = nullptr;
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  std::array<unsigned char, 32> digest{};
-  const auto add = [&hash](std::string_view bytes) {
-    return BCRYPT_SUCCESS(::BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
-                                           static_cast<ULONG>(bytes.size()), 0));
-  };
-  const bool done = BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) &&
-                    BCRYPT_SUCCESS(::BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0)) && add(keyBytes) &&
-                    add(textBytes) && BCRYPT_SUCCESS(::BCryptFinishHash(hash, digest.data(), digest.size(), 0));
-  if (hash != nullptr) ::BCryptDestroyHash(hash);
-  if (algorithm != nullptr) ::BCryptCloseAlgorithmProvider(algorithm, 0);
-  if (!done) throw std::runtime_error("SHA-256 failed");
-  return Hex(digest.data(), digest.size());
-}
-
-std::optional<std::string> TestIdOfFiles(const std::filesystem::path& key, const std::filesystem::path& text) {
-  std::string keyBytes, textBytes;
-  if (files::ReadWholeRegularFile(key, keyBytes) != 0 || files::ReadWholeRegularFile(text, textBytes) != 0) {
-    return std::nullopt;
-  }
-  return TestIdOf(keyBytes, textBytes);
 }
 
 // The local time with its offset from UTC, +03:00, as on Linux.
@@ -108,7 +71,7 @@ std::string LoginName() {
 
 std::string NewWriterId() {
   const std::array<unsigned char, 8> bytes = RandomBytes<8>();
-  return Hex(bytes.data(), bytes.size());
+  return files::LowerHex(bytes);
 }
 
 std::string ProcessWriterId() {

@@ -1,34 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// What a kept test is and how it is run, the same on every system; the
+// system's side of it in kept_test_posix.cpp and kept_test_windows.cpp.
 #include "window/kept_test.h"
-
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QSettings>
 #include <stdexcept>
 
+#include "desktop/text_codec.h"
+
 namespace quiz::window {
 
-std::optional<unsigned> InstalledKeeperGroup() {
-  struct stat program {};
-  if (::stat(QUIZ_KEEPER_PROGRAM, &program) != 0 || !S_ISREG(program.st_mode)) return std::nullopt;
-  const struct group* group = ::getgrnam(QUIZ_KEEPER_GROUP);
-  if (group == nullptr || program.st_uid != 0 || program.st_gid != group->gr_gid || (program.st_mode & S_ISGID) == 0) {
-    return std::nullopt;
-  }
-  return group->gr_gid;
-}
-
-bool IsKeptTest(const std::filesystem::path& key, unsigned group) {
-  struct stat status {};
-  return ::stat(key.c_str(), &status) == 0 && status.st_gid == group && !StudentCanRead(key);
-}
-
-bool StudentCanRead(const std::filesystem::path& key) { return ::access(key.c_str(), R_OK) == 0; }
-
 bool ProtectedOnly(const std::filesystem::path& labSettings) {
-  const QSettings lab(QString::fromStdString(labSettings.string()), QSettings::IniFormat);
+  const QSettings lab(desktop::TextFromPath(labSettings), QSettings::IniFormat);
   return lab.value(QStringLiteral("exam/protected-only"), false).toBool();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "journal/identity.h"
-
+// journal/identity.h on Linux: random ids by libuuid, the login and host
+// names of the C library (identity_windows.cpp for Windows; the test ids,
+// the same on both, in test_id.cpp).
 #include <pwd.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
@@ -11,7 +12,7 @@
 #include <span>
 
 #include "files/digest.h"
-#include "files/regular_file.h"
+#include "journal/identity.h"
 
 namespace quiz::journal {
 
@@ -21,18 +22,6 @@ std::string NewRecordId() {
   std::array<char, 37> text{};
   uuid_unparse_lower(uuid, text.data());
   return text.data();
-}
-
-std::optional<std::string> TestIdOf(std::string_view keyBytes, std::string_view textBytes) {
-  return files::Sha256Hex({keyBytes, textBytes});
-}
-
-std::optional<std::string> TestIdOfFiles(const std::filesystem::path& key, const std::filesystem::path& text) {
-  std::string keyBytes, textBytes;
-  if (files::ReadWholeRegularFile(key, keyBytes) != 0 || files::ReadWholeRegularFile(text, textBytes) != 0) {
-    return std::nullopt;
-  }
-  return TestIdOf(keyBytes, textBytes);
 }
 
 std::string LocalIsoTime(std::chrono::system_clock::time_point time) {
