@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/digest.h"
 #include "files/settings_files.h"
 #include "files/whole_file_writer.h"
 #include "files/win32_system.h"
@@ -205,6 +206,13 @@ TEST(WindowsPairWriter, OneWriterAtATime) {
 // Links (reparse points) are not tested here: Wine 8 makes a symbolic
 // link as a link of Linux, which its own calls then show as the file it
 // names, with no reparse point to see.
+
+// BCrypt's SHA-256 against the standard's own examples, whole and in pieces.
+TEST(WindowsDigest, KnownAnswersWholeAndInPieces) {
+  EXPECT_EQ(Sha256Hex({""}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(Sha256Hex({"abc"}), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(Sha256Hex({"a", "", "bc"}), Sha256Hex({"abc"}));
+}
 
 TEST(WindowsSystemPaths, LongAndSharedPathsGetThePrefixThatLiftsTheLimit) {
   EXPECT_EQ(win32::SystemPath(L"C:\\a\\..\\b/c.key"), L"\\\\?\\C:\\b\\c.key");
