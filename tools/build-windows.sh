@@ -133,6 +133,63 @@ build_programs() {
   nice cmake --build --preset windows
 }
 
+# The folders the programs' DLLs come from: Qt's, the libraries', mingw's.
+dll_folders() {
+  printf '%s\n' "$QUIZ_WINDOWS_QT/bin" "$QUIZ_WINDOWS_PREFIX/bin" \
+    "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")" \
+    "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")"
+}
+
+# Copies into folder $1 every DLL that the programs and plugins in it need,
+# found in dll_folders, until nothing is missing; the system's own DLLs
+# (found in none of them) stay out.
+copy_needed_dlls() {
+  local stage=$1 added=1 binary dll folder
+  while [ "$added" = 1 ]; do
+    added=0
+    while IFS= read -r dll; do
+      [ -e "$stage/$dll" ] && continue
+      while IFS= read -r folder; do
+        if [ -f "$folder/$dll" ]; then
+          cp "$folder/$dll" "$stage/" && added=1
+          break
+        fi
+      done < <(dll_folders)
+    done < <(find "$stage" -name '*.exe' -o -name '*.dll' | while IFS= read -r binary; do
+      x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^\s*DLL Name: //p'
+    done | sort -u)
+  done
+}
+
+# build/windows/stage: what the installer installs, laid out as installed.
+stage_programs() {
+  local stage=build/windows/stage program
+  rm -rf "$stage" && mkdir -p "$stage"/{platforms,styles,translations,examples/obj}
+  for program in training exam teacher quiztool; do
+    [ -f "build/windows/$program.exe" ] && cp "build/windows/$program.exe" "$stage/"
+  done
+  cp "$QUIZ_WINDOWS_QT/plugins/platforms/qwindows.dll" "$stage/platforms/"
+  cp "$QUIZ_WINDOWS_QT/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+  # The toolkit's own Russian (file dialogs, buttons), from Debian's package.
+  cp /usr/share/qt6/translations/qtbase_ru.qm "$stage/translations/"
+  cp examples/geography.key examples/geography.gift examples/geography.txt "$stage/examples/"
+  cp examples/obj/geography.key.otv "$stage/examples/obj/"
+  cp LICENSE "$stage/LICENSE.txt"
+  copy_needed_dlls "$stage"
+  x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll
+}
+
+# build/windows/training-exam-setup-VERSION.exe from the stage.
+build_installer() {
+  local version
+  version=$(sed -n 's/^project(training-exam LANGUAGES CXX VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt)
+  stage_programs
+  makensis -V2 -DVERSION="$version" -DSTAGE="$PWD/build/windows/stage" \
+    -DOUTPUT="$PWD/build/windows/training-exam-setup-$version.exe" packaging/windows/installer.nsi
+  echo "build/windows/training-exam-setup-$version.exe: $(du -h "build/windows/training-exam-setup-$version.exe" | cut -f1)," \
+    "installs $(du -sh build/windows/stage | cut -f1)"
+}
+
 main() {
   local step=${1:-all}
   case "$step" in
@@ -145,6 +202,8 @@ main() {
   build_qt
   [ "$step" = deps ] && return 0
   build_programs
+  [ "$step" = programs ] && return 0
+  build_installer
 }
 
 [ "${BASH_SOURCE[0]}" != "$0" ] || main "$@"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows part of tools/test.sh: cross-builds the programs and tests
-# (tools/build-windows.sh), runs the tests as Windows programs under Wine,
-# and one whole exam of exam.exe there driven by keys.
+# and the installer (tools/build-windows.sh), runs the tests as Windows
+# programs under Wine, installs, takes one whole exam of the installed
+# exam.exe driven by keys, and uninstalls.
 # Qt for Windows is the one slow step, built once into the cache; a machine
 # with too few cores to build it within the test command's time, and no
 # cache yet, skips this part and says why (CI too: it says so in its log).
@@ -17,7 +18,7 @@ if [ ! -f "$QUIZ_WINDOWS_QT/.built" ] && [ "$(nproc)" -lt "$minimum_cores" ]; th
   echo "== windows: skipped: Qt for Windows is not in the cache ($QUIZ_WINDOWS_QT) and $(nproc) cores (fewer than $minimum_cores) cannot build it within the test command's time; tools/build-windows.sh deps builds it once"
   exit 0
 fi
-tools/build-windows.sh programs
+tools/build-windows.sh installer
 ctest --preset windows
-echo "== windows: one exam of exam.exe under Wine, by keys (picture: build/windows/exam-under-wine.png)"
-tools/windows-exam-run.sh build/windows build/windows/exam-under-wine.png
+echo "== windows: the installer, and one exam of the installed exam.exe by keys (build/windows/exam-under-wine.png)"
+tools/windows-installer-check.sh build/windows/training-exam-setup-*.exe build/windows/exam-under-wine.png

@@ -14,7 +14,9 @@ QUIZ_WINDOWS_QT_OPTIONS=(
 )
 QUIZ_WINDOWS_QT_KEY=$(printf '%s\n' "$QUIZ_WINDOWS_QT_VERSION" "$(x86_64-w64-mingw32-g++-posix -dumpversion 2>/dev/null)" "${QUIZ_WINDOWS_QT_OPTIONS[@]}" | sha256sum | cut -c1-8)
 QUIZ_WINDOWS_QT=$QUIZ_WINDOWS_CACHE/qt-${QUIZ_WINDOWS_QT_VERSION}-$QUIZ_WINDOWS_QT_KEY
-export QUIZ_WINDOWS_CACHE QUIZ_WINDOWS_QT
+# The Wine prefix the tests run in, made once by tools/wine-run.sh.
+QUIZ_WINDOWS_WINE=$QUIZ_WINDOWS_CACHE/wine
+export QUIZ_WINDOWS_CACHE QUIZ_WINDOWS_QT QUIZ_WINDOWS_WINE
 # The libraries from Debian's sources, keyed by the versions of the packages
 # whose sources they are.
 QUIZ_WINDOWS_LIBRARIES_KEY=$(dpkg-query -W -f='${Version}\n' zlib1g-dev libzip-dev libxml2-dev libuchardet-dev \

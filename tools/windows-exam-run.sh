@@ -14,11 +14,15 @@ sources=$PWD
 # On the virtual screen: tools/windows-exam-run.sh --on-screen BUILD PICTURE WORK
 if [ "$1" = --on-screen ]; then
   build=$2 picture=$3 work=$4
+  # A real window for xdotool, whatever platform the caller set for its own tests.
+  export QT_QPA_PLATFORM=windows
   cd "$work"
   # Right answers to the first three, «а» to the rest.
   "$sources/tools/wine-run.sh" "$build/exam.exe" --journal "Z:${work//\//\\}\\journal" geography.key &
   program=$!
-  window=$(xdotool search --sync --onlyvisible --class '^exam.exe$' | head -n 1)
+  # Two minutes at most for the window to show, on a loaded machine.
+  window=$(timeout 120 xdotool search --sync --onlyvisible --class '^exam.exe$' | head -n 1) ||
+    { echo 'windows-exam-run: exam.exe showed no window' >&2; kill "$program"; exit 1; }
   sleep 2  # the first paint, and the focus given to the number box
   xdotool windowfocus "$window"
   xdotool type --delay 100 '1-12'
@@ -43,6 +47,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r examples/geography.key examples/obj "$work/"
 mkdir "$work/journal"
+source tools/windows-env.sh
+# A Wine session begun elsewhere would hold the screen it began on.
+WINEPREFIX=$QUIZ_WINDOWS_WINE wineserver -w
 xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-screen "$build" "$picture" "$work"
 records=$(cat "$work"/journal/*.jsonl 2>/dev/null || true)
 echo "$records"
