@@ -25,10 +25,9 @@ void KeeperClient::Load(const std::filesystem::path& /*keyPath*/, QuizView& /*vi
   Refuse();
 }
 
-bool KeeperClient::StartRun(std::string_view /*numbers*/, const std::optional<std::string>& /*name*/,
-                            QuizView& /*view*/, StringTable& /*log*/) {
-  Refuse();
-}
+bool KeeperClient::StartRun(std::string_view /*numbers*/, QuizView& /*view*/, StringTable& /*log*/) { Refuse(); }
+
+void KeeperClient::Name(const std::optional<std::string>& /*name*/) { Refuse(); }
 
 bool KeeperClient::NextAnswer(int /*chosen*/, QuizView& /*view*/, StringTable& /*log*/) { Refuse(); }
 
