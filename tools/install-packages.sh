@@ -28,7 +28,7 @@ test_packages=(
 )
 windows_packages=(
   g++-mingw-w64-x86-64-posix wine wine64 nsis
-  dpkg-dev ninja-build libgtest-dev xvfb xdotool x11-apps netpbm
+  dpkg-dev ninja-build libgtest-dev xvfb xdotool x11-apps netpbm bc
 )
 
 packages=("${run_packages[@]}")
