@@ -322,6 +322,23 @@ class TeacherResultsPageTest : public QObject {
              qPrintable(page.answersView->toPlainText()));
   }
 
+  // The page grows with the window: the runs, a run's answers and the
+  // questions take the room a larger window gives.
+  void theResultsPanesGrowWithTheWindow() {
+    ResultsWindow w;
+    w.window.resize(1000, 700);
+    QApplication::processEvents();
+    const QList<QWidget*> panes = {w.page.runsView, w.page.answersView, w.page.questionsView};
+    QList<QSize> before;
+    for (QWidget* pane : panes) before.push_back(pane->size());
+    w.window.resize(1500, 1050);
+    QApplication::processEvents();
+    for (int i = 0; i < panes.size(); ++i) {
+      QVERIFY2(panes[i]->width() > before[i].width() && panes[i]->height() > before[i].height(),
+               qPrintable(NameOf(panes[i])));
+    }
+  }
+
   // The report is offered beside the journal folder, by a name of its own,
   // and is saved for a chosen test as for all of them.
   void theReportOfAChosenTestIsSavedBesideTheJournal() {

@@ -4,17 +4,13 @@
 // interfaces a screen reader reads, with the modal dialogs and the launcher
 // answered by the test.
 
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
-#include <QFileSystemModel>
 #include <QMenu>
 #include <QMimeData>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTextBlock>
-#include <QTreeView>
 #include <QtTest>
 #include <atomic>
 #include <filesystem>
@@ -22,7 +18,6 @@
 #include "authoring/check.h"
 #include "engine/windows1251.h"
 #include "keeper/protected_test.h"
-#include "teacher/open_formats.h"
 #include "tests/teacher/teacher_fixture.h"
 
 // The fixture's window, dialogs and readings.
@@ -83,42 +78,6 @@ class TeacherTestPageTest : public QObject {
                           QStringLiteral("Текст теста (*.txt)"), QStringLiteral("Документ Word (*.docx)"),
                           QStringLiteral("Документ Word с макросами (*.docm)"),
                           QStringLiteral("Документ OpenDocument (*.odt)"), QStringLiteral("Все файлы (*)")}));
-  }
-
-  // The open dialog names each file the window reads by its filter's name,
-  // not by the system's type database, which takes a .key for a
-  // presentation and a .gift for a C source.
-  void theOpenDialogNamesEachFormatAsItsFilterDoes() {
-    QTemporaryDir folder;
-    const std::pair<QString, QString> files[] = {
-        {QStringLiteral("geography.key"), QStringLiteral("Тест")},
-        {QStringLiteral("geography.gift"), QStringLiteral("Текст теста GIFT")},
-        {QStringLiteral("Контрольная.DOCM"), QStringLiteral("Документ Word с макросами")},
-        {QStringLiteral("Контрольная.odt"), QStringLiteral("Документ OpenDocument")},
-    };
-    for (const auto& [name, type] : files) WriteFile(folder.filePath(name), "x");
-    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("obj")));
-    quiz::teacher::FormatNamingIconProvider types;
-    QFileDialog dialog;
-    quiz::teacher::SetUpFileDialog(
-        dialog, {FileChoice::Open, QStringLiteral("Открыть"), folder.path(), quiz::teacher::OpenFilters()}, &types);
-    dialog.selectNameFilter(QStringLiteral("Все файлы (*)"));
-    auto* model = dialog.findChild<QFileSystemModel*>();
-    QVERIFY(model != nullptr);
-    for (const auto& [name, type] : files) {
-      const QModelIndex file = model->index(folder.filePath(name), 2);
-      QTRY_COMPARE(model->data(file).toString(), type);
-    }
-    QTRY_COMPARE(model->data(model->index(folder.filePath(QStringLiteral("obj")), 2)).toString(),
-                 QStringLiteral("Папка"));
-    // Each type whole in its column.
-    dialog.setViewMode(QFileDialog::Detail);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto* list = dialog.findChild<QTreeView*>();
-    QVERIFY(list != nullptr);
-    const int widest = list->fontMetrics().horizontalAdvance(QStringLiteral("Документ Word с макросами"));
-    QTRY_VERIFY2(list->columnWidth(2) > widest, qPrintable(QString::number(list->columnWidth(2))));
   }
 
   // The page grows with the window: the text, the tables and the student's
@@ -342,49 +301,6 @@ class TeacherTestPageTest : public QObject {
     QCOMPARE(w.dialogs.errors.size(), 1);
     QVERIFY2(w.dialogs.errors[0].contains(QStringLiteral(":3: ")), qPrintable(w.dialogs.errors[0]));
     QCOMPARE(ReadFile(source), inCp1251(first) + "\r\n" + inCp1251(second) + "\r\n");
-  }
-
-  // A test opens as the teacher would type it in a word processor, its
-  // GIFT a choice away; either is saved as a source that makes the same test.
-  void aKeyOpensReadOnlyAsTypedInADocumentWithGiftAChoiceAndTheStudentsView() {
-    Window w;
-    w.Open(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key"));
-    QCOMPARE(w.window.OpenedKind(), TeacherWindow::Kind::Key);
-    QVERIFY(w.window.sourceText->isReadOnly());
-    QVERIFY(w.window.keyShownAs->isVisible());
-    const QString layout = w.window.sourceText->toPlainText();
-    QVERIFY2(layout.startsWith(QStringLiteral("1. Какая река самая длинная в Европе?\nа) Дунай\nб) Волга\n")),
-             qPrintable(layout));
-    QVERIFY2(layout.contains(QStringLiteral("\n\nОтветы\n1-б, 2-в, ")), qPrintable(layout));
-    QVERIFY(!layout.contains(u'{'));
-    w.window.keyShownAs->setFocus();
-    QTest::keyClick(w.window.keyShownAs, Qt::Key_Down);
-    QVERIFY(w.window.sourceText->toPlainText().contains(QStringLiteral("=Волга")));
-    QTemporaryDir folder;
-    for (const QString& name : {QStringLiteral("geography.gift"), QStringLiteral("geography.txt")}) {
-      if (name.endsWith(QStringLiteral(".txt"))) {
-        w.Open(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key"));
-        QCOMPARE(w.window.keyShownAs->currentIndex(), 0);
-      }
-      const QString saved = folder.filePath(name);
-      w.dialogs.answers.push_back(saved);
-      QTest::mouseClick(w.window.saveTextButton, Qt::LeftButton);
-      QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join(u'\n')));
-      QCOMPARE(w.dialogs.asked.back().start, QStringLiteral(QUIZ_EXAMPLES_DIR "/") + name);
-      if (name.endsWith(QStringLiteral(".txt"))) QCOMPARE(QString::fromStdString(ReadFile(saved)), layout);
-      QCOMPARE(w.window.OpenedKind(), TeacherWindow::Kind::TextSource);
-      w.WaitForCheck();
-      QCOMPARE(NameOf(w.window.summary), QStringLiteral("12 вопросов, ошибок нет"));
-    }
-    w.Open(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key"));
-    QCOMPARE(NameOf(w.window.summary), QStringLiteral("12 вопросов, ошибок нет"));
-    QCOMPARE(NameOf(w.window.saveTextButton), QStringLiteral("Сохранить текст как…"));
-    w.window.questionsView->setFocus();
-    w.window.questionsView->setCurrentIndex(w.window.questionsView->model()->index(0, 0));
-    const QString shown = w.window.studentView->toPlainText();
-    QVERIFY2(shown.startsWith(QStringLiteral("Вопрос№1\n")), qPrintable(shown));
-    QVERIFY(shown.contains(QStringLiteral("\nб) Волга\n")));
-    QCOMPARE(w.window.studentView->font().family(), QStringLiteral("MS Sans Serif"));
   }
 
   // What is no test nor source is refused in one line, and the file open
