@@ -27,12 +27,13 @@ int Refuse(std::ostream& err, const fs::path& file, const std::string& message) 
 }  // namespace
 
 int Publish(const fs::path& key, const fs::path& folder, std::ostream& out, std::ostream& err) {
+  // The test's own errors first: they are the teacher's to mend on any computer.
+  std::ostringstream checked;  // its problems go to err; the verdict is publish's own
+  if (Check(key, checked, err) != 0) return Refuse(err, key, "тест не опубликован: сначала исправьте ошибки");
   const std::optional<unsigned> group = keeper::LabGroup();
   if (!group) {
     return Refuse(err, folder, "нет группы " QUIZ_KEEPER_GROUP ": её создаёт пакет training-exam, установите его");
   }
-  std::ostringstream checked;  // its problems go to err; the verdict is publish's own
-  if (Check(key, checked, err) != 0) return Refuse(err, key, "тест не опубликован: сначала исправьте ошибки");
   const authoring::Published published = authoring::PublishTest(key, folder, *group, QUIZ_KEEPER_GROUP);
   if (published.failure) {
     Print({&*published.failure, 1}, err);

@@ -60,7 +60,6 @@ TEST(Publish, GivesTheTestToTheLabsGroupAloneOrSaysThereIsNone) {
 }
 
 TEST(Publish, ATestWithErrorsIsNotPublished) {
-  if (!keeper::LabGroup()) GTEST_SKIP() << "no group training-exam here: the refusal of a missing group is tested";
   TempFolder folder;
   folder.Write("bad.key", std::string(256, '\0'));
   folder.Write("obj/bad.key.otv", "no markers");
