@@ -326,17 +326,8 @@ class TeacherResultsPageTest : public QObject {
   // questions take the room a larger window gives.
   void theResultsPanesGrowWithTheWindow() {
     ResultsWindow w;
-    w.window.resize(1000, 700);
-    QApplication::processEvents();
-    const QList<QWidget*> panes = {w.page.runsView, w.page.answersView, w.page.questionsView};
-    QList<QSize> before;
-    for (QWidget* pane : panes) before.push_back(pane->size());
-    w.window.resize(1500, 1050);
-    QApplication::processEvents();
-    for (int i = 0; i < panes.size(); ++i) {
-      QVERIFY2(panes[i]->width() > before[i].width() && panes[i]->height() > before[i].height(),
-               qPrintable(NameOf(panes[i])));
-    }
+    const QStringList stayed = PanesNotGrowing(w.window, {w.page.runsView, w.page.answersView, w.page.questionsView});
+    QVERIFY2(stayed.isEmpty(), qPrintable(stayed.join(u' ')));
   }
 
   // The report is offered beside the journal folder, by a name of its own,

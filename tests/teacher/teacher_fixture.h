@@ -141,6 +141,24 @@ inline QString NameOf(QWidget* widget) {
   return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
 }
 
+// The names of the panes that did not grow both ways when the window grew
+// from 1000 x 700 to 1500 x 1050; empty when every one did.
+inline QStringList PanesNotGrowing(QWidget& window, const QList<QWidget*>& panes) {
+  window.resize(1000, 700);
+  QApplication::processEvents();
+  QList<QSize> before;
+  for (QWidget* pane : panes) before.push_back(pane->size());
+  window.resize(1500, 1050);
+  QApplication::processEvents();
+  QStringList stayed;
+  for (qsizetype i = 0; i < panes.size(); ++i) {
+    if (panes[i]->width() <= before[i].width() || panes[i]->height() <= before[i].height()) {
+      stayed.push_back(NameOf(panes[i]));
+    }
+  }
+  return stayed;
+}
+
 // Each character as the key that types it, Cyrillic ones included.
 inline void TypeText(QWidget* widget, const QString& text) {
   for (const QChar c : text) {

@@ -84,18 +84,9 @@ class TeacherTestPageTest : public QObject {
   // view take the room a larger window gives.
   void thePanesGrowWithTheWindow() {
     Window w;
-    w.window.resize(1000, 700);
-    QApplication::processEvents();
-    const QList<QWidget*> panes = {w.window.sourceText, w.window.questionsView, w.window.studentView,
-                                   w.window.problemsView};
-    QList<QSize> before;
-    for (QWidget* pane : panes) before.push_back(pane->size());
-    w.window.resize(1500, 1050);
-    QApplication::processEvents();
-    for (int i = 0; i < panes.size(); ++i) {
-      QVERIFY2(panes[i]->width() > before[i].width() && panes[i]->height() > before[i].height(),
-               qPrintable(NameOf(panes[i])));
-    }
+    const QStringList stayed = PanesNotGrowing(
+        w.window, {w.window.sourceText, w.window.questionsView, w.window.studentView, w.window.problemsView});
+    QVERIFY2(stayed.isEmpty(), qPrintable(stayed.join(u' ')));
   }
 
   // A remark is read whole: wrapped in its row however long it is, and
