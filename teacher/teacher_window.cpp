@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 #include <numeric>
 
-#include "authoring/gift_writer.h"
 #include "authoring/open_source.h"
 #include "authoring/source_file.h"
 #include "authoring/test_export.h"
@@ -507,31 +506,6 @@ std::optional<fs::path> TeacherWindow::ChooseKeyPath() {
   return PathFromText(*chosen);
 }
 
-void TeacherWindow::SaveText() {
-  if (kind_ == Kind::TextSource) {
-    if (const auto failure = authoring::SaveSourceText(EditedText(), form_, path_)) {
-      ShowFailure(kProgramTitle, *failure);
-      return;
-    }
-    sourceText->document()->setModified(false);
-    NoteDiskState();
-  } else if (kind_ == Kind::Key) {
-    // Saved as it is shown: "как в документе" as a .txt, GIFT as a .gift.
-    const bool asLayout = keyShownAs->currentIndex() == 0;
-    const std::optional<QString> chosen = dialogs_.ChooseFile(
-        {FileChoice::Save,
-         QStringLiteral("Сохранить текст как"),
-         TextFromPath(fs::path(path_).replace_extension(asLayout ? ".txt" : ".gift")),
-         {asLayout ? QStringLiteral("Текст как в документе (*.txt)") : QStringLiteral("Текст теста GIFT (*.gift)")}});
-    if (!chosen) return;
-    if (const auto failure = authoring::SaveExported(asLayout ? keyLayout_ : keyGift_, PathFromText(*chosen), path_)) {
-      ShowFailure(kProgramTitle, *failure);
-      return;
-    }
-    OpenFile(*chosen);
-  }
-}
-
 void TeacherWindow::Export() {
   if (kind_ == Kind::None) return;
   // A source's questions beside errors are only some of it: exported, the
@@ -574,7 +548,8 @@ void TeacherWindow::Export() {
         .target = target, .bytes = *written.text, .createErrorName = {}, .createFolder = false};
     failure = authoring::WriteWhole({&file, 1}, {&path_, 1});
   }
-  if (failure) ShowFailure(kProgramTitle, *failure);
+  if (failure) return ShowFailure(kProgramTitle, *failure);
+  statusLine->setText(QStringLiteral("Тест выгружен: %1").arg(*chosen));
 }
 
 void TeacherWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -9,6 +9,8 @@
 
 #include "authoring/publishing.h"
 #include "authoring/source_file.h"
+#include "authoring/source_text.h"
+#include "authoring/test_export.h"
 #include "desktop/text_codec.h"
 #include "keeper/protected_test.h"
 #include "teacher/teacher_window.h"
@@ -151,6 +153,33 @@ void TeacherWindow::PublishForClass() {
   }
   statusLine->setText(QStringLiteral("Тест опубликован для класса: %1; ученики его не прочитают.")
                           .arg(desktop::TextFromPath(published.key)));
+}
+
+void TeacherWindow::SaveText() {
+  if (kind_ == Kind::TextSource) {
+    if (const auto failure = authoring::SaveSourceText(EditedText(), form_, path_)) {
+      ShowFailure(kProgramTitle, *failure);
+      return;
+    }
+    sourceText->document()->setModified(false);
+    NoteDiskState();
+    statusLine->setText(QStringLiteral("Текст сохранён: %1").arg(desktop::TextFromPath(path_)));
+  } else if (kind_ == Kind::Key) {
+    // Saved as it is shown: "как в документе" as a .txt, GIFT as a .gift.
+    const bool asLayout = keyShownAs->currentIndex() == 0;
+    const std::optional<QString> chosen = dialogs_.ChooseFile(
+        {FileChoice::Save,
+         QStringLiteral("Сохранить текст как"),
+         desktop::TextFromPath(fs::path(path_).replace_extension(asLayout ? ".txt" : ".gift")),
+         {asLayout ? QStringLiteral("Текст как в документе (*.txt)") : QStringLiteral("Текст теста GIFT (*.gift)")}});
+    if (!chosen) return;
+    if (const auto failure =
+            authoring::SaveExported(asLayout ? keyLayout_ : keyGift_, desktop::PathFromText(*chosen), path_)) {
+      ShowFailure(kProgramTitle, *failure);
+      return;
+    }
+    OpenFile(*chosen);
+  }
 }
 
 }  // namespace quiz::teacher

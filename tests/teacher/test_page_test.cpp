@@ -210,6 +210,7 @@ class TeacherTestPageTest : public QObject {
     QCOMPARE(ReadFile(source), std::string(kTwoErrors));
     QTest::keyClick(w.window.sourceText, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(ReadFile(source).find("{~3 =4 ~5}") != std::string::npos);
+    QCOMPARE(NameOf(w.window.statusLine), QStringLiteral("Текст сохранён: ") + source);
     QCOMPARE(w.window.windowTitle(), QStringLiteral("Учитель — lesson.gift"));
   }
 
@@ -519,6 +520,7 @@ class TeacherTestPageTest : public QObject {
     QTest::mouseClick(w.window.exportButton, Qt::LeftButton);
     QVERIFY(ReadFile(gift).find("=Волга") != std::string::npos);
     QVERIFY(w.dialogs.errors.isEmpty());
+    QCOMPARE(NameOf(w.window.statusLine), QStringLiteral("Тест выгружен: ") + gift);
   }
 
   // Published for the class where the lab's group is, refused in words
