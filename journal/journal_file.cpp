@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <nlohmann/json.hpp>
-#include <set>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "files/regular_file.h"
 #include "journal/identity.h"
 #include "journal/pending_store.h"
+#include "journal/writer_file.h"
 
 namespace quiz::journal {
 namespace {
@@ -75,121 +74,13 @@ bool SameFile(int descriptor, const fs::path& path) {
 // they were kept; one that hangs on a share holds this one no longer.
 constexpr auto kWriterPatience = std::chrono::seconds(3);
 
-[[nodiscard]] Lock TakeWriterLock(const fs::path& path) {
+[[nodiscard]] Lock TakeWriterLock(const fs::path& path, bool create) {
   const auto giveUp = std::chrono::steady_clock::now() + kWriterPatience;
   for (;;) {
-    Lock lock = TakeLock(path, true, Wait::kNo);
+    Lock lock = TakeLock(path, create, Wait::kNo);
     if (lock.Held() || !lock.busy || std::chrono::steady_clock::now() >= giveUp) return lock;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-}
-
-// A writer's journal file opened, or why not.
-struct OpenedJournal {
-  FileDescriptor file;
-  int error = 0;              // errno of a failed open or look
-  const char* odd = nullptr;  // in its place is no plain file of ours
-  std::optional<std::string> Failure() const {
-    if (odd != nullptr) return std::string(odd);
-    if (error != 0) return Reason(error);
-    return std::nullopt;
-  }
-};
-
-// Opens a writer's journal file, never through a link: a link in its place
-// (another user's, pointing at a file of ours) leaves the records waiting.
-[[nodiscard]] OpenedJournal OpenJournalFile(const fs::path& path, bool create) {
-  OpenedJournal opened;
-  opened.file =
-      FileDescriptor(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | (create ? O_CREAT : 0), 0644));
-  struct stat status {};
-  if (!opened.file.IsOpen()) {
-    if (errno == ELOOP) opened.odd = "на месте файла журнала стоит символьная ссылка";
-    opened.error = errno;
-  } else if (::fstat(opened.file.Get(), &status) != 0) {
-    opened.error = errno;
-  } else if (!S_ISREG(status.st_mode)) {
-    opened.odd = "на месте файла журнала не обычный файл";
-  } else if (status.st_nlink > 1) {
-    // A second name is a hard link another may have made to a file of theirs.
-    opened.odd = "у файла журнала есть другие имена (жёсткие ссылки)";
-  }
-  if (opened.Failure()) opened.file = FileDescriptor();
-  return opened;
-}
-
-// The record id a line carries, or nothing. Only the id is looked at: a
-// record's content is the reader's to judge, and a record taken for not
-// written because of it would be written again and again.
-std::optional<std::string> IdOf(std::string_view line) {
-  const nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
-  if (!value.is_object()) return std::nullopt;
-  const auto id = value.find("id");
-  if (id == value.end() || !id->is_string()) return std::nullopt;
-  return id->get<std::string>();
-}
-
-// What a writer's journal file holds: the ids of its whole lines, and where
-// the next line goes.
-struct FileState {
-  std::set<std::string> ids;
-  off_t end = 0;
-  bool needsLineEnd = false;  // a torn last line that could not be cut back
-  bool changed = false;       // cut back, to be synced
-};
-
-// Reads a writer's journal file and cuts back a torn last line, which only
-// this writer could have left: the record it was is still pending.
-[[nodiscard]] std::optional<std::string> ReadWriterFile(const FileDescriptor& file, FileState& state) {
-  struct stat status {};
-  if (::fstat(file.Get(), &status) != 0) return Reason(errno);
-  std::string bytes;
-  if (const int error = files::ReadUpTo(file, bytes, static_cast<std::size_t>(status.st_size), std::string::npos)) {
-    return Reason(error);
-  }
-  const std::size_t lastEnd = bytes.rfind('\n');
-  const std::size_t whole = lastEnd == std::string::npos ? 0 : lastEnd + 1;
-  for (std::size_t start = 0; start < whole;) {
-    const std::size_t end = bytes.find('\n', start);
-    if (std::optional<std::string> id = IdOf(std::string_view(bytes).substr(start, end - start))) {
-      state.ids.insert(std::move(*id));
-    }
-    start = end + 1;
-  }
-  state.end = static_cast<off_t>(bytes.size());
-  if (whole < bytes.size()) {
-    if (::ftruncate(file.Get(), static_cast<off_t>(whole)) == 0) {
-      state.end = static_cast<off_t>(whole);
-      state.changed = true;
-    } else {
-      state.needsLineEnd = true;
-    }
-  }
-  return std::nullopt;
-}
-
-// Writes all of bytes at `at`: the one writer of a file knows where its end
-// is, and a share's emulation of O_APPEND is not relied on.
-[[nodiscard]] int WriteAllAt(int descriptor, std::string_view bytes, off_t at) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::pwrite(descriptor, bytes.data(), bytes.size(), at);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return written == 0 ? ENOSPC : errno;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-    at += written;
-  }
-  return 0;
-}
-
-// Writes the lines at the file's end after a line end if one is needed,
-// and syncs the file; nothing to write still syncs a cut.
-[[nodiscard]] std::optional<std::string> WriteAndSync(const FileDescriptor& file, const FileState& state,
-                                                      std::string lines) {
-  if (lines.empty() && !state.changed && !state.needsLineEnd) return std::nullopt;
-  if (state.needsLineEnd) lines.insert(lines.begin(), '\n');
-  if (const int error = WriteAllAt(file.Get(), lines, state.end)) return Reason(error);
-  if (::fsync(file.Get()) != 0) return Reason(errno);
-  return std::nullopt;
 }
 
 // A record a delivery has taken: its line and id.
@@ -227,6 +118,23 @@ std::vector<Taken> ReadAllTaken(const PendingStore& store, const fs::path& folde
   return all;
 }
 
+// A writer of this computer for this folder: its lock, and what it left.
+fs::path LockOf(const PendingStore& store, const std::string& stem) { return store.Delivering() / (stem + ".lock"); }
+fs::path LeftOf(const PendingStore& store, const std::string& stem) { return store.Delivering() / (stem + ".left"); }
+
+// The writers this computer keeps for the folder, of this host and user,
+// by their locks in delivering/.
+std::vector<std::string> KnownWriters(const PendingStore& store, const std::string& prefix) {
+  constexpr std::string_view kLock = ".lock";
+  std::vector<std::string> stems;
+  for (const std::string& entry : store.Names(store.Delivering())) {
+    if (entry.size() > kLock.size() && entry.ends_with(kLock) && entry.starts_with(prefix)) {
+      stems.push_back(entry.substr(0, entry.size() - kLock.size()));
+    }
+  }
+  return stems;
+}
+
 // The records of a delivery that ended before letting go of them (killed,
 // the share gone mid-write, a failed sync) are finished in its own file:
 // a torn last line is cut back and those not whole in it are written after
@@ -234,16 +142,17 @@ std::vector<Taken> ReadAllTaken(const PendingStore& store, const fs::path& folde
 // without what that delivery sent and write it later (sshfs): the same
 // lines at the same place then land on themselves, where records sent
 // again through another file would be there twice, and its torn line for
-// good. Only when its file is gone, or no plain file of ours any more, do
-// its records go back to new/. The caller holds the writer's lock. True
-// when nothing of it is left.
-[[nodiscard]] std::optional<std::string> SettleWriter(const JournalPlace& place, const PendingStore& store,
+// good. Only when its file is gone, or not the file the writer left any
+// more (that entry is left alone), do its records go back to new/. The
+// caller holds the writer's lock. True when nothing of it is left.
+[[nodiscard]] std::optional<std::string> SettleWriter(const FileDescriptor& folder, const PendingStore& store,
                                                       const std::string& stem, bool& settled) {
   const fs::path taken = store.Delivering() / stem;
   const std::vector<Taken> records = ReadAllTaken(store, taken);
   bool finished = false;
   if (!records.empty()) {
-    const OpenedJournal opened = OpenJournalFile(place.folder / (stem + ".jsonl"), false);
+    LeftAs left = ReadLeftAs(LeftOf(store, stem));
+    const OpenedJournal opened = OpenWriterFile(folder, stem + ".jsonl", left, true);
     if (opened.odd == nullptr && opened.error != 0 && opened.error != ENOENT) return opened.Failure();
     if (opened.file.IsOpen()) {
       FileState state;
@@ -252,7 +161,8 @@ std::vector<Taken> ReadAllTaken(const PendingStore& store, const fs::path& folde
       for (const Taken& record : records) {
         if (state.ids.insert(record.id).second) lines += record.line;
       }
-      if (std::optional<std::string> failed = WriteAndSync(opened.file, state, std::move(lines))) return failed;
+      if (std::optional<std::string> failed = WriteAndSync(opened.file, state, std::move(lines), left)) return failed;
+      static_cast<void>(KeepLeftAs(LeftOf(store, stem), left));
       finished = true;
     }
   }
@@ -270,20 +180,29 @@ std::vector<Taken> ReadAllTaken(const PendingStore& store, const fs::path& folde
   return std::nullopt;
 }
 
-// Settles every writer whose delivery has ended, on this computer, for this
-// folder; writers still delivering are left to it.
-[[nodiscard]] std::optional<std::string> SettleOthers(const JournalPlace& place, const PendingStore& store,
-                                                      const std::string& ownStem) {
-  constexpr std::string_view kLock = ".lock";
-  for (const std::string& entry : store.Names(store.Delivering())) {
-    if (entry.size() <= kLock.size() || entry.compare(entry.size() - kLock.size(), kLock.size(), kLock) != 0) continue;
-    const std::string stem = entry.substr(0, entry.size() - kLock.size());
+// A writer let go of for good: its records back to new/ (it holds none
+// once settled), its lock and note removed. Its file, whatever it is now,
+// is left where it is.
+[[nodiscard]] std::optional<std::string> Retire(const FileDescriptor& folder, const PendingStore& store,
+                                                const std::string& stem) {
+  bool settled = false;
+  if (std::optional<std::string> failed = SettleWriter(folder, store, stem, settled)) return failed;
+  if (!settled) return std::nullopt;
+  ::unlink(LeftOf(store, stem).c_str());
+  ::unlink(LockOf(store, stem).c_str());
+  return std::nullopt;
+}
+
+// Settles every other writer of this computer whose delivery has ended,
+// and lets it go: a computer writes one file a folder in normal use.
+// Writers still delivering are left to it.
+[[nodiscard]] std::optional<std::string> SettleOthers(const JournalPlace& place, const FileDescriptor& folder,
+                                                      const PendingStore& store, const std::string& ownStem) {
+  for (const std::string& stem : KnownWriters(store, JournalFilePrefix(place.host, place.user))) {
     if (stem == ownStem) continue;
-    const Lock lock = TakeLock(store.Delivering() / entry, false, Wait::kNo);
+    const Lock lock = TakeLock(LockOf(store, stem), false, Wait::kNo);
     if (!lock.Held()) continue;
-    bool settled = false;
-    if (std::optional<std::string> failed = SettleWriter(place, store, stem, settled)) return failed;
-    if (settled) ::unlink((store.Delivering() / entry).c_str());
+    if (std::optional<std::string> failed = Retire(folder, store, stem)) return failed;
   }
   return std::nullopt;
 }
@@ -298,39 +217,79 @@ void TakeWaiting(const PendingStore& store, const fs::path& mine) {
   SyncFolder(store.New());
 }
 
-// One delivery as one writer: see journal_file.h.
-[[nodiscard]] std::optional<std::string> DeliverOnce(const JournalPlace& place, const PendingStore& store,
-                                                     std::string writer, const std::optional<std::string>& unkept) {
-  if (std::optional<std::string> failed = store.Make()) return failed;
-  Lock own;
+// The writer a delivery writes as, its lock held; its file open, or not
+// there yet (made with its first line, so that no empty file is left).
+struct Writer {
   std::string stem;
-  for (;;) {
-    stem = JournalFileName(place.host, place.user, writer);
-    stem.resize(stem.size() - std::string_view(".jsonl").size());
-    own = TakeWriterLock(store.Delivering() / (stem + ".lock"));
-    if (own.Held()) break;
-    if (!own.busy) return Reason(own.error);
-    writer = NewWriterId();  // that writer is still delivering: this delivery is a writer of its own
-  }
-  if (place.makeFolder) {
-    if (std::optional<std::string> failed = MakeFolder(place.folder)) return failed;
-  }
-  // The own file first: if the share is not there, nothing is settled
-  // against a folder that only seems empty.
-  const OpenedJournal opened = OpenJournalFile(place.folder / (stem + ".jsonl"), true);
-  if (std::optional<std::string> failed = opened.Failure()) return failed;
-  const FileDescriptor& file = opened.file;
-  FileState state;
-  if (std::optional<std::string> failed = ReadWriterFile(file, state)) return failed;
-  if (std::optional<std::string> failed = SettleOthers(place, store, stem)) return failed;
+  Lock lock;
+  LeftAs left;
+  OpenedJournal opened;
+};
 
-  const fs::path mine = store.Delivering() / stem;
+std::string StemOf(const JournalPlace& place, const std::string& id) {
+  std::string stem = JournalFileName(place.host, place.user, id);
+  stem.resize(stem.size() - std::string_view(".jsonl").size());
+  return stem;
+}
+
+// Whether the writer, its lock held, may write on: its file is the one it
+// left, or none yet. A failure that is the share's (not an odd entry) is
+// the delivery's.
+[[nodiscard]] std::optional<std::string> Judge(const FileDescriptor& folder, const PendingStore& store, Writer& writer,
+                                               bool& usable) {
   std::error_code error;
-  fs::create_directory(mine, error);
-  if (error) return Reason(error.value());
-  TakeWaiting(store, mine);
+  const bool cutShort = !fs::is_empty(store.Delivering() / writer.stem, error) && !error;
+  writer.left = ReadLeftAs(LeftOf(store, writer.stem));
+  writer.opened = OpenWriterFile(folder, writer.stem + ".jsonl", writer.left, cutShort);
+  usable = writer.opened.odd == nullptr && (writer.opened.error == 0 || writer.opened.error == ENOENT);
+  if (writer.opened.odd == nullptr && !usable) return writer.opened.Failure();
+  return std::nullopt;
+}
+
+// The writer for this delivery: the first of this computer's own whose
+// lock can be had (the usual one waited for a moment) and whose file is as
+// it left it; else a new one, `fresh` when no one holds it. A writer whose
+// place holds an entry it did not make is let go of, the entry left alone.
+[[nodiscard]] std::optional<std::string> ChooseWriter(const JournalPlace& place, const FileDescriptor& folder,
+                                                      const PendingStore& store, const std::string& fresh,
+                                                      Writer& writer) {
+  bool first = true;
+  for (const std::string& stem : KnownWriters(store, JournalFilePrefix(place.host, place.user))) {
+    writer = {stem,
+              first ? TakeWriterLock(LockOf(store, stem), false) : TakeLock(LockOf(store, stem), false, Wait::kNo),
+              {},
+              {}};
+    first = false;
+    if (!writer.lock.Held()) continue;
+    bool usable = false;
+    if (std::optional<std::string> failed = Judge(folder, store, writer, usable)) return failed;
+    if (usable) return std::nullopt;
+    if (std::optional<std::string> failed = Retire(folder, store, stem)) return failed;
+  }
+  // A few new writers at most: a folder where every new file is odd (one
+  // that lets nobody open anything) is the delivery's failure.
+  std::string id = fresh;
+  for (int tries = 0; tries < 4; ++tries, id = NewWriterId()) {
+    writer = {StemOf(place, id), TakeLock(LockOf(store, StemOf(place, id)), true, Wait::kNo), {}, {}};
+    if (!writer.lock.Held() && !writer.lock.busy) return Reason(writer.lock.error);
+    if (!writer.lock.Held()) continue;
+    // Noted as never written, so that a file found in its place later is
+    // known for one it did not make.
+    if (!ReadLeftAs(LeftOf(store, writer.stem)).known) {
+      static_cast<void>(KeepLeftAs(LeftOf(store, writer.stem), {true, 0, ::geteuid()}));
+    }
+    bool usable = false;
+    if (std::optional<std::string> failed = Judge(folder, store, writer, usable)) return failed;
+    if (usable) return std::nullopt;
+    if (std::optional<std::string> failed = Retire(folder, store, writer.stem)) return failed;
+  }
+  return writer.opened.Failure().value_or("не создать нового писателя журнала");
+}
+
+// The lines of the taken records (and the one not kept) not yet whole in the file.
+std::string LinesToWrite(const std::vector<Taken>& records, const std::optional<std::string>& unkept,
+                         FileState& state) {
   std::string lines;
-  const std::vector<Taken> records = ReadAllTaken(store, mine);
   for (const Taken& record : records) {
     if (state.ids.insert(record.id).second) lines += record.line;
   }
@@ -338,7 +297,44 @@ void TakeWaiting(const PendingStore& store, const fs::path& mine) {
     const std::optional<std::string> id = IdOf(std::string_view(*unkept).substr(0, unkept->size() - 1));
     if (!id || state.ids.insert(*id).second) lines += *unkept;
   }
-  if (std::optional<std::string> failed = WriteAndSync(file, state, lines)) return failed;
+  return lines;
+}
+
+// One delivery as one writer: see journal_file.h.
+[[nodiscard]] std::optional<std::string> DeliverOnce(const JournalPlace& place, const PendingStore& store,
+                                                     const std::string& fresh,
+                                                     const std::optional<std::string>& unkept) {
+  if (std::optional<std::string> failed = store.Make()) return failed;
+  if (place.makeFolder) {
+    if (std::optional<std::string> failed = MakeFolder(place.folder)) return failed;
+  }
+  // The folder first: if the share is not there, nothing is settled
+  // against a folder that only seems empty.
+  const OpenedFolder folder = OpenJournalFolder(place.folder);
+  if (folder.failure) return folder.failure;
+  Writer writer;
+  if (std::optional<std::string> failed = ChooseWriter(place, folder.folder, store, fresh, writer)) return failed;
+  FileState state;
+  if (writer.opened.file.IsOpen()) {
+    if (std::optional<std::string> failed = ReadWriterFile(writer.opened.file, state)) return failed;
+  }
+  if (std::optional<std::string> failed = SettleOthers(place, folder.folder, store, writer.stem)) return failed;
+
+  const fs::path mine = store.Delivering() / writer.stem;
+  std::error_code error;
+  fs::create_directory(mine, error);
+  if (error) return Reason(error.value());
+  TakeWaiting(store, mine);
+  const std::vector<Taken> records = ReadAllTaken(store, mine);
+  const std::string lines = LinesToWrite(records, unkept, state);
+  if (!writer.opened.file.IsOpen() && !lines.empty()) {
+    writer.opened = MakeWriterFile(folder.folder, writer.stem + ".jsonl");
+    if (std::optional<std::string> failed = writer.opened.Failure()) return failed;
+  }
+  if (writer.opened.file.IsOpen()) {
+    if (std::optional<std::string> failed = WriteAndSync(writer.opened.file, state, lines, writer.left)) return failed;
+    static_cast<void>(KeepLeftAs(LeftOf(store, writer.stem), writer.left));
+  }
   for (const Taken& record : records) ::unlink(record.path.c_str());
   SyncFolder(mine);
   return std::nullopt;
@@ -349,16 +345,17 @@ void TakeWaiting(const PendingStore& store, const fs::path& mine) {
 fs::path LocalJournalFolder() {
   const char* data = std::getenv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");
-  const fs::path base = data != nullptr && *data == '/'    ? fs::path(data)
-                        : home != nullptr && *home != '\0' ? fs::path(home) / ".local/share"
-                                                           : fs::temp_directory_path();
-  return base / "training-exam" / "journal";
+  // No shared folder in its place: /tmp is one another user can prepare.
+  if (data != nullptr && *data == '/') return fs::path(data) / "training-exam" / "journal";
+  if (home != nullptr && *home == '/') return fs::path(home) / ".local/share" / "training-exam" / "journal";
+  return {};
 }
 
 Appended Deliver(const JournalPlace& place, const std::string& writer, const std::string& watched,
                  const std::optional<std::string>& unkept) {
   const PendingStore store(place.localFolder, place.folder);
   store.AdoptEarlierPending();
+  static_cast<void>(store.SweepTmp());  // what it counts is kept in the store, for a person who looks
   for (int round = 0; round < 4; ++round) {
     if (std::optional<std::string> failed = DeliverOnce(place, store, writer, round == 0 ? unkept : std::nullopt)) {
       return {false, !watched.empty() && store.Locate(watched).has_value(), *failed};

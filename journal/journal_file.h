@@ -6,8 +6,14 @@
 // to one file cannot be trusted (and two computers cloned from one image have
 // one host name and login). So each journal file has one writer:
 // <host>-<user>-<writer>.jsonl, where <writer> is a random id no other
-// computer or program has, and only the delivery that holds the writer's
-// lock on this computer's own disk writes that file.
+// computer has, and only the delivery that holds the writer's lock on this
+// computer's own disk writes that file. The writers are kept in the
+// pending store, so that the runs of a computer write one file a user and
+// folder: a delivery writes as the first of them whose lock it can have
+// (waiting a few seconds for the usual one) and whose file is as the writer
+// left it (journal/writer_file.h), and as a new writer only when there is
+// none; a writer whose place holds anything else is let go of, the entry
+// left alone. A writer's file is made with its first record, never empty.
 //
 // A record reaches this computer's own disk first, in the pending store of
 // the folder it is meant for (journal/pending_store.h); a delivery then
@@ -41,7 +47,8 @@ struct JournalPlace {
 };
 
 // This computer's own journal folder: $XDG_DATA_HOME/training-exam/journal,
-// or ~/.local/share/training-exam/journal.
+// or ~/.local/share/training-exam/journal; nothing without either (no
+// record is then kept, and the reason says so).
 std::filesystem::path LocalJournalFolder();
 
 // "<host>-<user>-": how the name of every journal file of this host and user
@@ -58,14 +65,15 @@ struct Appended {
 };
 
 // Keeps the record in the pending store, then delivers everything waiting
-// for this folder, in this process, as writer ProcessWriterId(); never
-// throws. For the window, BackgroundJournal does the delivery in a process
-// of its own.
+// for this folder, in this process (ProcessWriterId() the id of a writer it
+// has to make); never throws. For the window, BackgroundJournal does the
+// delivery in a process of its own.
 [[nodiscard]] Appended AppendRecord(const JournalPlace& place, const RunRecord& record);
 
-// Delivers what waits in the pending store of place.folder, as `writer` (or
-// as a new writer when another delivery holds that one for more than a few
-// seconds). `watched`, the name
+// Delivers what waits in the pending store of place.folder, as this
+// computer's writer for it, `writer` the id of a writer it has to make
+// (when it has none it can use, another new id when that one is busy).
+// `watched`, the name
 // of a record kept in the store, is waited for when another delivery has it,
 // so that the outcome says where that record is; `unkept` is a line that
 // could not be kept on this computer, written with the rest. Never throws.

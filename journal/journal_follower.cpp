@@ -55,6 +55,11 @@ JournalsRead JournalFollower::Look() {
   std::deque<WalkedFolder> folders;
   const fs::path paths[] = {folder_};
   WalkJournals(paths, found, folders, [this, &found](FoundJournal journal) { Follow(std::move(journal), found); });
+  // Each problem once: the page keeps what it was told, and a look every
+  // few seconds would name the same unreadable file again and again.
+  std::erase_if(found.unreadable, [this](const Unreadable& unreadable) {
+    return !named_.insert(unreadable.path.native() + '\n' + unreadable.reason).second;
+  });
   return found;
 }
 

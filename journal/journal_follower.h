@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,6 +48,7 @@ class JournalFollower {
   std::filesystem::path folder_;
   std::map<std::filesystem::path, Followed> files_;
   std::unordered_map<std::string, std::size_t> seen_;  // id -> hash of the record's line
+  std::set<std::string> named_;                        // the unreadable paths and reasons told so far
   std::uint64_t bytesRead_ = 0;
 };
 

@@ -113,6 +113,9 @@ class FolderWalk {
         continue;
       }
       if (S_ISDIR(status.st_mode)) {
+        // Where a computer's file should be, someone put a folder: named,
+        // and searched as any folder is.
+        if (IsJournalName(name)) read_.unreadable.push_back({PathOf(place) / name, kFolderInJournalsPlace});
         folders.push_back(std::move(name));
       } else if (IsJournalName(name)) {
         OpenJournal(folder, place, name, S_ISLNK(status.st_mode));
@@ -150,6 +153,7 @@ class FolderWalk {
   }
 
   static constexpr const char* kFolderLink = "ссылка на папку: по ней не читается, укажите саму папку";
+  static constexpr const char* kFolderInJournalsPlace = "папка с именем файла журнала";
 
   JournalsRead& read_;
   std::deque<WalkedFolder>& folders_;  // each where it was made, for the files that name it

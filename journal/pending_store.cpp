@@ -2,6 +2,8 @@
 #include "journal/pending_store.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,12 +12,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #include "files/digest.h"
 #include "files/file_errors.h"
+#include "files/printable_text.h"
 #include "files/regular_file.h"
 #include "journal/identity.h"
+#include "journal/writer_file.h"
 
 namespace quiz::journal {
 namespace {
@@ -38,10 +43,55 @@ std::optional<std::string> DestinationKey(const fs::path& destination) {
   return digest->substr(0, 32);
 }
 
-// The store's folder, or none when it cannot be named.
+// The store's folder, or none when it cannot be named (no folder of this
+// computer's own, or no digest).
 fs::path RootOf(const fs::path& localFolder, const fs::path& destination) {
+  if (!localFolder.is_absolute()) return {};
   const std::optional<std::string> key = DestinationKey(destination);
   return key ? localFolder / "pending" / *key : fs::path();
+}
+
+// Whether the group that may write a folder is the user's own: the group
+// of the user's name that systems with a group for each user give.
+bool IsOwnGroup(gid_t group) {
+  if (group != ::getegid()) return false;
+  const passwd* user = ::getpwuid(::geteuid());
+  const struct group* entry = ::getgrgid(group);
+  return user != nullptr && entry != nullptr && std::string_view(entry->gr_name) == user->pw_name;
+}
+
+// Why a folder on the store's way lets another user put records in it, or
+// nothing: each folder is the user's or root's, and one that others may
+// write is sticky (as /tmp), so that what the user made below it stays the
+// user's.
+std::optional<std::string> OthersCouldWrite(const fs::path& folder, const struct stat& status) {
+  if (status.st_uid != ::geteuid() && status.st_uid != 0) {
+    return "папка «" + files::PrintableText(folder.string()) + "» принадлежит другому пользователю";
+  }
+  const bool groupWrites = (status.st_mode & S_IWGRP) != 0 && !IsOwnGroup(status.st_gid);
+  if ((groupWrites || (status.st_mode & S_IWOTH) != 0) && (status.st_mode & S_ISVTX) == 0) {
+    return "в папку «" + files::PrintableText(folder.string()) + "» могут писать другие пользователи";
+  }
+  return std::nullopt;
+}
+
+// The store is where no other user can plant a record for it to deliver
+// in this user's name: every folder from the root down to it, links
+// followed as the kernel follows them (and one another user may have
+// planted refused), passes OthersCouldWrite.
+std::optional<std::string> StoreProblem(const fs::path& root) {
+  const files::WalkedPath walked = files::WalkPath(root, true);
+  if (!walked.foreignLink.empty()) {
+    return "на пути к папке записей этого компьютера ссылка другого пользователя «" +
+           files::PrintableText(walked.foreignLink.string()) + "»";
+  }
+  if (walked.error != 0) return files::RussianErrorText(walked.error);
+  for (fs::path folder = walked.path;; folder = folder.parent_path()) {
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0) return files::RussianErrorText(errno);
+    if (std::optional<std::string> problem = OthersCouldWrite(folder, status)) return problem;
+    if (folder == folder.root_path() || !folder.has_parent_path()) return std::nullopt;
+  }
 }
 
 // Writes a new file whole and syncs it; the errno of a failure, or 0.
@@ -69,6 +119,12 @@ fs::path RootOf(const fs::path& localFolder, const fs::path& destination) {
   return 0;
 }
 
+// A record as Keep() writes it: one line, ended, that names its id.
+bool IsWholeRecord(std::string_view bytes) {
+  if (bytes.empty() || bytes.back() != '\n' || bytes.find('\n') != bytes.size() - 1) return false;
+  return IdOf(bytes.substr(0, bytes.size() - 1)).has_value();
+}
+
 }  // namespace
 
 void SyncFolder(const fs::path& folder) {
@@ -77,20 +133,29 @@ void SyncFolder(const fs::path& folder) {
 }
 
 PendingStore::PendingStore(const fs::path& localFolder, const fs::path& destination)
-    : root_(RootOf(localFolder, destination)), destination_(destination) {}
+    : root_(RootOf(localFolder, destination)), localFolder_(localFolder), destination_(destination) {}
 
 std::optional<std::string> PendingStore::Make() const {
+  if (root_.empty() && !localFolder_.is_absolute()) {
+    return "не задана домашняя папка (HOME или XDG_DATA_HOME): записи негде сохранить на этом компьютере";
+  }
   if (root_.empty()) return "не вычислить имя папки для записей этого компьютера (SHA-256)";
   for (const fs::path& folder : {root_ / "tmp", New(), Delivering()}) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return files::RussianErrorText(error.value());
   }
+  if (std::optional<std::string> problem = StoreProblem(root_)) {
+    return *problem + ": записи этого компьютера там не хранятся";
+  }
   return std::nullopt;
 }
 
 PendingStore::Kept PendingStore::Keep(std::string_view line) const {
   if (std::optional<std::string> failed = Make()) return {{}, *failed};
+  // Held while the record is in tmp/, so that no sweep takes it for a leftover.
+  const files::FileDescriptor keeping(::open(KeepLock().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!keeping.IsOpen() || ::flock(keeping.Get(), LOCK_SH) != 0) return {{}, files::RussianErrorText(errno)};
   // Named by the time it was kept, so that records are delivered in order.
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   char stamp[24];
@@ -164,6 +229,32 @@ std::size_t PendingStore::CountWaiting() const {
     if (fs::is_directory(Delivering() / writer, error)) count += Names(Delivering() / writer).size();
   }
   return count;
+}
+
+PendingStore::Swept PendingStore::SweepTmp() const {
+  Swept swept;
+  if (root_.empty()) return swept;
+  const files::FileDescriptor keeping(::open(KeepLock().c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+  if (!keeping.IsOpen() || ::flock(keeping.Get(), LOCK_EX | LOCK_NB) != 0) return swept;
+  const fs::path tmp = root_ / "tmp";
+  for (const std::string& name : Names(tmp)) {
+    std::string bytes;
+    const bool read = files::ReadWholeRegularFile(tmp / name, bytes) == 0;
+    if (read && !name.ends_with(".folder") && IsWholeRecord(bytes) &&
+        ::rename((tmp / name).c_str(), (New() / name).c_str()) == 0) {
+      ++swept.kept;
+    } else if (::unlink((tmp / name).c_str()) == 0 && !name.ends_with(".folder")) {
+      ++swept.torn;
+    }
+  }
+  if (swept.kept > 0) SyncFolder(New());
+  if (swept.torn > 0) {
+    std::string before;
+    std::size_t total = swept.torn;
+    if (files::ReadWholeRegularFile(root_ / "torn", before) == 0) total += std::strtoull(before.c_str(), nullptr, 10);
+    static_cast<void>(PlaceWhole(tmp / "torn.new", root_ / "torn", std::to_string(total) + "\n"));
+  }
+  return swept;
 }
 
 }  // namespace quiz::journal

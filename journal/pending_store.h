@@ -13,9 +13,14 @@
 //
 //   pending/<digest of the folder's path>/
 //     folder                       the journal folder, for whoever looks
+//     keep.lock                    held shared by every Keep(), so that a
+//                                  sweep of tmp/ knows none is at work
 //     tmp/  new/                   records being kept, records waiting
+//     torn                         how many records a kill tore in tmp/
 //     delivering/<file>.lock       held (flock) by the one delivery that
-//                                  writes <file>.jsonl in the journal folder
+//                                  writes <file>.jsonl in the journal folder:
+//                                  the writers of this computer, reused
+//     delivering/<file>.left       that file's size and owner as it left them
 //     delivering/<file>/           the records that delivery has taken
 //     damaged/                     a record that could not be read back,
 //                                  kept aside, never delivered or removed
@@ -65,11 +70,26 @@ class PendingStore {
   // report counts once.
   void AdoptEarlierPending() const;
 
-  // Makes the store's folders; the reason in Russian when they cannot be.
+  // Makes the store's folders; the reason in Russian when they cannot be,
+  // when this computer has no folder of its own (no HOME), or when another
+  // user could put records in them (a folder on the way that others may
+  // write and that is not sticky, or that is another user's).
   [[nodiscard]] std::optional<std::string> Make() const;
 
+  // What a kill left in tmp/ between a record's write and its rename: once
+  // no Keep() is at work (their shared lock on the store's keep.lock), a
+  // whole record there goes on to new/ and a torn one is removed. Counts
+  // the torn ones, which are also added up in the store's file "torn".
+  struct Swept {
+    std::size_t kept = 0, torn = 0;
+  };
+  Swept SweepTmp() const;
+
  private:
+  std::filesystem::path KeepLock() const { return root_ / "keep.lock"; }
+
   std::filesystem::path root_;
+  std::filesystem::path localFolder_;
   std::filesystem::path destination_;
 };
 

@@ -106,6 +106,7 @@ TEST(JournalFollower, NamesWhatItCannotReadAsTheReportDoes) {
   fs::create_directories(folder / "elsewhere");
   fs::create_directory_symlink(folder / "elsewhere", folder / "class/linked");
   fs::create_symlink(folder / "gone.jsonl", folder / "class/dangling-u.jsonl");
+  fs::create_directories(folder / "class/pc03-u-0123456789abcdef.jsonl");
   const testing::ChildOutcome outcome = testing::RunInChild({.asOrdinaryUser = true}, [&folder] {
     const auto said = [&folder](const JournalsRead& read) {
       std::string text = std::to_string(read.records.size()) + " records\n";
@@ -117,12 +118,16 @@ TEST(JournalFollower, NamesWhatItCannotReadAsTheReportDoes) {
     const fs::path paths[] = {folder / "class"};
     JournalFollower follower(paths[0]);
     const std::string looked = said(follower.Look());
+    // Told once: the next look names nothing it named before.
+    const std::string again = said(follower.Look());
+    if (again != "0 records\n") return looked + "and again\n" + again;
     return looked == said(ReadJournals(paths)) ? looked : looked + "but the report says\n" + said(ReadJournals(paths));
   });
   EXPECT_EQ(outcome.said,
             "1 records\n"
             "class/dangling-u.jsonl: файл не найден\n"
             "class/linked: ссылка на папку: по ней не читается, укажите саму папку\n"
+            "class/pc03-u-0123456789abcdef.jsonl: папка с именем файла журнала\n"
             "class/pipe-u.jsonl: это не обычный файл\n"
             "class/closed: нет доступа к папке\n");
 }

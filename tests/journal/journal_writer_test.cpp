@@ -33,86 +33,20 @@
 #include "journal/pending_store.h"
 #include "journal/run_record.h"
 #include "tests/child_process.h"
+#include "tests/journal/writer_fixtures.h"
 #include "tests/temp_folder.h"
 
 namespace quiz::journal {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ExpectEachOnce;
+using testing::Lines;
+using testing::LinesIn;
+using testing::PlaceIn;
+using testing::Record;
 using testing::TempFolder;
-
-RunRecord Record(const std::string& student, const std::string& host = "pc01") {
-  RunRecord record;
-  record.id = NewRecordId();
-  record.time = "2026-12-24T10:15:00+03:00";
-  record.program = "exam";
-  record.student = student;
-  record.user = "student";
-  record.host = host;
-  record.test = "/школа/география.key";
-  record.testId = TestIdOf("key", "text").value();
-  record.questions = {1, 2};
-  record.answers = {"а", "в"};
-  record.right = {true, false};
-  record.rightCount = 1;
-  record.asked = 2;
-  record.score = 50;
-  record.grade = 2;
-  record.seconds = 12;
-  record.version = "1.0.0";
-  record.finished = true;
-  return record;
-}
-
-JournalPlace PlaceIn(const TempFolder& folder, const std::string& host = "pc01", const char* shared = "shared") {
-  return {folder / shared, folder / "local", host, "student", false};
-}
-
-std::size_t Waiting(const JournalPlace& place) { return PendingStore(place.localFolder, place.folder).CountWaiting(); }
-
-// Every line of the journal files in a folder (not below it), as a reader
-// would count them: the students of the whole records, and the lines that
-// are no record.
-struct Lines {
-  std::map<std::string, int> students;  // how often each record's student is found
-  std::vector<std::string> damaged;
-  std::size_t files = 0;
-  int Total() const {
-    int total = 0;
-    for (const auto& [student, count] : students) total += count;
-    return total;
-  }
-};
-
-Lines LinesIn(const fs::path& folder) {
-  Lines lines;
-  std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-    if (entry->path().extension() != ".jsonl") continue;
-    ++lines.files;
-    std::ifstream in(entry->path(), std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-      std::string why;
-      if (const std::optional<RunRecord> record = FromJsonLine(line, why)) {
-        ++lines.students[record->student.value_or("")];
-      } else {
-        lines.damaged.push_back(entry->path().filename().string() + ": " + line.substr(0, 60));
-      }
-    }
-  }
-  return lines;
-}
-
-// Each of the students once, and nothing else.
-void ExpectEachOnce(const fs::path& folder, const std::vector<std::string>& students, const std::string& what) {
-  const Lines lines = LinesIn(folder);
-  EXPECT_TRUE(lines.damaged.empty()) << what << ": " << lines.damaged.front();
-  EXPECT_EQ(lines.Total(), static_cast<int>(students.size())) << what;
-  for (const std::string& student : students) {
-    const auto found = lines.students.find(student);
-    EXPECT_EQ(found == lines.students.end() ? 0 : found->second, 1) << what << ": " << student;
-  }
-}
+using testing::Waiting;
 
 TEST(JournalFile, EachProgramWritesAFileOfItsOwnNamedForItsHostAndUser) {
   TempFolder folder;
@@ -134,6 +68,14 @@ TEST(JournalFile, EachProgramWritesAFileOfItsOwnNamedForItsHostAndUser) {
   EXPECT_NE(child.said, ProcessWriterId());
 }
 
+// Gives a folder and all in it to a user.
+void OwnAll(const fs::path& folder, uid_t user, gid_t group) {
+  ASSERT_EQ(::lchown(folder.c_str(), user, group), 0) << folder;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), user, group), 0) << entry.path();
+  }
+}
+
 // The shared folder missing, read-only, or a write cut short: the record
 // waits on this computer, and the next delivery brings it, once, with no
 // torn line left behind.
@@ -143,7 +85,9 @@ TEST(JournalFile, NothingIsLostOrTornWhenTheFolderCannotBeWritten) {
     testing::ChildLimits limits;
     std::function<void(const TempFolder&)> breakIt, mendIt;
   };
-  constexpr std::size_t kFiller = 99'990;
+  // The writer's own earlier record, a line of kFiller bytes.
+  const RunRecord earlier = Record(std::string(99'000, 'x'));
+  const std::size_t kFiller = ToJsonLine(earlier).size() + 1;
   const Case cases[] = {
       {"missing",
        {},
@@ -161,38 +105,38 @@ TEST(JournalFile, NothingIsLostOrTornWhenTheFolderCannotBeWritten) {
       {"cut short",
        {.fileSizeLimit = kFiller + 10},
        [](const TempFolder& folder) { fs::create_directories(folder / "shared"); },
-       [](const TempFolder& folder) {
+       [kFiller](const TempFolder& folder) {
          for (const fs::directory_entry& file : fs::directory_iterator(folder / "shared")) {
-           const std::string bytes = TempFolder::ReadFile(file.path());
-           ASSERT_EQ(bytes.size(), kFiller + 10) << "the write was cut short";
-           std::ofstream(file.path(), std::ios::binary) << bytes.substr(kFiller);
+           EXPECT_EQ(fs::file_size(file.path()), kFiller + 10) << "the write was cut short";
          }
        }},
   };
   for (const Case& c : cases) {
     TempFolder folder;
     fs::create_directories(folder / "local");
-    fs::permissions(folder.Path(), fs::perms(0777));
-    fs::permissions(folder / "local", fs::perms(0777));
+    // This computer's own folder is its user's: no one else may write there.
+    if (c.limits.asOrdinaryUser) OwnAll(folder / "local", 65534, 65534);
     c.breakIt(folder);
     const bool cutShort = c.limits.fileSizeLimit != 0;
-    const testing::ChildOutcome outcome = testing::RunInChild(c.limits, [&folder, cutShort] {
-      if (cutShort) {
-        folder.Write("shared/" + JournalFileName("pc01", "student", ProcessWriterId()),
-                     std::string(kFiller - 1, 'x') + "\n");
-      }
+    const testing::ChildOutcome outcome = testing::RunInChild(c.limits, [&folder, &earlier, cutShort] {
+      if (cutShort && !AppendRecord(PlaceIn(folder), earlier).toJournal) return std::string("earlier not written");
       const Appended appended = AppendRecord(PlaceIn(folder), Record("kept"));
       return std::string(appended.toJournal ? "journal" : appended.kept ? "kept" : "lost") + ":" + appended.reason;
     });
     EXPECT_EQ(outcome.said.rfind("kept:", 0), 0u) << c.name << ": " << outcome.said;
     EXPECT_GT(outcome.said.size(), 5u) << c.name << ": the reason is given";
+    if (c.limits.asOrdinaryUser) OwnAll(folder / "local", 0, 0);  // the rest runs as root
     EXPECT_EQ(Waiting(PlaceIn(folder)), 1u) << c.name;
     c.mendIt(folder);
     ASSERT_TRUE(AppendRecord(PlaceIn(folder), Record("next")).toJournal) << c.name;
-    ExpectEachOnce(folder / "shared", {"kept", "next"}, c.name);
+    std::vector<std::string> students = {"kept", "next"};
+    if (cutShort) students.insert(students.begin(), *earlier.student);
+    ExpectEachOnce(folder / "shared", students, c.name);
     EXPECT_EQ(Waiting(PlaceIn(folder)), 0u) << c.name;
     ASSERT_TRUE(AppendRecord(PlaceIn(folder), Record("third")).toJournal) << c.name;
-    ExpectEachOnce(folder / "shared", {"kept", "next", "third"}, c.name);
+    students.push_back("third");
+    ExpectEachOnce(folder / "shared", students, c.name);
+    EXPECT_EQ(LinesIn(folder / "shared").files, 1u) << c.name << ": the torn line cut back in the writer's one file";
   }
 }
 
@@ -283,12 +227,15 @@ TEST(PendingStore, RecordsAnEarlierVersionLeftWaitingAreDeliveredOnce) {
 }
 
 // A writer killed again and again, at whatever step it is: each record it
-// had kept arrives once, and no torn line is left in any file.
+// had kept arrives once, no torn line is left in any file, and nothing in
+// the store's tmp/ after the next start.
 TEST(JournalFile, AWriterKilledAtAnyStepLosesNothingAndLeavesNothingTorn) {
   TempFolder folder;
   fs::create_directories(folder / "shared");
   constexpr int kKills = 20;
   std::vector<std::string> kept;
+  const fs::path tmp = PendingStore(PlaceIn(folder).localFolder, PlaceIn(folder).folder).Root() / "tmp";
+  std::size_t leftInTmp = 0;
   for (int kill = 0; kill < kKills; ++kill) {
     int said[2];
     ASSERT_EQ(::pipe(said), 0);
@@ -315,9 +262,12 @@ TEST(JournalFile, AWriterKilledAtAnyStepLosesNothingAndLeavesNothingTorn) {
     for (std::size_t start = 0, end; (end = heard.find('\n', start)) != std::string::npos; start = end + 1) {
       kept.push_back(heard.substr(start, end - start));
     }
+    // A kill between a record's write in tmp/ and its rename leaves it there.
+    leftInTmp = static_cast<std::size_t>(std::distance(fs::directory_iterator(tmp), {}));
   }
   ASSERT_TRUE(AppendRecord(PlaceIn(folder), Record("after")).toJournal);
   EXPECT_EQ(Waiting(PlaceIn(folder)), 0u);
+  EXPECT_TRUE(fs::is_empty(tmp)) << leftInTmp << " left in tmp/ by the last kill, and not swept by the next start";
   const Lines lines = LinesIn(folder / "shared");
   EXPECT_TRUE(lines.damaged.empty()) << lines.damaged.front();
   EXPECT_GT(kept.size(), 0u);
@@ -398,45 +348,6 @@ TEST(JournalFile, ThirtyComputersAtOnceLoseNothing) {
   for (const pid_t writer : writers) ::waitpid(writer, nullptr, 0);
   ExpectEachOnce(folder / "shared", all, "34 programs");
   EXPECT_EQ(LinesIn(folder / "shared").files, 34u);
-}
-
-// A link, a second name or no plain file where the journal file goes: the
-// file is never written through it, the record waits, and it arrives once
-// the file's place is clear.
-TEST(JournalFile, NeverWritesThroughALinkOrIntoAnythingButItsOwnPlainFile) {
-  struct Case {
-    const char* name;
-    std::function<void(const fs::path& place, const fs::path& victim)> plant;
-    const char* said;
-  };
-  const Case cases[] = {
-      {"a link to another file",
-       [](const fs::path& place, const fs::path& victim) { fs::create_symlink(victim, place); }, "символьная ссылка"},
-      {"a link to no file yet",
-       [](const fs::path& place, const fs::path& victim) { fs::create_symlink(victim.string() + ".new", place); },
-       "символьная ссылка"},
-      {"a hard link to another file",
-       [](const fs::path& place, const fs::path& victim) { fs::create_hard_link(victim, place); }, "жёсткие ссылки"},
-      {"a pipe", [](const fs::path& place, const fs::path&) { ASSERT_EQ(::mkfifo(place.c_str(), 0666), 0); },
-       "не обычный файл"},
-      {"a folder", [](const fs::path& place, const fs::path&) { fs::create_directory(place); }, "папка"},
-  };
-  for (const Case& c : cases) {
-    TempFolder folder;
-    const fs::path victim = folder.Write("victim.txt", "root's own\n");
-    fs::create_directories(folder / "shared");
-    const fs::path place = folder / "shared" / JournalFileName("pc01", "student", ProcessWriterId());
-    c.plant(place, victim);
-    const Appended appended = AppendRecord(PlaceIn(folder), Record("held"));
-    EXPECT_FALSE(appended.toJournal) << c.name;
-    EXPECT_TRUE(appended.kept) << c.name;
-    EXPECT_NE(appended.reason.find(c.said), std::string::npos) << c.name << ": " << appended.reason;
-    EXPECT_EQ(folder.Read("victim.txt"), "root's own\n") << c.name;
-    EXPECT_FALSE(fs::exists(victim.string() + ".new")) << c.name;
-    fs::remove(place);
-    ASSERT_TRUE(AppendRecord(PlaceIn(folder), Record("next")).toJournal) << c.name;
-    ExpectEachOnce(folder / "shared", {"held", "next"}, c.name);
-  }
 }
 
 // Outcomes as the window hears them, from deliveries in processes of their own.
@@ -528,7 +439,10 @@ TEST(BackgroundJournal, AHungDeliveryHoldsNeitherTheCloseNorTheRecord) {
   const std::chrono::seconds patience = LeaseBreakTime() + std::chrono::seconds(60);
   TempFolder folder;
   fs::create_directories(folder / "shared");
-  const fs::path hung = folder.Write("shared/" + JournalFileName("pc01", "student", ProcessWriterId()), "");
+  // The computer's writer and its file, which the next delivery opens again.
+  ASSERT_TRUE(AppendRecord(PlaceIn(folder), Record("before")).toJournal);
+  const fs::path hung = fs::directory_iterator(folder / "shared")->path();
+  const std::uintmax_t before = fs::file_size(hung);
   ::signal(SIGIO, SIG_IGN);  // the lease's holder is told by SIGIO of the open that waits
   files::FileDescriptor lease(::open(hung.c_str(), O_RDONLY | O_CLOEXEC));
   if (::fcntl(lease.Get(), F_SETLEASE, F_RDLCK) != 0) GTEST_SKIP() << "no leases here: " << std::strerror(errno);
@@ -555,7 +469,7 @@ TEST(BackgroundJournal, AHungDeliveryHoldsNeitherTheCloseNorTheRecord) {
     EXPECT_FALSE(journal.WaitUntilWritten(std::chrono::milliseconds(200))) << "the delivery is held";
   }  // the window closes: this returns although the delivery still hangs
   EXPECT_EQ(Waiting(PlaceIn(folder)), 1u);
-  EXPECT_EQ(fs::file_size(hung), 0u);
+  EXPECT_EQ(fs::file_size(hung), before);
 
   Heard later;
   {
@@ -566,14 +480,14 @@ TEST(BackgroundJournal, AHungDeliveryHoldsNeitherTheCloseNorTheRecord) {
   ASSERT_EQ(later.outcomes.size(), 1u);
   EXPECT_TRUE(later.outcomes["later run"].toJournal) << later.outcomes["later run"].reason;
   // The hung delivery hangs before it has taken the record: the later run
-  // takes it along, as a writer of its own, never into the hung one's file.
-  ExpectEachOnce(folder / "shared", {"closed while hung", "later run"}, "while the first hangs");
-  EXPECT_EQ(fs::file_size(hung), 0u);
+  // takes it along, as a new writer, never into the hung one's file.
+  ExpectEachOnce(folder / "shared", {"before", "closed while hung", "later run"}, "while the first hangs");
+  EXPECT_EQ(fs::file_size(hung), before);
 
   EXPECT_EQ(lease.Close(), 0);
   ASSERT_EQ(::kill(std::exchange(stopped.pid, -1), SIGCONT), 0);
   EXPECT_TRUE(Eventually([&] { return Waiting(PlaceIn(folder)) == 0 && Deliveries().empty(); }, patience));
-  ExpectEachOnce(folder / "shared", {"closed while hung", "later run"}, "after the hang");
+  ExpectEachOnce(folder / "shared", {"before", "closed while hung", "later run"}, "after the hang");
   EXPECT_TRUE(first.outcomes.empty()) << "the closed window hears nothing";
   ::signal(SIGIO, SIG_DFL);
 }

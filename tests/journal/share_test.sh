@@ -356,6 +356,13 @@ tail -n +2 "$scratch/results.csv" | cut -d';' -f2 | sort >"$scratch/reported"
 cmp -s "$scratch/reported" "$scratch/found" || fail "quiztool results does not report each record once"
 echo "records: $expected in $(ls "$served"/*.jsonl | wc -l) files, each once; quiztool results: $(wc -l <"$scratch/reported")"
 
+echo "== each file is one computer's (the clones' apart), and none is empty"
+for file in "$served"/*.jsonl; do
+  [ -s "$file" ] || fail "$(basename "$file") is an empty journal file"
+  writers=$(jq -r .student "$file" | sed 's/^c\([0-9]*\)-.*/\1/' | sort -u | wc -l)
+  [ "$writers" -eq 1 ] || fail "$(basename "$file") holds the records of $writers computers"
+done
+
 echo "== the pair writer saves a test onto the share"
 mkdir "$share/../tests"
 "$quiztool" make "$examples/geography.gift" "$share/../tests/geography.key" ||
