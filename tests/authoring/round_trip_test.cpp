@@ -139,32 +139,22 @@ TEST(ExportedSources, BracesInATextComeBackFromEveryFormat) {
                  {ExportFormat::Aiken, "t.txt"},
                  {ExportFormat::Docx, "t.docx"},
                  {ExportFormat::Odt, "t.odt"}};
+  std::vector<std::pair<std::string, std::string>> files;  // each name and its bytes
   for (const auto& format : formats) {
     const ExportedText written = ExportQuestions(std::span(&question, 1), format.format, "t");
     ASSERT_TRUE(written.text) << format.name << ": " << written.refused->why;
-    folder.Write(format.name, *written.text);
-    const QuestionsRead read = ReadSourceFile(folder / format.name, {});
-    ASSERT_FALSE(HasErrors(read.problems)) << format.name << ": " << Format(read.problems.front());
-    ASSERT_EQ(read.questions.size(), 1u) << format.name;
-    EXPECT_EQ(read.questions[0].text, question.text) << format.name;
-    EXPECT_EQ(read.questions[0].options, question.options) << format.name;
-    EXPECT_EQ(read.questions[0].right, 1) << format.name;
+    files.emplace_back(format.name, *written.text);
   }
-  const struct {
-    const char* name;
-    std::string source;
-  } handWritten[] = {
-      {"numbered.txt", "1. Множество {1, 2}?\nа) да\n+б) {нет}\n"},
-      {"aiken.txt", "Множество {1, 2}?\nA) да\nB) {нет}\nANSWER: B\n"},
-  };
-  for (const auto& source : handWritten) {
-    folder.Write(source.name, source.source);
-    const QuestionsRead read = ReadSourceFile(folder / source.name, {});
-    ASSERT_FALSE(HasErrors(read.problems)) << source.name << ": " << Format(read.problems.front());
-    ASSERT_EQ(read.questions.size(), 1u) << source.name;
-    EXPECT_EQ(read.questions[0].text, question.text) << source.name;
-    EXPECT_EQ(read.questions[0].options, question.options) << source.name;
-    EXPECT_EQ(read.questions[0].right, 1) << source.name;
+  files.emplace_back("numbered.txt", "1. Множество {1, 2}?\nа) да\n+б) {нет}\n");
+  files.emplace_back("aiken.txt", "Множество {1, 2}?\nA) да\nB) {нет}\nANSWER: B\n");
+  for (const auto& [name, bytes] : files) {
+    folder.Write(name, bytes);
+    const QuestionsRead read = ReadSourceFile(folder / name, {});
+    ASSERT_FALSE(HasErrors(read.problems)) << name << ": " << Format(read.problems.front());
+    ASSERT_EQ(read.questions.size(), 1u) << name;
+    EXPECT_EQ(read.questions[0].text, question.text) << name;
+    EXPECT_EQ(read.questions[0].options, question.options) << name;
+    EXPECT_EQ(read.questions[0].right, 1) << name;
   }
 }
 
