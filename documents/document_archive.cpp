@@ -15,6 +15,9 @@ namespace quiz::documents {
 namespace {
 
 constexpr const char* kDamaged = "документ повреждён: ";
+constexpr const char* kNoTestNeeds = ": столько не нужно ни одному тесту";
+// Ten thousand questions as Word saves them take some 700,000.
+constexpr std::uint64_t kMostElements = 4'000'000;
 
 // No part of a document may reach outside it: a DTD or entity that names a
 // file or an address is refused before it is opened.
@@ -100,12 +103,62 @@ std::string DocumentArchive::ReadSmall(const std::string& name, std::size_t most
   return bytes;
 }
 
+// The XML's bytes looked at as they inflate, before the parser sees them:
+// libxml2 takes time quadratic in an element's attributes, so a start tag
+// with more than Word or LibreOffice ever write is refused before it is
+// parsed, and so is text longer than a test holds between two tags.
+class ShapeScan {
+ public:
+  // Why the bytes are refused; nothing while they may go on.
+  const char* Scan(std::string_view bytes) {
+    for (const char c : bytes) {
+      if (state_ == State::Text) {
+        if (c == '<') {
+          state_ = State::TagStart;
+          attributes_ = 0;
+          text_ = 0;
+        } else if (++text_ > kMostTextBetweenTags) {
+          return "в ней текст длиннее 1 МиБ без единой разметки";
+        }
+      } else if (state_ == State::TagStart) {
+        state_ = c == '!' || c == '?' ? State::Declaration : c == '>' ? State::Text : State::Tag;
+      } else if (state_ == State::Declaration) {
+        if (c == '>') state_ = State::Text;
+        if (++declared_ > kMostDeclared) return "в ней больше 1 МиБ комментариев и объявлений XML";
+      } else if (quote_ != 0) {
+        if (c == quote_) quote_ = 0;
+      } else if (c == '"' || c == '\'') {
+        quote_ = c;
+      } else if (c == '=' && ++attributes_ > kMostAttributes) {
+        return "в ней у элемента больше 256 атрибутов";
+      } else if (c == '>') {
+        state_ = State::Text;
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  static constexpr int kMostAttributes = 256;  // Word's root element has some forty, its namespaces
+  static constexpr std::uint64_t kMostTextBetweenTags = 1 << 20;
+  enum class State { Text, TagStart, Tag, Declaration };
+  State state_ = State::Text;
+  char quote_ = 0;
+  int attributes_ = 0;
+  std::uint64_t text_ = 0;
+  std::uint64_t declared_ = 0;  // bytes of comments, declarations and CDATA, which Word never writes so
+  static constexpr std::uint64_t kMostDeclared = 1 << 20;
+};
+
 struct XmlPart::Reader {
   DocumentArchive* archive = nullptr;
   zip_file_t* file = nullptr;
   xmlTextReaderPtr xml = nullptr;
   bool overLimit = false;
   bool damagedZip = false;
+  ShapeScan shape;
+  const char* misshapen = nullptr;  // why the bytes were refused
+  std::uint64_t elements = 0;
   bool skip = false;
   int errorLine = 0;  // where the parser first complained, 0 for nowhere
 
@@ -133,6 +186,8 @@ struct XmlPart::Reader {
       return -1;
     }
     reader->archive->left_ -= got;
+    reader->misshapen = reader->shape.Scan(std::string_view(buffer, got));
+    if (reader->misshapen != nullptr) return -1;
     return static_cast<int>(read);
   }
   static int Close(void*) { return 0; }
@@ -164,12 +219,20 @@ bool XmlPart::Next() {
     throw DocumentRefused("документ распаковывается больше чем в 256 МиБ: столько не нужно ни одному тесту");
   }
   if (reader_->damagedZip) throw DocumentRefused(std::string(kDamaged) + "архив не распаковывается");
+  if (reader_->misshapen != nullptr) {
+    throw DocumentRefused("часть документа " + name_ + " не читается: " + reader_->misshapen + kNoTestNeeds);
+  }
   if (result < 0) {
     throw DocumentRefused(std::string(kDamaged) + "ошибка XML в " + name_ +
                           (reader_->errorLine > 0 ? ", строка " + std::to_string(reader_->errorLine) : ""));
   }
   if (result == 0) return false;
   const int type = xmlTextReaderNodeType(reader_->xml);
+  // Each element costs the parser however little it holds.
+  if (type == XML_READER_TYPE_ELEMENT && ++reader_->elements > kMostElements) {
+    throw DocumentRefused("часть документа " + name_ + " не читается: в ней больше 4 000 000 элементов XML" +
+                          kNoTestNeeds);
+  }
   // Word processors never write a DTD or entities; a part that has them is
   // made to attack the reader.
   if (type == XML_READER_TYPE_DOCUMENT_TYPE || type == XML_READER_TYPE_ENTITY_REFERENCE ||

@@ -51,6 +51,16 @@ class DocumentBuilder {
   void Emphasis(std::uint8_t emphasis);
 
   void Grown();
+  [[noreturn]] void Crossed(const std::string& what) const;
+
+  // What a paragraph and a document may hold: a test's paragraphs are
+  // short and ten thousand questions take some 70,000; more is a document
+  // made to cost its reader, refused as it streams by what it crossed.
+  static constexpr int kMostBreaks = 1000, kMostTabs = 1000, kMostRuns = 10'000;
+  static constexpr int kMostParagraphs = 200'000;
+  static constexpr std::size_t kMostParagraphBytes = 4 << 20;
+  static constexpr std::size_t kMostTextBytes = std::size_t{64} << 20;  // as much as a test's text file holds
+  int breaks_ = 0, tabs_ = 0, runs_ = 0;                                // in the current paragraph
 
   const DocumentArchive& archive_;
   DocumentText out_;

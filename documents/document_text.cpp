@@ -40,9 +40,20 @@ void DocumentBuilder::Grown() {
   }
 }
 
+void DocumentBuilder::Crossed(const std::string& what) const {
+  throw DocumentRefused("в абзаце " + std::to_string(paragraph_) + " " + what + ": столько не нужно ни одному тесту");
+}
+
 void DocumentBuilder::Append(std::string_view utf8, std::uint8_t emphasis) {
   if (utf8.empty()) return;
   Grown();
+  if (++runs_ > kMostRuns) Crossed("больше 10 000 кусков текста с разным оформлением");
+  tabs_ += static_cast<int>(std::ranges::count(utf8.substr(0, kMostTabs + 1), '\t'));
+  if (tabs_ > kMostTabs) Crossed("больше 1000 табуляций");
+  if (out_.text.size() - paragraphStart_ + utf8.size() > kMostParagraphBytes) Crossed("больше 4 МиБ текста");
+  if (out_.text.size() + utf8.size() > kMostTextBytes) {
+    throw DocumentRefused("в документе больше 64 МиБ текста: столько не нужно ни одному тесту");
+  }
   Emphasis(emphasis);
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const char c = utf8[i];
@@ -96,6 +107,7 @@ void DocumentBuilder::Label(std::string_view text, std::string_view followedBy, 
 }
 
 void DocumentBuilder::BreakLine() {
+  if (++breaks_ > kMostBreaks) Crossed("больше 1000 разрывов строки");
   out_.text += '\n';
   lineStart_ = out_.text.size();
   emphasis_ = 0;
@@ -104,6 +116,10 @@ void DocumentBuilder::BreakLine() {
 }
 
 void DocumentBuilder::EndParagraph() {
+  if (paragraph_ >= kMostParagraphs) {
+    throw DocumentRefused("в документе больше 200 000 абзацев: столько не нужно ни одному тесту");
+  }
+  breaks_ = tabs_ = runs_ = 0;
   out_.text += '\n';
   lineStart_ = paragraphStart_ = out_.text.size();
   emphasis_ = 0;
@@ -112,6 +128,7 @@ void DocumentBuilder::EndParagraph() {
 }
 
 void DocumentBuilder::DiscardParagraph() {
+  breaks_ = tabs_ = runs_ = 0;
   out_.text.resize(paragraphStart_);
   lineStart_ = paragraphStart_;
   emphasis_ = 0;

@@ -16,7 +16,6 @@ namespace quiz::authoring {
 namespace {
 
 using testing::Docx;
-using testing::LyingZip;
 using testing::P;
 
 TEST(DocumentSource, TheReadersWordsNameTheFileAndTheParagraph) {
@@ -44,12 +43,13 @@ TEST(DocumentSource, TheReadersWordsNameTheFileAndTheParagraph) {
 }
 
 // The real limit, through the file a teacher gives: a quarter of a
-// megabyte on disk that would inflate to 300 MiB.
+// megabyte on disk that would inflate to 300 MiB, of long attributes,
+// which no bound on text, elements, comments or attributes stops before it.
 TEST(DocumentSource, ABombIsRefusedAtTheSourceLimit) {
-  const std::string head =
-      std::string("<w:document xmlns:w=\"") + testing::kWordTransitional + "\"><w:body><w:p><w:r><w:t>";
+  const std::string head = std::string("<w:document xmlns:w=\"") + testing::kWordTransitional + "\"><w:body>";
   const std::string bomb =
-      LyingZip("word/document.xml", head, 300ull << 20, "</w:t></w:r></w:p></w:body></w:document>", 4096);
+      testing::StreamedZip("word/document.xml", head, "<w:proofErr w:x=\"" + std::string(1000, 'a') + "\"/>", 300 << 10,
+                           "</w:body></w:document>", 4096);
   ASSERT_LT(bomb.size(), 1u << 20);
   testing::TempFolder folder;
   const QuestionsRead read = ReadSourceFile(folder.Write("bomb.docx", bomb), {});

@@ -150,20 +150,20 @@ inline std::string Odt(const std::string& automaticStyles, const std::string& te
   });
 }
 
-// A ZIP archive of one part whose headers claim `claimed` bytes while it
-// inflates to the XML head, `filler` bytes of text and the XML tail: a ZIP
-// bomb that lies about its size.
-inline std::string LyingZip(const std::string& name, const std::string& head, std::uint64_t filler,
-                            const std::string& tail, std::uint32_t claimed) {
+// A ZIP archive of one part that inflates to `head`, `piece` `count` times
+// and `tail`, deflated as it is made so that neither is held whole, its
+// headers claiming `claimed` bytes: the shapes a hostile document takes,
+// and a ZIP bomb that lies about its size.
+inline std::string StreamedZip(const std::string& name, const std::string& head, const std::string& piece,
+                               std::uint64_t count, const std::string& tail, std::uint32_t claimed) {
   z_stream stream{};
   deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
   std::string deflated;
   uLong crc = crc32(0, nullptr, 0);
-  const std::string chunk(1 << 20, 'a');
-  const auto feed = [&](const std::string& piece, int flush) {
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
-    stream.avail_in = static_cast<uInt>(piece.size());
+  const auto feed = [&](const std::string& bytes, int flush) {
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
     char out[1 << 16];
     do {
       stream.next_out = reinterpret_cast<Bytef*>(out);
@@ -173,9 +173,13 @@ inline std::string LyingZip(const std::string& name, const std::string& head, st
     } while (stream.avail_out == 0);
   };
   feed(head, Z_NO_FLUSH);
-  for (std::uint64_t left = filler; left > 0;) {
-    const std::uint64_t take = std::min<std::uint64_t>(left, chunk.size());
-    feed(chunk.substr(0, take), Z_NO_FLUSH);
+  // Pieces a megabyte at a time, so that small ones deflate as fast as large.
+  const std::uint64_t perChunk = std::max<std::uint64_t>(1, (1u << 20) / std::max<std::size_t>(1, piece.size()));
+  std::string chunk;
+  for (std::uint64_t i = 0; i < std::min(perChunk, count); ++i) chunk += piece;
+  for (std::uint64_t left = count; left > 0;) {
+    const std::uint64_t take = std::min(left, perChunk);
+    feed(take == perChunk ? chunk : chunk.substr(0, take * piece.size()), Z_NO_FLUSH);
     left -= take;
   }
   feed(tail, Z_FINISH);
@@ -193,6 +197,14 @@ inline std::string LyingZip(const std::string& name, const std::string& head, st
   const std::string end = std::string("PK\x05\x06", 4) + le(0, 2) + le(0, 2) + le(1, 2) + le(1, 2) +
                           le(central.size(), 4) + le(local.size() + deflated.size(), 4) + le(0, 2);
   return local + deflated + central + end;
+}
+
+// A ZIP archive of one part whose headers claim `claimed` bytes while it
+// inflates to the XML head, `filler` bytes of text and the XML tail: a ZIP
+// bomb that lies about its size.
+inline std::string LyingZip(const std::string& name, const std::string& head, std::uint64_t filler,
+                            const std::string& tail, std::uint32_t claimed) {
+  return StreamedZip(name, head, "a", filler, tail, claimed);
 }
 
 }  // namespace quiz::testing

@@ -227,6 +227,68 @@ TEST(DocumentText, AlternativesShowOneOfThemAsLibreOfficeDoes) {
   }
 }
 
+std::string Repeated(const std::string& piece, int count) {
+  std::string repeated;
+  for (int i = 0; i < count; ++i) repeated += piece;
+  return repeated;
+}
+
+std::string WithAttributes(int count) {
+  std::string element = "<w:p";
+  for (int i = 0; i < count; ++i) element += " w:a" + std::to_string(i) + "=\"1\"";
+  return element + "><w:r><w:t>1.</w:t></w:r></w:p>";
+}
+
+// What a document made to cost its reader may hold, each bound met and
+// crossed by one: crossed, it is refused by what crossed it as it streams.
+TEST(DocumentText, ShapesThatCostTheReaderAreRefusedByTheBoundTheyCross) {
+  const std::string head = "<w:document xmlns:w=\"" + testing::kWordTransitional + "\"><w:body>";
+  const std::string tail = "</w:body></w:document>";
+  const auto streamed = [&](const std::string& piece, std::uint64_t count) {
+    return testing::StreamedZip("word/document.xml", head, piece, count, tail, 0);
+  };
+  const auto run = [](const std::string& inside) { return "<w:p><w:r>" + inside + "</w:r></w:p>"; };
+  const std::string noTest = ": столько не нужно ни одному тесту\n";
+  const std::string part = "t.docx: часть документа word/document.xml не читается: в ней ";
+  const std::string megabyte(1 << 20, 'a');
+  const auto runOf = [](std::size_t bytes) { return "<w:r><w:t>" + std::string(bytes, 'a') + "</w:t></w:r>"; };
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string said;  // empty where it is read
+  } cases[] = {
+      {"1000 breaks", Docx(run(Repeated("<w:br/>", 1000))), ""},
+      {"1001 breaks", Docx(run(Repeated("<w:br/>", 1001))), "t.docx: в абзаце 1 больше 1000 разрывов строки" + noTest},
+      {"1000 tabs", Docx(run(Repeated("<w:tab/>", 1000))), ""},
+      {"1001 tabs", Docx(run(Repeated("<w:tab/>", 1001))), "t.docx: в абзаце 1 больше 1000 табуляций" + noTest},
+      {"10,001 runs", Docx("<w:p>" + Repeated("<w:r><w:t>a</w:t></w:r>", 10'001) + "</w:p>"),
+       "t.docx: в абзаце 1 больше 10 000 кусков текста с разным оформлением" + noTest},
+      {"4,000,000 bytes in a paragraph", Docx("<w:p>" + Repeated(runOf(1'000'000), 4) + "</w:p>"), ""},
+      {"more than 4 MiB in a paragraph", Docx("<w:p>" + Repeated(runOf(900'000), 5) + "</w:p>"),
+       "t.docx: в абзаце 1 больше 4 МиБ текста" + noTest},
+      {"more than 64 MiB in the document", streamed("<w:p>" + Repeated(runOf(1'000'000), 4) + "</w:p>", 17),
+       "t.docx: в документе больше 64 МиБ текста" + noTest},
+      {"200,000 paragraphs", streamed("<w:p/>", 199'999), ""},
+      {"200,001 paragraphs", streamed("<w:p/>", 200'001), "t.docx: в документе больше 200 000 абзацев" + noTest},
+      {"256 attributes", Docx(WithAttributes(256)), ""},
+      {"257 attributes", Docx(WithAttributes(257)), part + "у элемента больше 256 атрибутов" + noTest},
+      {"a megabyte of text between tags", Docx(run("<w:t>" + megabyte + "</w:t>")), ""},
+      {"more than a megabyte of text between tags", Docx(run("<w:t>" + megabyte + "a</w:t>")),
+       part + "текст длиннее 1 МиБ без единой разметки" + noTest},
+      {"more than a megabyte of comments", streamed("<!--" + std::string(1000, 'a') + "-->", 1100),
+       part + "больше 1 МиБ комментариев и объявлений XML" + noTest},
+      {"more than 4,000,000 elements", streamed("<w:p>" + Repeated("<w:proofErr/>", 499) + "</w:p>", 8001),
+       part + "больше 4 000 000 элементов XML" + noTest},
+  };
+  for (const auto& c : cases) {
+    const DocumentText read = ReadDocument(c.bytes, kLimit);
+    EXPECT_EQ(Said(read), c.said) << c.name;
+    if (!c.said.empty()) {
+      EXPECT_EQ(read.text, "") << c.name;
+    }
+  }
+}
+
 TEST(DocumentText, RefusesWhatIsNoDocumentOrAttacksTheReader) {
   const std::string compound = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(504, '\0');
   std::string encrypted = compound;
