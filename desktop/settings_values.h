@@ -20,4 +20,14 @@ QStringList SettingsFilePaths();
 // The value of `key` ("journal/folder") in the first file that has it.
 QVariant SettingValue(const QString& key, const QVariant& otherwise = {});
 
+// The folder of `key` ("journal/folder") in the first file that has it, or
+// empty. A Windows lab types a folder as Windows writes it, in Notepad:
+// "folder=\\server\share\journal", which the toolkit, taking every backslash
+// for an escape, would read as "\serverhareournal", losing the records it
+// was meant for. The toolkit writes a backslash only doubled or before a
+// quote, and a folder has no control characters for its other escapes to
+// stand for: a value with any other backslash is taken as typed (its
+// quotes, if any, taken off), the rest as the toolkit reads it.
+QString SettingFolder(const QString& key);
+
 }  // namespace quiz::desktop

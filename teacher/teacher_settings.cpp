@@ -9,6 +9,7 @@
 
 namespace quiz::teacher {
 
+using desktop::SettingFolder;
 using desktop::SettingValue;
 using desktop::TextFromPath;
 
@@ -20,16 +21,16 @@ void SetUserSetting(const QString& key, const QVariant& value) {
 }
 
 QString JournalFolderSetting() {
-  const QString chosen = SettingValue(QStringLiteral("teacher/journalFolder")).toString();
+  const QString chosen = SettingFolder(QStringLiteral("teacher/journalFolder"));
   if (!chosen.isEmpty()) return chosen;
-  const QString lab = SettingValue(QStringLiteral("journal/folder")).toString();
+  const QString lab = SettingFolder(QStringLiteral("journal/folder"));
   if (!lab.isEmpty()) return lab;
   return TextFromPath(journal::LocalJournalFolder());
 }
 
 void RememberJournalFolder(const QString& folder) { SetUserSetting(QStringLiteral("teacher/journalFolder"), folder); }
 
-QString TestsFolderSetting() { return SettingValue(QStringLiteral("teacher/testsFolder")).toString(); }
+QString TestsFolderSetting() { return SettingFolder(QStringLiteral("teacher/testsFolder")); }
 
 void RememberTestsFolder(const QString& folder) { SetUserSetting(QStringLiteral("teacher/testsFolder"), folder); }
 

@@ -7,17 +7,18 @@
 namespace quiz::window {
 
 using desktop::PathFromText;
+using desktop::SettingFolder;
 using desktop::SettingValue;
 
 JournalSettings JournalSettingsOf(const CommandLine& line) {
   JournalSettings journal;
-  const QString folder = line.journalFolder.value_or(SettingValue(QStringLiteral("journal/folder")).toString());
+  const QString folder = line.journalFolder.value_or(SettingFolder(QStringLiteral("journal/folder")));
   if (!folder.isEmpty()) journal.sharedFolder = PathFromText(folder);
   journal.askName = line.askName || SettingValue(QStringLiteral("journal/askName"), false).toBool();
   journal.version = QUIZ_VERSION;
   return journal;
 }
 
-QString TestsFolderSetting() { return SettingValue(QStringLiteral("tests/folder")).toString(); }
+QString TestsFolderSetting() { return SettingFolder(QStringLiteral("tests/folder")); }
 
 }  // namespace quiz::window

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
@@ -98,6 +99,56 @@ class DesktopTest : public QObject {
     QCOMPARE(quiz::desktop::SettingValue(QStringLiteral("journal/folder")).toString(), QStringLiteral("/srv/класс"));
     QCOMPARE(quiz::desktop::SettingValue(QStringLiteral("tests/folder"), QStringLiteral("нет")).toString(),
              QStringLiteral("нет"));
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_CONFIG_DIRS");
+  }
+
+  // A folder reads as the lab typed it, Windows-style in Notepad, and as the
+  // toolkit wrote it, backslashes doubled; a plain or quoted one as before.
+  void aFolderSettingReadsAsTypedAndAsTheToolkitWroteIt_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("a share typed") << QByteArray(R"(folder=\\server\share\journal)")
+                                   << QStringLiteral(R"(\\server\share\journal)");
+    QTest::newRow("a tab's escape typed")
+        << QByteArray(R"(folder=\\server\tests)") << QStringLiteral(R"(\\server\tests)");
+    QTest::newRow("a drive, Cyrillic") << QByteArray(R"(folder = C:\Тесты\9 класс)")
+                                       << QStringLiteral(R"(C:\Тесты\9 класс)");
+    QTest::newRow("quoted, with a comma")
+        << QByteArray(R"(folder="\\server\share\5, 6 классы")") << QStringLiteral(R"(\\server\share\5, 6 классы)");
+    QTest::newRow("written by the toolkit")
+        << QByteArray(R"(folder=\\\\server\\share\\journal)") << QStringLiteral(R"(\\server\share\journal)");
+    QTest::newRow("forward slashes") << QByteArray("folder=//server/share/journal")
+                                     << QStringLiteral("//server/share/journal");
+    QTest::newRow("Linux") << QByteArray("folder=/mnt/школа/журнал") << QStringLiteral("/mnt/школа/журнал");
+    QTest::newRow("another section's") << QByteArray("[tests]\nfolder=C:\\tests") << QString();
+  }
+  void aFolderSettingReadsAsTypedAndAsTheToolkitWroteIt() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, folder);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString file = root.path() + QStringLiteral("/система/training-exam/training-exam.conf");
+    QVERIFY(WriteFile(file, "[journal]\naskName=true\n" + line + "\n"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.path() + QStringLiteral("/пользователь")));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root.path() + QStringLiteral("/система")));
+    QCOMPARE(quiz::desktop::SettingFolder(QStringLiteral("journal/folder")), folder);
+    QCOMPARE(quiz::desktop::SettingValue(QStringLiteral("journal/askName")).toBool(), true);
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_CONFIG_DIRS");
+  }
+
+  // What the teacher's window saves through the toolkit reads back whole.
+  void aFolderTheToolkitSavedReadsBack() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.path()));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root.path() + QStringLiteral("/нет")));
+    for (const QString& folder : {QStringLiteral(R"(\\server\share\журнал "5")"), QStringLiteral("C:\\a\\")}) {
+      QSettings(quiz::desktop::SettingsFilePaths().front(), QSettings::IniFormat)
+          .setValue(QStringLiteral("teacher/journalFolder"), folder);
+      QCOMPARE(quiz::desktop::SettingFolder(QStringLiteral("teacher/journalFolder")), folder);
+    }
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("XDG_CONFIG_DIRS");
   }
