@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 forks=${QUIZ_FUZZ_FORKS:-1}
-targets=(run_fuzzer load_key_fuzzer load_text_fuzzer save_load_fuzzer gift_fuzzer keeper_protocol_fuzzer)
+targets=(run_fuzzer load_key_fuzzer load_text_fuzzer save_load_fuzzer gift_fuzzer keeper_protocol_fuzzer document_fuzzer)
 tools/install-packages.sh test
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
