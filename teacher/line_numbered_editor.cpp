@@ -25,10 +25,22 @@ LineNumberedEditor::LineNumberedEditor(QWidget* parent) : QPlainTextEdit(parent)
   setLineWrapMode(QPlainTextEdit::NoWrap);
   // A tab is a character of GIFT text; Ctrl+Tab leaves the editor.
   setTabChangesFocus(false);
-  connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { setViewportMargins(MarginWidth(), 0, 0, 0); });
+  // The document's own signal: the editor's is silent while a caller
+  // blocks the editor's signals to set a whole new text.
+  connect(document(), &QTextDocument::blockCountChanged, this, &LineNumberedEditor::FitMargin);
   connect(this, &QPlainTextEdit::updateRequest, this, &LineNumberedEditor::UpdateMargin);
-  setViewportMargins(MarginWidth(), 0, 0, 0);
+  FitMargin();
 }
+
+// The text starts where the margin ends, both as wide as the numbers need.
+void LineNumberedEditor::FitMargin() {
+  const int width = MarginWidth();
+  if (viewportMargins().left() != width) setViewportMargins(width, 0, 0, 0);
+  const QRect area = contentsRect();
+  margin_->setGeometry(QRect(area.left(), area.top(), width, area.height()));
+}
+
+QRect LineNumberedEditor::MarginGeometry() const { return margin_->geometry(); }
 
 int LineNumberedEditor::MarginWidth() const {
   int digits = 1;
@@ -46,8 +58,7 @@ void LineNumberedEditor::GoToLine(int line) {
 
 void LineNumberedEditor::resizeEvent(QResizeEvent* event) {
   QPlainTextEdit::resizeEvent(event);
-  const QRect area = contentsRect();
-  margin_->setGeometry(QRect(area.left(), area.top(), MarginWidth(), area.height()));
+  FitMargin();
 }
 
 void LineNumberedEditor::UpdateMargin(const QRect& rect, int dy) {

@@ -18,12 +18,15 @@ class LineNumberedEditor : public QPlainTextEdit {
 
   int MarginWidth() const;
   void PaintMargin(QPaintEvent* event);
+  // Where the numbers are drawn, beside the text and never over it.
+  QRect MarginGeometry() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void UpdateMargin(const QRect& rect, int dy);
+  void FitMargin();
 
   QWidget* margin_;
 };

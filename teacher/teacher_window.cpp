@@ -301,18 +301,27 @@ void TeacherWindow::NoteDiskState() {
 }
 
 void TeacherWindow::CheckDisk() {
-  if (kind_ == Kind::None) return;
+  // While the question is on screen, its answer is for every change since.
+  if (kind_ == Kind::None || askingAboutDisk_) return;
   const QFileInfo file(TextFromPath(path_));
   if (!file.exists()) return;  // being replaced: the new one is looked at next time
   if (file.lastModified() == seenModified_ && file.size() == seenSize_) return;
   NoteDiskState();
   const QString name = TextFromPath(path_.filename());
-  if (kind_ == Kind::TextSource && sourceText->document()->isModified() &&
-      !dialogs_.Confirm(kProgramTitle, QStringLiteral("Файл «%1» изменён другой программой, а здесь есть "
-                                                      "несохранённые правки. Прочитать файл заново и отбросить их?")
-                                           .arg(name))) {
-    statusLine->setText(QStringLiteral("Файл «%1» изменён другой программой; здесь оставлены ваши правки.").arg(name));
-    return;
+  if (kind_ == Kind::TextSource && sourceText->document()->isModified()) {
+    askingAboutDisk_ = true;
+    const bool reread =
+        dialogs_.Confirm(kProgramTitle, QStringLiteral("Файл «%1» изменён другой программой, а здесь есть "
+                                                       "несохранённые правки. Прочитать файл заново и "
+                                                       "отбросить их?")
+                                            .arg(name));
+    askingAboutDisk_ = false;
+    if (!reread) {
+      NoteDiskState();  // the changes made while it was asked are kept out too
+      statusLine->setText(
+          QStringLiteral("Файл «%1» изменён другой программой; здесь оставлены ваши правки.").arg(name));
+      return;
+    }
   }
   if (Read(TextFromPath(path_), true)) {
     statusLine->setText(QStringLiteral("Файл «%1» изменён другой программой и прочитан заново.").arg(name));

@@ -172,7 +172,9 @@ class TeacherWindow : public QWidget {
   QFileSystemWatcher watcher_;
   QTimer diskPoll_;
   QDateTime seenModified_;
-  qint64 seenSize_ = -1;  // the pair tried before it was saved
+  qint64 seenSize_ = -1;
+  bool askingAboutDisk_ =
+      false;  // the question of a change on disk is on screen  // the pair tried before it was saved
 };
 
 // The window's own name, the title of its boxes too.

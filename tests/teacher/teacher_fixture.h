@@ -47,10 +47,12 @@ class ScriptedDialogs : public teacher::TeacherDialogs {
   void ShowMessage(const QString&, const QString& text) override { messages.push_back(text); }
   bool Confirm(const QString&, const QString& text) override {
     confirmations.push_back(text);
+    if (whileConfirming) std::exchange(whileConfirming, {})();
     return confirm;
   }
 
-  std::function<void()> whileAsking;  // what happens while the next file dialog is open
+  std::function<void()> whileAsking;      // what happens while the next file dialog is open
+  std::function<void()> whileConfirming;  // and while the next question is
   std::deque<std::optional<QString>> answers;
   std::vector<FileQuestion> asked;
   QStringList errors, messages, confirmations;

@@ -3,8 +3,9 @@
 // page "Тест" on a source with a mistake, a question chosen, and the page
 // "Результаты" over the sample class's journal with the test chosen and the
 // sample's folder as the tests' folder; the sample test opened as a teacher
-// would type it; the open dialog over the sample's folder.
-// Usage: teacher_screenshots test|key|results|open-dialog OUT.png
+// would type it; a source of 1,500 lines far down; the open dialog over the
+// sample's folder.
+// Usage: teacher_screenshots test|long|key|results|open-dialog OUT.png
 
 #include <QApplication>
 #include <QFileDialog>
@@ -75,6 +76,15 @@ int main(int argc, char** argv) {
     window.FinishChecks();
     window.problemsView->setCurrentIndex(window.problemsView->model()->index(0, 0));
     window.questionsView->setCurrentIndex(window.questionsView->model()->index(0, 0));
+  } else if (QByteArray(argv[1]) == "long") {
+    // A source of 1,500 lines, its four-digit numbers beside the text, far down.
+    std::string text;
+    for (int i = 1; i <= 750; ++i) text += "Вопрос " + std::to_string(i) + "? {=да ~нет}\n\n";
+    const QString source = home.filePath(QStringLiteral("long.gift"));
+    std::ofstream(source.toStdString(), std::ios::binary) << text;
+    window.OpenFile(source);
+    window.FinishChecks();
+    window.sourceText->GoToLine(1400);
   } else if (QByteArray(argv[1]) == "key") {
     window.OpenFile(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key"));
     window.questionsView->setCurrentIndex(window.questionsView->model()->index(0, 0));

@@ -448,6 +448,53 @@ class TeacherTestPageTest : public QObject {
     QVERIFY(w.window.sourceText->toPlainText().contains(QStringLiteral("правка ")));
   }
 
+  // Another program rewrites the file again and again while the question
+  // of its change is on screen: one question, whose answer is for them all.
+  void oneQuestionForAFileRewrittenWhileItIsAsked() {
+    QTemporaryDir folder;
+    Window w;
+    const QString source = w.OpenWritten(folder, QStringLiteral("lesson.gift"), "А? {=да ~нет}\n");
+    w.window.sourceText->setFocus();
+    TypeText(w.window.sourceText, QStringLiteral("правка "));
+    w.dialogs.confirm = false;
+    w.dialogs.whileConfirming = [&] {
+      for (int i = 0; i < 12; ++i) {
+        WriteFile(source, "Б" + std::string(static_cast<std::size_t>(i) + 1, '?') + " {=да ~нет}\n");
+        QFile(source).setFileTime(QDateTime::currentDateTime().addSecs(i + 1), QFileDevice::FileModificationTime);
+        w.window.CheckDisk();
+      }
+    };
+    WriteFile(source, "В? {=да ~нет}\n");
+    w.window.CheckDisk();
+    w.window.CheckDisk();
+    QCOMPARE(w.dialogs.confirmations.size(), 1);
+    QVERIFY(w.window.sourceText->toPlainText().contains(QStringLiteral("правка ")));
+  }
+
+  // The numbers of a long text stand in a margin as wide as they need, and
+  // the text starts after it, as soon as it opens and after a resize.
+  void theLineNumbersNeverCoverTheText() {
+    QTemporaryDir folder;
+    Window w;
+    std::string lines;
+    for (int i = 0; i < 750; ++i) lines += "Вопрос? {=да ~нет}\n\n";
+    w.OpenWritten(folder, QStringLiteral("long.gift"), lines);
+    const auto expectBeside = [&] {
+      const QRect margin = w.window.sourceText->MarginGeometry();
+      QCOMPARE(margin.width(), w.window.sourceText->MarginWidth());
+      QVERIFY2(w.window.sourceText->viewport()->geometry().left() >= margin.right() + 1,
+               qPrintable(QStringLiteral("margin %1, text from %2")
+                              .arg(margin.right())
+                              .arg(w.window.sourceText->viewport()->geometry().left())));
+    };
+    QVERIFY(w.window.sourceText->MarginWidth() >
+            8 + w.window.sourceText->fontMetrics().horizontalAdvance(QLatin1Char('9')) * 3);  // four digits
+    expectBeside();
+    w.window.resize(w.window.width() + 40, w.window.height());
+    QCoreApplication::processEvents();
+    expectBeside();
+  }
+
   // A file dropped on the window opens as one chosen in the dialog, and
   // joins the recent files that the next window offers.
   void aDroppedFileOpensAndIsOfferedAmongTheRecentOnes() {
