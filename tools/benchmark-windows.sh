@@ -32,7 +32,7 @@ if [ "${1:-}" = --on-screen ]; then
     echo "training $(QT_QPA_PLATFORM=xcb shown_after '^training$' ../build/release/programs/training)"
   done >/tmp/benchmark-windows.$$
   for program in wine exam training; do
-    printf '%-36s %s s\n' "$(case $program in wine) echo "exam.exe under Wine" ;; *) echo "$program on Linux" ;; esac)" \
+    printf '%-36s %.2f s\n' "$(case $program in wine) echo "exam.exe under Wine" ;; *) echo "$program on Linux" ;; esac)" \
       "$(awk -v p="$program" '$1 == p { print $2 }' /tmp/benchmark-windows.$$ | median)"
   done
   rm -f /tmp/benchmark-windows.$$
@@ -45,6 +45,7 @@ cmake --preset release >/dev/null && cmake --build --preset release --target tra
 echo "== start to the window shown with the sample test, median of $runs"
 # The prefix made and Wine's files read once, as on a computer in use.
 tools/wine-run.sh build/windows/exam.exe --version >/dev/null
+WINEPREFIX=$QUIZ_WINDOWS_WINE wineserver -w  # that session knew no screen
 xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-screen "$runs"
 echo "== sizes"
 du -h build/windows/training-exam-setup-*.exe | awk '{ print "installer: " $1 }'
