@@ -328,7 +328,7 @@ void TForm1::ShowErrorBox(const std::exception& error) {
   if (const auto* quizError = dynamic_cast<const QuizError*>(&error)) {
     dialogs_.ShowError(title_, ErrorBoxText(FromWindows1251(quizError->Text()) + TextFromPath(quizError->FileName())));
   } else {
-    dialogs_.ShowError(title_, ErrorBoxText(QString::fromLocal8Bit(error.what())));
+    dialogs_.ShowError(title_, ErrorBoxText(QString::fromUtf8(error.what())));
   }
 }
 

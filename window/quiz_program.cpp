@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "desktop/console_text.h"
+#include "desktop/program_arguments.h"
 #include "desktop/student_look.h"
 #include "files/whole_file_writer.h"
 #include "window/dialogs.h"
@@ -54,10 +55,9 @@ class KeepOnScreenOnceFramed : public QObject {
 
 int RunQuizProgram(int argc, char** argv, const FormSettings& settings, void (*whenShown)(QWidget&)) {
   files::IgnoreFileSizeLimitSignal();
-  QStringList arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(QString::fromLocal8Bit(argv[i]));
+  QStringList arguments = desktop::ProgramArguments(argc, argv);
   // Without Windows' ".exe", so that both systems print the same lines.
-  const QString program = QFileInfo(QString::fromLocal8Bit(argc > 0 ? argv[0] : "")).completeBaseName();
+  const QString program = QFileInfo(arguments.isEmpty() ? QString() : arguments.takeFirst()).completeBaseName();
   const CommandLine line = ReadCommandLine(arguments);
   if (!line.error.isEmpty()) {
     // The usage error is the outcome whether or not stderr took it.

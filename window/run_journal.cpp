@@ -104,7 +104,8 @@ void RunJournal::Record() {
 void RunJournal::Report(const journal::Appended& appended) {
   if (appended.toJournal || !settings_) return;
   const QString folder = TextFromPath(settings_->sharedFolder.value_or(journal::LocalJournalFolder()));
-  const QString reason = QString::fromLocal8Bit(appended.reason.c_str());
+  // UTF-8 on both systems (Qt takes the local 8 bits for UTF-8 on Linux anyway).
+  const QString reason = QString::fromUtf8(appended.reason.c_str());
   dialogs_.ShowError(
       title_,
       appended.kept
