@@ -37,6 +37,7 @@ struct Reading {
   JournalCursor& cursor;
   std::string_view name;
   JournalPart& part;
+  std::uint64_t from, to;  // the offsets the part is read from and to
   std::size_t held = 0;
 
   // The held lines that ended, read and dropped; what follows the last end
@@ -62,11 +63,21 @@ struct Reading {
 
   // The lines of `whole`, each ended or the file's last.
   void Take(std::string_view whole) {
-    JournalLines lines = ReadJournalLines(whole, name, cursor.lines);
-    const auto ended = static_cast<int>(std::count(whole.begin(), whole.end(), '\n'));
+    MakeRoom();
+    const int ended = AppendJournalLines(whole, name, cursor.lines, part.lines);
     cursor.lines += ended + (whole.ends_with('\n') ? 0 : 1);
     cursor.offset += whole.size();
-    Append(std::move(lines));
+  }
+
+  // Room for the records of the rest of the file at the rate of those read
+  // so far, so that each is moved only once: room not filled costs no memory.
+  void MakeRoom() {
+    std::vector<RunRecord>& records = part.lines.records;
+    const std::uint64_t taken = cursor.offset - from, rest = to - cursor.offset;
+    if (records.empty() || taken == 0) return;
+    const std::uint64_t expected = records.size() + records.size() * rest / taken + records.size() / 8;
+    const std::uint64_t most = records.size() + rest / kShortestRecordLine + 1;
+    if (records.capacity() < expected) records.reserve(static_cast<std::size_t>(std::min(expected, most)));
   }
 
   void PassOver(std::size_t bytes) {
@@ -78,17 +89,6 @@ struct Reading {
   void NameTooLong(std::uint64_t size) {
     part.lines.damaged.push_back({{}, ++cursor.lines, TooLongLine(size)});
     cursor.passing = 0;
-  }
-
-  void Append(JournalLines lines) {
-    JournalLines& into = part.lines;
-    if (into.records.empty() && into.damaged.empty()) {
-      into = std::move(lines);
-      return;
-    }
-    std::ranges::move(lines.records, std::back_inserter(into.records));
-    into.lines.insert(into.lines.end(), lines.lines.begin(), lines.lines.end());
-    std::ranges::move(lines.damaged, std::back_inserter(into.damaged));
   }
 
   // The file's last line, not ended.
@@ -117,7 +117,7 @@ JournalPart ReadJournalPart(const files::FileDescriptor& file, std::uint64_t end
   }
   if (cursor.offset >= end) return part;
   PartBuffer buffer(end - cursor.offset);
-  Reading reading{cursor, name, part};
+  Reading reading{cursor, name, part, cursor.offset, end};
   for (std::uint64_t next = cursor.offset; next < end; next = cursor.offset + reading.held) {
     const std::size_t room = std::min<std::uint64_t>(buffer.Capacity() - reading.held, end - next);
     std::size_t got = 0;

@@ -117,7 +117,11 @@ class ReadQueue {
 };
 
 // Every record once: an exact copy is passed over, a different record under
-// a known id is a conflict, and the first read stands.
+// a known id is a conflict, and the first read stands. Each record is moved
+// once and the records are never held twice: the first file's records stay
+// where they were read when that vector has room for all (as it has for one
+// large file, see ReadJournalPart), else room is made for all at once; so
+// the ids the map views stay where they are.
 void TakeRecords(std::deque<FileRead>& reads, JournalsRead& read) {
   struct First {
     std::size_t record;
@@ -126,32 +130,68 @@ void TakeRecords(std::deque<FileRead>& reads, JournalsRead& read) {
   };
   std::size_t total = 0;
   for (const FileRead& file : reads) total += file.records.size();
-  // Room for every record at once, so that the ids the map views stay where they are.
-  read.records.reserve(total);
+  std::vector<RunRecord>& records = read.records;
+  const bool inPlace = !reads.empty() && reads.front().records.capacity() >= total;
+  if (inPlace) {
+    records = std::move(reads.front().records);
+  } else {
+    records.reserve(total);
+  }
   std::unordered_map<std::string_view, First> seen(total);
   for (FileRead& file : reads) {
     if (file.unreadable) read.unreadable.push_back({file.Path(), std::move(*file.unreadable)});
     std::ranges::move(file.damaged, std::back_inserter(read.damaged));
-    for (std::size_t i = 0; i < file.records.size(); ++i) {
-      RunRecord& record = file.records[i];
+    const bool here = inPlace && &file == &reads.front();
+    std::vector<RunRecord>& from = here ? records : file.records;
+    const std::size_t count = from.size();
+    std::size_t kept = 0;  // of the first file's records, kept in place
+    for (std::size_t i = 0; i < count; ++i) {
+      RunRecord& record = from[i];
       const auto known = seen.find(record.id);
       if (known == seen.end()) {
-        read.records.push_back(std::move(record));
-        seen.emplace(read.records.back().id, First{read.records.size() - 1, &file, file.lines[i]});
-      } else if (read.records[known->second.record] != record) {
+        std::size_t at = kept;
+        if (!here) {
+          at = records.size();
+          records.push_back(std::move(record));
+        } else if (kept++ != i) {
+          records[at] = std::move(record);
+        }
+        seen.emplace(records[at].id, First{at, &file, file.lines[i]});
+      } else if (records[known->second.record] != record) {
         read.damaged.push_back({file.Path(), file.lines[i],
                                 "запись с тем же id, что в " + known->second.file->Path().string() + ":" +
                                     std::to_string(known->second.line) + ", но другая: взята та"});
       }
     }
+    if (here) records.erase(records.begin() + static_cast<std::ptrdiff_t>(kept), records.end());
     file.records = {};
   }
 }
 
-}  // namespace
+// Lines of at least this many bytes are split among the cores: a piece
+// costs a thread's start, some tens of microseconds.
+constexpr std::size_t kSmallestPiece = std::size_t{1} << 20;
 
-JournalLines ReadJournalLines(std::string_view bytes, std::string_view name, int linesBefore) {
+// `bytes` cut into about `count` pieces, each ending just past a line end
+// (the last where the bytes end).
+std::vector<std::string_view> PiecesOf(std::string_view bytes, std::size_t count) {
+  std::vector<std::string_view> pieces;
+  const std::size_t step = bytes.size() / count + 1;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t lineEnd = bytes.find('\n', std::min(start + step, bytes.size()) - 1);
+    const std::size_t end = lineEnd == std::string_view::npos ? bytes.size() : lineEnd + 1;
+    pieces.push_back(bytes.substr(start, end - start));
+    start = end;
+  }
+  return pieces;
+}
+
+JournalLines ReadLines(std::string_view bytes, std::string_view name, int linesBefore, std::size_t lineEnds) {
   JournalLines read;
+  // A line a record, but for the blank and damaged ones: room for them at once.
+  const std::size_t most = std::min(lineEnds + 1, bytes.size() / kShortestRecordLine + 1);
+  read.records.reserve(most);
+  read.lines.reserve(most);
   int number = linesBefore;
   for (std::size_t start = 0; start < bytes.size();) {
     const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
@@ -178,6 +218,59 @@ JournalLines ReadJournalLines(std::string_view bytes, std::string_view name, int
     }
   }
   return read;
+}
+
+// One piece's lines numbered from 0, and how many line ends it holds.
+struct PieceRead {
+  JournalLines lines;
+  int lineEnds = 0;
+};
+
+PieceRead ReadPiece(std::string_view piece, std::string_view name) {
+  PieceRead read;
+  const auto ends = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+  read.lineEnds = static_cast<int>(ends);
+  read.lines = ReadLines(piece, name, 0, ends);
+  return read;
+}
+
+// The piece's lines moved to the end of `into`, numbered on from `before`.
+void AppendPiece(JournalLines& into, JournalLines piece, int before) {
+  for (int& line : piece.lines) line += before;
+  for (DamagedLine& damaged : piece.damaged) damaged.line += before;
+  if (into.records.empty() && into.records.capacity() < piece.records.size()) {
+    into.records = std::move(piece.records);
+  } else {
+    std::ranges::move(piece.records, std::back_inserter(into.records));
+  }
+  into.lines.insert(into.lines.end(), piece.lines.begin(), piece.lines.end());
+  std::ranges::move(piece.damaged, std::back_inserter(into.damaged));
+}
+
+}  // namespace
+
+JournalLines ReadJournalLines(std::string_view bytes, std::string_view name, int linesBefore) {
+  return ReadLines(bytes, name, linesBefore, static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
+}
+
+int AppendJournalLines(std::string_view bytes, std::string_view name, int linesBefore, JournalLines& into) {
+  const std::size_t count =
+      std::clamp<std::size_t>(bytes.size() / kSmallestPiece, 1, std::max(1U, std::thread::hardware_concurrency()));
+  const std::vector<std::string_view> pieces = PiecesOf(bytes, count);
+  std::vector<PieceRead> reads(pieces.size());
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+      threads.emplace_back([&, i] { reads[i] = ReadPiece(pieces[i], name); });
+    }
+    if (!pieces.empty()) reads[0] = ReadPiece(pieces[0], name);
+  }
+  int before = linesBefore;
+  for (PieceRead& piece : reads) {
+    AppendPiece(into, std::move(piece.lines), before);
+    before += piece.lineEnds;
+  }
+  return before - linesBefore;
 }
 
 bool IsFileOfRecord(std::string_view fileName, const RunRecord& record) {

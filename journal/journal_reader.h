@@ -61,6 +61,9 @@ struct JournalsRead {
 
 JournalsRead ReadJournals(std::span<const std::filesystem::path> paths);
 
+// Fewer bytes than any record's line takes: its keys alone are more.
+inline constexpr std::size_t kShortestRecordLine = 128;
+
 // The records of a journal file's lines, each checked as ReadJournals
 // checks it, `name` the file's name without its folder; the lines numbered
 // on from linesBefore, so that a reader that follows a growing file names
@@ -71,6 +74,12 @@ struct JournalLines {
   std::vector<DamagedLine> damaged;
 };
 JournalLines ReadJournalLines(std::string_view bytes, std::string_view name, int linesBefore);
+
+// The same, appended to `into`: the bytes cut at line ends into pieces read
+// side by side on every core, and put together in the file's order, so that
+// one large journal is read as fast as many small ones. Gives the number of
+// line ends read.
+int AppendJournalLines(std::string_view bytes, std::string_view name, int linesBefore, JournalLines& into);
 
 // Whether a record may stand in the journal file of that name: the name
 // begins with what <host>-<user> gives for the record's own host and user,
