@@ -40,6 +40,8 @@ constexpr authoring::NounForms kUnreadableWords{"файл или папка не
                                                 "файлов или папок не прочитано"};
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
+// A record's text shown as quiztool quotes it (files/printable_text.h).
+QString Quoted(const std::string& utf8) { return QString::fromStdString(files::PrintableText(utf8)); }
 
 // The share of right answers as a bar, its number written beside it, so
 // that the number is read as the cell's text.
@@ -387,8 +389,8 @@ void ResultsPage::UpdateTests() {
   testFilter->addItem(QStringLiteral("Все тесты"), QString());
   for (const auto& [id, path] : pathOfId) {
     const std::string title = report::TestTitleOf(path);
-    QString shown = Text(title);
-    if (namesake[title] > 1) shown += QStringLiteral(" (") + Text(fs::path(path).parent_path().string()) + u')';
+    QString shown = Quoted(title);
+    if (namesake[title] > 1) shown += QStringLiteral(" (") + Quoted(fs::path(path).parent_path().string()) + u')';
     testFilter->addItem(shown, Text(id));
     testFilter->setItemData(testFilter->count() - 1, Text(path), Qt::UserRole + 1);
   }
@@ -426,7 +428,7 @@ void ResultsPage::UpdateStatistics() {
       std::ranges::stable_sort(questions, {}, &report::QuestionStats::PercentRight);
       for (const report::QuestionStats& question : questions) {
         rows.push_back({QString::number(question.number), Percent(question.PercentRight()),
-                        Text(question.commonWrong.value_or("")), Text(question.text)});
+                        Quoted(question.commonWrong.value_or("")), Quoted(question.text)});
       }
     }
   }
@@ -438,12 +440,12 @@ void ResultsPage::UpdateStatistics() {
 void ResultsPage::ShowRun(const QModelIndex& index) {
   if (!index.isValid()) return;
   const journal::RunRecord& run = runs->RunAt(index.row());
-  QString text = Text(report::WhoOf(run)) + QStringLiteral(", ") + Text(report::TestTitleOf(run.test)) +
+  QString text = Quoted(report::WhoOf(run)) + QStringLiteral(", ") + Quoted(report::TestTitleOf(run.test)) +
                  QStringLiteral(", ") + DayFirst(report::DateTimeOf(run)) + u'\n';
   for (std::size_t i = 0; i < run.questions.size(); ++i) {
     text += QStringLiteral("Вопрос №%1: ").arg(run.questions[i]);
     if (i < run.answers.size()) {
-      text += Text(run.answers[i]) + QStringLiteral(" — ") +
+      text += Quoted(run.answers[i]) + QStringLiteral(" — ") +
               (i < run.right.size() && run.right[i] ? QStringLiteral("верно") : QStringLiteral("неверно"));
     } else {
       text += QStringLiteral("не отвечен");

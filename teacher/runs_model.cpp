@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "files/printable_text.h"
+
 namespace quiz::teacher {
 
 QString DayFirst(const std::string& when) {
@@ -98,7 +100,8 @@ QVariant RunsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || role != Qt::DisplayRole) return {};
   const report::Column<journal::RunRecord>& column = *columns_[static_cast<std::size_t>(index.column())];
   const std::string text = column.text(RunAt(index.row()));
-  return column.kind == report::CellKind::When ? DayFirst(text) : QString::fromStdString(text);
+  // Quoted as quiztool prints the same cell: a record's text can turn no line around.
+  return column.kind == report::CellKind::When ? DayFirst(text) : QString::fromStdString(files::PrintableText(text));
 }
 
 QVariant RunsModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "report/report_request.h"
+#include "teacher/runs_model.h"
 #include "teacher/teacher_settings.h"
 #include "tests/teacher/teacher_fixture.h"
 
@@ -102,6 +103,24 @@ class TeacherResultsPageTest : public QObject {
   // The runs as quiztool results reports them: the columns, the counts,
   // sorting by a header, each filter, a run's answers, the questions and
   // the grades, and a record appended while the page is open.
+  // A record's names are shown as quiztool results quotes them: a
+  // right-to-left override turns no text around.
+  void aRecordsTextIsQuotedAsQuiztoolQuotesIt() {
+    quiz::journal::RunRecord record;
+    record.time = "2026-12-22T10:00:00+03:00";
+    record.program = "exam";
+    record.student = "Ива\u202Eнов";
+    record.test = "/класс/rtl\u202Egpj.exe.key";
+    quiz::teacher::RunsModel model;
+    model.Add({record});
+    const auto cell = [&](const char* heading) {
+      return model.index(0, Column(QString::fromUtf8(heading), &model)).data().toString();
+    };
+    QVERIFY2(cell("Ученик").contains(QStringLiteral("Ива\\u202Eнов")), qPrintable(cell("Ученик")));
+    QVERIFY2(cell("Тест").contains(QStringLiteral("rtl\\u202Egpj.exe")), qPrintable(cell("Тест")));
+    QVERIFY(!cell("Ученик").contains(QChar(0x202E)) && !cell("Тест").contains(QChar(0x202E)));
+  }
+
   void theResultsPageShowsFiltersAndSortsTheRuns() {
     ResultsWindow w;
     quiz::teacher::ResultsPage& page = w.page;
