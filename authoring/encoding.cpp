@@ -43,7 +43,10 @@ std::optional<std::string> RefusalOf(char32_t code) {
   if (code == 0) return "нулевой символ: программы обрезают текст на нём";
   if (code == 0x98) return "символ U+0098: в Windows-1251 он не определён";
   if (ByteOf(code)) return std::nullopt;
-  return "символ «" + Utf8Of(code) + "» (" + CodePointName(code) + ") нельзя записать в Windows-1251";
+  // Quoted printable: an override or a line separator shown raw would
+  // turn or break the very line that names it.
+  return "символ «" + files::PrintableText(Utf8Of(code)) + "» (" + CodePointName(code) +
+         ") нельзя записать в Windows-1251";
 }
 
 }  // namespace

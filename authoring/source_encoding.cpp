@@ -302,8 +302,14 @@ bool HasUtf16Mark(std::string_view bytes) {
 
 DecodedSource Told(std::string bytes) {
   if (HasUtf16Mark(bytes)) return FromUtf16(bytes, false, false);
-  if (const ZeroPlaces zeros = ZerosOf(bytes); zeros.even + zeros.odd > 0) return FromUtf16WithoutMark(bytes, zeros);
   const Utf8Lines lines = LinesOf(bytes);
+  // UTF-16 has a zero byte in every ASCII character, its blanks and line
+  // ends; a stray zero or two in well-formed UTF-8 leaves it UTF-8, and the
+  // reader refuses the zero itself, naming its line.
+  if (const ZeroPlaces zeros = ZerosOf(bytes);
+      zeros.even + zeros.odd > 0 && !(lines.AllUtf8() && (zeros.even + zeros.odd) * 64 < bytes.size())) {
+    return FromUtf16WithoutMark(bytes, zeros);
+  }
   if (lines.AllUtf8()) return {std::move(bytes), std::nullopt, 0, {}, {}};
   if (lines.Mixed()) return RefusedAsMixed(lines);
   return FromToldCodePage(bytes);

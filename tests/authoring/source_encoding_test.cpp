@@ -165,6 +165,20 @@ TEST(SourceEncoding, RefusesWhatItCannotTellAndNamesTheOptionThatWould) {
   }
 }
 
+// A stray zero byte in UTF-8, at an even length or an odd one, leaves it
+// UTF-8: it is not taken for UTF-16, whose every ASCII character has one.
+TEST(SourceEncoding, AStrayZeroInUtf8LeavesItUtf8) {
+  for (const std::string& text :
+       {std::string("Вопрос?\n{=да ~нет}\n") + '\0' + "\n", std::string("Вопрос?\n{=да ~нет}\n") + '\0' + "\n\n"}) {
+    std::string padded = text;
+    while (padded.size() < 200) padded.insert(0, "// комментарий\n");
+    const DecodedSource decoded = DecodeSource(padded, std::nullopt);
+    ASSERT_FALSE(decoded.refused) << padded.size() << ": " << decoded.refused->why;
+    EXPECT_EQ(decoded.utf8, padded);
+    EXPECT_EQ(decoded.note, "");
+  }
+}
+
 TEST(SourceEncoding, CountsLinesAsTheReadersDo) {
   // An old Macintosh ends its lines in a lone CR, Windows in CR LF.
   for (const char* end : {"\r", "\r\n", "\n"}) {
