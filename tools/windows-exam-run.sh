@@ -7,6 +7,10 @@
 # Usage: tools/windows-exam-run.sh BUILD_FOLDER PICTURE.png
 # Fails unless the run's record, with its twelve answers and its grade,
 # reaches the journal given on the command line.
+# With QUIZ_EXAM_THROUGH_SHARE=1 the exam is given no --journal: the lab's
+# settings file in C:\ProgramData names the school share as an administrator
+# types it in Notepad, \\server\share\journal, and the record must reach it
+# there (Wine finds \\server\share in its prefix's dosdevices/unc/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sources=$PWD
@@ -18,7 +22,9 @@ if [ "$1" = --on-screen ]; then
   export QT_QPA_PLATFORM=windows
   cd "$work"
   # Right answers to the first three, «а» to the rest.
-  "$sources/tools/wine-run.sh" "$build/exam.exe" --journal "Z:${work//\//\\}\\journal" geography.key &
+  journal=(--journal "Z:${work//\//\\}\\journal")
+  [ "${QUIZ_EXAM_THROUGH_SHARE:-0}" = 1 ] && journal=()
+  "$sources/tools/wine-run.sh" "$build/exam.exe" "${journal[@]}" geography.key &
   program=$!
   # Two minutes at most for the window to show, on a loaded machine.
   window=$(timeout 120 xdotool search --sync --onlyvisible --class '^exam.exe$' | head -n 1) ||
@@ -50,8 +56,20 @@ mkdir "$work/journal"
 source tools/windows-env.sh
 # A Wine session begun elsewhere would hold the screen it began on.
 WINEPREFIX=$QUIZ_WINDOWS_WINE wineserver -w
+if [ "${QUIZ_EXAM_THROUGH_SHARE:-0}" = 1 ]; then
+  lab="$QUIZ_WINDOWS_WINE/drive_c/ProgramData/training-exam"
+  share=$QUIZ_WINDOWS_WINE/dosdevices/unc/server/share
+  if [ -e "$lab/training-exam.conf" ] || [ -e "$share" ]; then
+    echo "windows-exam-run: the Wine prefix already has a lab settings file or a share" >&2
+    exit 1
+  fi
+  mkdir -p "$lab" "$share/journal"
+  printf '[journal]\r\nfolder=\\\\server\\share\\journal\r\n' >"$lab/training-exam.conf"
+  trap 'rm -f "$lab/training-exam.conf"; rm -rf "$share" "$work"' EXIT
+  rmdir "$work/journal" && records_folder=$share/journal
+fi
 xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-screen "$build" "$picture" "$work"
-records=$(cat "$work"/journal/*.jsonl 2>/dev/null || true)
+records=$(cat "${records_folder:-$work/journal}"/*.jsonl 2>/dev/null || true)
 echo "$records"
 # Twelve answers, the first three right and two more by chance: 5 of 12, grade 2.
 for expected in '"answers":\["б","в","а","а","а","а","а","а","а","а","а","а"\]' '"right_count":5' '"grade":2' \

@@ -20,7 +20,7 @@ fail() { echo "windows-installer-check: $*" >&2; exit 1; }
 
 wine "$installer" /S
 for file in training.exe exam.exe Qt6Widgets.dll platforms/qwindows.dll translations/qtbase_ru.qm \
-  examples/geography.key examples/obj/geography.key.otv LICENSE.txt uninstall.exe; do
+  examples/geography.key examples/obj/geography.key.otv examples/geography.gift LICENSE.txt uninstall.exe; do
   [ -f "$folder/$file" ] || fail "not installed: $file"
 done
 for entry in Тренировка Экзамен; do [ -f "$menu/$entry.lnk" ] || fail "no Start menu entry $entry"; done
@@ -32,12 +32,17 @@ echo "installed: $(du -sh "$folder" | cut -f1) in $(find "$folder" -type f | wc 
 # Wine's desktop process stays bound to the screen it started on (none
 # here): the exam starts a session of its own on its virtual screen.
 wineserver -w
-QUIZ_WINE_AS_INSTALLED=1 tools/windows-exam-run.sh "$folder" "$2"
+# As in a lab: the journal folder is the school share that the computer's
+# settings file names, typed as Windows writes it.
+QUIZ_WINE_AS_INSTALLED=1 QUIZ_EXAM_THROUGH_SHARE=1 tools/windows-exam-run.sh "$folder" "$2"
 
 wine "$folder/uninstall.exe" /S
 # The uninstaller copies itself away and finishes in the background.
 for _ in $(seq 60); do [ -e "$folder" ] || break; sleep 0.5; done
 [ ! -e "$folder" ] || fail "the uninstaller left $(find "$folder" | head -n 3 | tr '\n' ' ')"
 [ ! -e "$menu" ] || fail "the uninstaller left the Start menu's folder"
-! wine reg query 'HKLM\Software\Classes\TrainingExam.Key' >/dev/null 2>&1 || fail "the uninstaller left .key's class"
+for key in 'Software\Classes\TrainingExam.Key' 'Software\Classes\.key' 'Software\training-exam' \
+  'Software\Microsoft\Windows\CurrentVersion\Uninstall\training-exam'; do
+  ! wine reg query "HKLM\\$key" /reg:64 >/dev/null 2>&1 || fail "the uninstaller left HKLM\\$key"
+done
 echo "uninstalled: nothing left"
