@@ -75,9 +75,11 @@ struct Reading {
     std::vector<RunRecord>& records = part.lines.records;
     const std::uint64_t taken = cursor.offset - from, rest = to - cursor.offset;
     if (records.empty() || taken == 0) return;
-    const std::uint64_t expected = records.size() + records.size() * rest / taken + records.size() / 8;
+    const std::uint64_t expected = records.size() + records.size() * rest / taken;
+    if (records.capacity() >= expected) return;
+    // An eighth more, for lines longer than those so far: the room is made once.
     const std::uint64_t most = records.size() + rest / kShortestRecordLine + 1;
-    if (records.capacity() < expected) records.reserve(static_cast<std::size_t>(std::min(expected, most)));
+    records.reserve(static_cast<std::size_t>(std::min(expected + expected / 8, most)));
   }
 
   void PassOver(std::size_t bytes) {

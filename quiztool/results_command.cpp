@@ -87,7 +87,10 @@ int Results(const Options& options, std::span<const std::string> operands, std::
                                               std::holds_alternative<report::TargetRefused>(*outcome.refusal));
   if (beforeRuns) return std::visit(Worded{err}, *outcome.refusal);
   PrintProblems(outcome, err);
-  out << report::TextReport(outcome.runs);
+  for (std::string& part : report::TextReportParts(outcome.runs)) {
+    out << part;
+    part = {};
+  }
   for (const report::ReportWarning& warning : outcome.warnings)
     err << Shown(warning.target) << ": " << warning.text << '\n';
   if (outcome.refusal) return std::visit(Worded{err}, *outcome.refusal);

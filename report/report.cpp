@@ -2,9 +2,11 @@
 #include "report/report.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <thread>
 
 #include "files/printable_text.h"
 #include "journal/run_record.h"
@@ -71,6 +73,81 @@ std::string SummaryText(const Summary& summary) {
   return out;
 }
 
+// Rows of the table a thread lays out: enough that a thread's start is
+// nothing beside them.
+constexpr std::size_t kRowsAChunk = 16'384;
+
+std::vector<std::span<const RunRecord>> ChunksOf(std::span<const RunRecord> records) {
+  std::vector<std::span<const RunRecord>> chunks;
+  for (std::size_t start = 0; start < records.size(); start += kRowsAChunk) {
+    chunks.push_back(records.subspan(start, std::min(kRowsAChunk, records.size() - start)));
+  }
+  return chunks;
+}
+
+// work(k) for every k below count, on every core, each k on one thread.
+template <typename Work>
+void OnEveryChunk(std::size_t count, const Work& work) {
+  std::atomic<std::size_t> next{0};
+  const auto worker = [&] {
+    for (std::size_t k = next++; k < count; k = next++) work(k);
+  };
+  const std::size_t threads = std::min<std::size_t>(count, std::max(1U, std::thread::hardware_concurrency()));
+  std::vector<std::jthread> started;
+  for (std::size_t i = 1; i < threads; ++i) started.emplace_back(worker);
+  worker();
+}
+
+// The cell as the table shows it: printable and cut, a dash for none.
+void AppendTableCell(std::string& into, const std::string& text) {
+  text.empty() ? void(into += "—") : files::AppendPrintable(into, text, kTableCellWidth);
+}
+
+std::vector<std::size_t> CellWidths(std::span<const RunRecord> records,
+                                    const std::vector<const Column<RunRecord>*>& columns) {
+  std::vector<std::size_t> widths(columns.size());
+  std::string cell;
+  for (const RunRecord& record : records) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      cell.clear();
+      AppendTableCell(cell, columns[i]->text(record));
+      widths[i] = std::max(widths[i], Width(cell));
+    }
+  }
+  return widths;
+}
+
+// A row's cells, each padded to its column's width but the last.
+template <typename Cells>
+void AppendRow(std::string& out, const Cells& cells, const std::vector<std::size_t>& widths) {
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    const std::string_view cell = cells[i];
+    if (i > 0) out += "  ";
+    out += cell;
+    if (i + 1 < widths.size()) out.append(widths[i] - std::min(widths[i], Width(cell)), ' ');
+  }
+  out += '\n';
+}
+
+std::string TableRows(std::span<const RunRecord> records, const std::vector<const Column<RunRecord>*>& columns,
+                      const std::vector<std::size_t>& widths) {
+  std::string out, cells;
+  std::vector<std::size_t> ends(columns.size());
+  std::vector<std::string_view> row(columns.size());
+  for (const RunRecord& record : records) {
+    cells.clear();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      AppendTableCell(cells, columns[i]->text(record));
+      ends[i] = cells.size();
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      row[i] = std::string_view(cells).substr(i == 0 ? 0 : ends[i - 1], ends[i] - (i == 0 ? 0 : ends[i - 1]));
+    }
+    AppendRow(out, row, widths);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> DateOfFilter(const std::string& text) {
@@ -109,9 +186,12 @@ std::vector<RunRecord> RunsOfReport(std::vector<RunRecord> records, const Report
   std::erase_if(records, [&filter](const RunRecord& record) { return !ReportKeeps(filter, record); });
   // Read records have real times; the moment is taken once a record, and
   // the records are put in order where they stand, never copied.
-  std::vector<std::pair<double, std::size_t>> order;
-  order.reserve(records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) order.emplace_back(InstantOf(records[i].time).value_or(0), i);
+  std::vector<std::pair<double, std::size_t>> order(records.size());
+  OnEveryChunk((records.size() + kRowsAChunk - 1) / kRowsAChunk, [&](std::size_t k) {
+    for (std::size_t i = k * kRowsAChunk; i < std::min(records.size(), (k + 1) * kRowsAChunk); ++i) {
+      order[i] = {InstantOf(records[i].time).value_or(0), i};
+    }
+  });
   std::ranges::stable_sort(order, {}, &std::pair<double, std::size_t>::first);
   std::vector<bool> placed(records.size());
   for (std::size_t start = 0; start < records.size(); ++start) {
@@ -188,41 +268,38 @@ std::string TestTitleOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string TextReport(std::span<const RunRecord> records) {
+std::vector<std::string> TextReportParts(std::span<const RunRecord> records) {
   const std::vector<const Column<RunRecord>*> columns = ColumnsFor(RunColumns(), kTable);
-  // Each cell made once, shown printable and cut, into one text: as long
-  // as the table it makes, whatever the records hold. The widths come
-  // with it, then the rows are laid out.
-  std::string cells;
-  std::vector<std::size_t> ends;
-  ends.reserve(records.size() * columns.size());
+  const std::vector<std::span<const RunRecord>> chunks = ChunksOf(records);
+  // Each chunk's widest cells, then the rows laid out: side by side on
+  // every core, the cells made twice rather than held.
+  std::vector<std::vector<std::size_t>> chunkWidths(chunks.size());
+  OnEveryChunk(chunks.size(), [&](std::size_t k) { chunkWidths[k] = CellWidths(chunks[k], columns); });
   std::vector<std::size_t> widths(columns.size());
   for (std::size_t i = 0; i < columns.size(); ++i) widths[i] = Width(columns[i]->heading);
-  for (const RunRecord& record : records) {
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      const std::size_t start = cells.size();
-      const std::string text = columns[i]->text(record);
-      text.empty() ? void(cells += "—") : files::AppendPrintable(cells, text, kTableCellWidth);
-      widths[i] = std::max(widths[i], Width(std::string_view(cells).substr(start)));
-      ends.push_back(cells.size());
-    }
+  for (const std::vector<std::size_t>& chunk : chunkWidths) {
+    for (std::size_t i = 0; i < columns.size(); ++i) widths[i] = std::max(widths[i], chunk[i]);
   }
-  std::string out;
-  out.reserve(cells.size() + records.size() * columns.size() * 4);
-  const auto print = [&out, &widths](std::size_t i, std::string_view cell) {
-    if (i > 0) out += "  ";
-    out += cell;
-    if (i + 1 < widths.size()) out.append(widths[i] - std::min(widths[i], Width(cell)), ' ');
-  };
-  for (std::size_t i = 0; i < columns.size(); ++i) print(i, columns[i]->heading);
-  out += '\n';
-  std::size_t start = 0;
-  for (std::size_t cell = 0; cell < ends.size(); ++cell) {
-    print(cell % columns.size(), std::string_view(cells).substr(start, ends[cell] - start));
-    start = ends[cell];
-    if (cell % columns.size() + 1 == columns.size()) out += '\n';
+  std::vector<std::string> parts(chunks.size() + 2);
+  std::vector<std::string_view> headings;
+  for (const Column<RunRecord>* column : columns) headings.push_back(column->heading);
+  AppendRow(parts.front(), headings, widths);
+  OnEveryChunk(chunks.size(), [&](std::size_t k) { parts[k + 1] = TableRows(chunks[k], columns, widths); });
+  parts.back() = "\n" + SummaryText(Summarise(records));
+  return parts;
+}
+
+std::string TextReport(std::span<const RunRecord> records) {
+  std::vector<std::string> parts = TextReportParts(records);
+  std::size_t size = 0;
+  for (const std::string& part : parts) size += part.size();
+  std::string text;
+  text.reserve(size);
+  for (std::string& part : parts) {
+    text += part;
+    part = {};
   }
-  return out + "\n" + SummaryText(Summarise(records));
+  return text;
 }
 
 std::string RunsCsv(std::span<const RunRecord> records) { return Csv(RunColumns(), records); }

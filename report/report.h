@@ -96,6 +96,9 @@ std::string TestTitleOf(const std::string& path);
 // reach the terminal raw and the table grows with the runs, not with the
 // longest name among them.
 std::string TextReport(std::span<const RunRecord> records);
+// The same in parts to write one after the other: the heading, the rows a
+// part, the summary, so that a large table is never held twice.
+std::vector<std::string> TextReportParts(std::span<const RunRecord> records);
 
 // RFC 4180 CSV, UTF-8 with a byte-order mark, ";" between fields and a
 // decimal comma, as a Russian spreadsheet opens it: the runs, and the

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A large table is laid out in chunks of rows side by side: its columns
+// must line up across the chunks, however far from the others the widest
+// cell stands, and its rows stay in the runs' order.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report/report.h"
+#include "tests/journal/sample_exam.h"
+
+namespace quiz::report {
+namespace {
+
+std::size_t Characters(const std::string& utf8) {
+  return static_cast<std::size_t>(std::ranges::count_if(utf8, [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The widest name first, in the middle or last of 40,000 runs.
+class LargeTable : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LargeTable, ItsColumnsLineUpAndItsRowsKeepTheirOrder) {
+  std::vector<RunRecord> runs;
+  for (int n = 0; n < 40'000; ++n) runs.push_back(testing::SampleExam("pc01", n));
+  runs[GetParam()].student = "Ученица с очень длинным именем";
+  const std::vector<RunRecord> ordered = RunsOfReport(runs, {});
+  ASSERT_EQ(ordered, runs);  // of one moment: in the order read
+  const std::string table = TextReport(ordered);
+  const std::vector<std::string> lines = LinesOf(table);
+  ASSERT_GT(lines.size(), runs.size() + 1);
+  const std::size_t width = Characters(lines[1]);  // every row ends in "нет", never kept
+  for (std::size_t row = 1; row <= runs.size(); ++row) {
+    ASSERT_EQ(Characters(lines[row]), width) << "row " << row << ": " << lines[row];
+    ASSERT_EQ(lines[row].find("Иванов Пётр " + std::to_string(row - 1) + " "),
+              GetParam() + 1 == row ? std::string::npos : lines[row].find("Иванов"))
+        << lines[row];
+  }
+  EXPECT_NE(lines[GetParam() + 1].find("Ученица с очень длинным именем"), std::string::npos);
+  EXPECT_EQ(lines[runs.size() + 1], "");  // then the summary
+  std::string parts;
+  for (const std::string& part : TextReportParts(ordered)) parts += part;
+  EXPECT_EQ(parts, table);
+}
+
+INSTANTIATE_TEST_SUITE_P(WidestAt, LargeTable, ::testing::Values(0u, 16'384u, 39'999u));
+
+}  // namespace
+}  // namespace quiz::report
