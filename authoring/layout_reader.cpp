@@ -105,6 +105,7 @@ bool LayoutReader::TableAnswer(const documents::TableRow* row, std::string_view 
 void LayoutReader::HeadingLine(const std::optional<NumberLabel>& numbered, std::string_view line,
                                std::string_view trimmed, int number) {
   if (numbered && numbered->number == 1) return StartQuestion(1, line.substr(numbered->textStart), number);
+  if (numbered && firstNumber_.first == 0) firstNumber_ = {numbered->number, number};
   if (!trimmed.empty()) {
     if (headingFirst_ == 0) headingFirst_ = number;
     headingLast_ = number;
@@ -265,7 +266,12 @@ QuestionsRead LayoutReader::Read() {
   int number = 0;
   ForEachSourceLine(source_.text, [&](std::string_view line) { Line(line, ++number); });
   Finish();
-  if (drafts_.empty()) {
+  if (drafts_.empty() && firstNumber_.first != 0) {
+    // A list a word processor numbers from 2 shows "2." where the teacher meant 1.
+    Refuse(firstNumber_.second, 0,
+           "нумерация вопросов начинается с " + std::to_string(firstNumber_.first) +
+               ", а не с 1: начните нумерацию с 1 (в Word: «Начать заново с 1»)");
+  } else if (drafts_.empty()) {
     Refuse(0, 0, "нет вопроса 1: вопросы начинаются с номера «1.», «1)» или «№1»");
   } else {
     if (headingFirst_ != 0 && !(paperVariant_ && paperName_)) {

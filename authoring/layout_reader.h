@@ -110,8 +110,9 @@ class LayoutReader {
   std::string keyText_;
   std::vector<int> keyLineStarts_;  // where each key line starts in keyText_, for messages
   int keyLine_ = 0;
-  std::array<int, 4> firstUse_{};  // the first line of each convention, 0 for unused
-  int firstTextMark_ = 0;          // the first mark at an option's text start, 0 for none
+  std::array<int, 4> firstUse_{};      // the first line of each convention, 0 for unused
+  std::pair<int, int> firstNumber_{};  // a question's number other than 1 before question 1, and its line
+  int firstTextMark_ = 0;              // the first mark at an option's text start, 0 for none
   std::vector<Question> questions_;
   std::vector<int> numbers_;
   std::vector<Diagnostic> problems_;

@@ -280,6 +280,23 @@ bool IsWebPage(std::string_view bytes) {
   return false;
 }
 
+// A word processor's document saved as one XML file: a flat OpenDocument
+// (.fodt) or Word's XML, its root element in the first few kilobytes.
+const char* FlatDocumentOf(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  const std::string_view head = bytes.substr(0, 4096);
+  if (!head.starts_with("<?xml") && !head.starts_with("<")) return nullptr;
+  if (head.find("<office:document") != std::string_view::npos) {
+    return "это плоский документ OpenDocument (.fodt), одним файлом XML: сохраните его в LibreOffice как .odt или "
+           ".docx";
+  }
+  if (head.find("<w:wordDocument") != std::string_view::npos ||
+      head.find("progid=\"Word.Document\"") != std::string_view::npos) {
+    return "это документ Word в формате XML одним файлом: сохраните его в Word как .docx";
+  }
+  return nullptr;
+}
+
 // A word processor's file, an archive or any binary: no text to read.
 std::optional<std::string> NotText(std::string_view bytes) {
   if (bytes.starts_with("PK\x03\x04")) {
@@ -289,6 +306,7 @@ std::optional<std::string> NotText(std::string_view bytes) {
   if (bytes.starts_with("\xD0\xCF\x11\xE0"))
     return "это не текстовый файл, а документ Word (.doc): сохраните вопросы как обычный текст";
   if (bytes.starts_with("%PDF")) return "это не текстовый файл, а PDF: сохраните вопросы как обычный текст";
+  if (const char* flat = FlatDocumentOf(bytes)) return flat;
   if (IsWebPage(bytes)) {
     return "это не текстовый файл, а страница HTML (веб-страница или отчёт); тест делается из текста GIFT или "
            "Aiken или из документа .docx, .docm, .odt: сохраните вопросы так";

@@ -38,9 +38,10 @@ std::optional<std::string> LineTrouble(std::string_view utf8) {
 
 bool LooksLikeWordLayout(const DocumentText& source) {
   if (HasGiftAnswers(source.text)) return false;
-  if (std::ranges::any_of(source.labels, [](const AutoLabel& label) {
-        return label.kind == AutoLabel::Kind::Number && label.value == 1;
-      })) {
+  // Numbers a word processor shows are the layout's, whatever they start
+  // from: a list that starts at 2 is told as such, not read as GIFT.
+  if (std::ranges::any_of(source.labels,
+                          [](const AutoLabel& label) { return label.kind == AutoLabel::Kind::Number; })) {
     return true;
   }
   // Typed "1." or "№1", or a 1 alone in the first cell of a table's row.

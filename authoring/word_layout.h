@@ -31,8 +31,8 @@
 
 namespace quiz::authoring {
 
-// Whether a source is in this layout: a line that begins question 1 and no
-// braces, which GIFT's questions need.
+// Whether a source is in this layout: a line that begins question 1, or a
+// number a word processor's list shows, and none of GIFT's answers.
 bool LooksLikeWordLayout(const documents::DocumentText& source);
 
 // `fromDocument`: lines are a document's paragraphs and messages name them so.

@@ -142,7 +142,7 @@ void DocxDefinitions::ReadNumbering(DocumentArchive& archive, const std::string&
   XmlPart xml(archive, part);
   std::map<int, Level>* abstract = nullptr;
   Numbering* numbering = nullptr;
-  int overrideLevel = -1;
+  int overrideLevel = -1, abstractId = -1;
   Alternatives alternatives;
   while (xml.Next()) {
     if (xml.IsEnd()) alternatives.Ended(xml);
@@ -150,8 +150,11 @@ void DocxDefinitions::ReadNumbering(DocumentArchive& archive, const std::string&
     if (!IsWord(xml)) continue;
     const std::string_view name = xml.Local();
     if (name == "abstractNum") {
-      abstract = &abstracts_[IntOf(xml.Attribute("abstractNumId"), -1)];
+      abstractId = IntOf(xml.Attribute("abstractNumId"), -1);
+      abstract = &abstracts_[abstractId];
       numbering = nullptr;
+    } else if (name == "numStyleLink" && abstract != nullptr) {
+      styleLinks_[abstractId] = xml.Attribute("val").value_or("");
     } else if (name == "num") {
       numbering = &numberings_[IntOf(xml.Attribute("numId"), -1)];
       abstract = nullptr;
@@ -195,10 +198,22 @@ std::optional<std::pair<int, int>> DocxDefinitions::StyleNumbering(const std::st
   return std::nullopt;
 }
 
+// An abstract numbering that only names a numbering style (w:numStyleLink)
+// has the levels of the one the style's list uses, and counts with it.
+int DocxDefinitions::LinkedAbstract(int abstractId) const {
+  const auto link = styleLinks_.find(abstractId);
+  if (link == styleLinks_.end()) return abstractId;
+  const auto style = styles_.find(link->second);
+  if (style == styles_.end() || !style->second.numId) return abstractId;
+  const auto numbering = numberings_.find(*style->second.numId);
+  return numbering == numberings_.end() ? abstractId : numbering->second.abstractId;
+}
+
 std::optional<ListLabel> DocxDefinitions::Count(int numId, int paragraphLevel) {
   const auto numbering = numberings_.find(numId);
   if (numbering == numberings_.end()) return std::nullopt;
-  const auto abstract = abstracts_.find(numbering->second.abstractId);
+  const int abstractId = LinkedAbstract(numbering->second.abstractId);
+  const auto abstract = abstracts_.find(abstractId);
   if (abstract == abstracts_.end()) return std::nullopt;
   const int level = std::clamp(paragraphLevel, 0, kLevels - 1);
   static const Level kUndefined;
@@ -208,7 +223,7 @@ std::optional<ListLabel> DocxDefinitions::Count(int numId, int paragraphLevel) {
     const auto defined = abstract->second.find(k);
     return defined == abstract->second.end() ? kUndefined : defined->second;
   };
-  std::array<std::optional<int>, kLevels>& counters = counters_[numbering->second.abstractId];
+  std::array<std::optional<int>, kLevels>& counters = counters_[abstractId];
   std::optional<int>& counter = counters[static_cast<std::size_t>(level)];
   const auto start = numbering->second.startOverride.find(level);
   if (start != numbering->second.startOverride.end() && overridden_.insert({numId, level}).second) {

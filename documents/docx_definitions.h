@@ -100,11 +100,13 @@ class DocxDefinitions {
     std::map<int, Level> levelOverride;
   };
   static Level ReadLevel(XmlPart& xml);
+  int LinkedAbstract(int abstractId) const;
 
   std::map<std::string, Style> styles_;
   std::map<std::string, RunToggles> resolvedRuns_;
   std::map<int, std::map<int, Level>> abstracts_;  // the levels each defines
   std::map<int, Numbering> numberings_;
+  std::map<int, std::string> styleLinks_;                            // an abstract numbering's w:numStyleLink
   std::map<int, std::array<std::optional<int>, kLevels>> counters_;  // by abstract numbering, as Word counts
   std::set<std::pair<int, int>> overridden_;                         // (numId, level) whose start was applied
 };

@@ -32,6 +32,23 @@ TEST(DocumentSource, TheReadersWordsNameTheFileAndTheParagraph) {
       {"a warning names its paragraph",
        Docx(P("1. Столица России?") + "<w:p><w:r><w:t>а) Казань</w:t></w:r>" + textBox + "</w:p>" + P("+б) Москва")),
        "t.docx: абзац 2: предупреждение: надпись (текстовое поле) пропущена: её текст не входит в тест"},
+      {"a flat OpenDocument",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
+       "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"><office:body><office:text>"
+       "</office:text></office:body></office:document>\n",
+       "t.docx: это плоский документ OpenDocument (.fodt), одним файлом XML: сохраните его в LibreOffice как .odt или "
+       ".docx"},
+      {"Word's XML in one file", "<?xml version=\"1.0\"?><?mso-application progid=\"Word.Document\"?><w:wordDocument/>",
+       "t.docx: это документ Word в формате XML одним файлом: сохраните его в Word как .docx"},
+      {"a list numbered from 2",
+       Docx("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>Столица "
+            "России?</w:t></w:r></w:p>" +
+                P("а) Казань") + P("+б) Москва"),
+            "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"2\"/><w:numFmt "
+            "w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum><w:num w:numId=\"1\">"
+            "<w:abstractNumId w:val=\"0\"/></w:num>"),
+       "t.docx: абзац 1: нумерация вопросов начинается с 2, а не с 1: начните нумерацию с 1 (в Word: «Начать заново с "
+       "1»)"},
   };
   testing::TempFolder folder;
   for (const auto& c : cases) {

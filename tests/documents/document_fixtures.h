@@ -124,6 +124,27 @@ inline std::string Docx(const std::string& body, const std::string& numbering = 
   return Zip(zipped);
 }
 
+// A list as Word makes one of a numbering style: the paragraphs' list
+// names an abstract numbering that only links to the style (w:numStyleLink),
+// whose own list has the levels.
+inline std::string StyleLinkedList() {
+  const std::string numbering =
+      "<w:abstractNum w:abstractNumId=\"0\"><w:styleLink w:val=\"Questions\"/><w:lvl w:ilvl=\"0\"><w:start "
+      "w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum>"
+      "<w:abstractNum w:abstractNumId=\"1\"><w:numStyleLink w:val=\"Questions\"/></w:abstractNum>"
+      "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num><w:num w:numId=\"2\"><w:abstractNumId "
+      "w:val=\"1\"/></w:num>";
+  const std::string styles =
+      "<w:style w:type=\"numbering\" w:styleId=\"Questions\"><w:name w:val=\"Questions\"/><w:pPr><w:numPr><w:numId "
+      "w:val=\"1\"/></w:numPr></w:pPr></w:style>";
+  std::string body;
+  for (const char* text : {"Столица?", "Река?", "Озеро?"}) {
+    body += "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"2\"/></w:numPr></w:pPr><w:r><w:t>" +
+            std::string(text) + "</w:t></w:r></w:p>";
+  }
+  return Docx(body, numbering, styles);
+}
+
 // A paragraph of plain text, for Word.
 inline std::string P(const std::string& text) {
   return "<w:p><w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r></w:p>";

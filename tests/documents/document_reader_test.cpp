@@ -219,6 +219,10 @@ TEST(DocumentText, OpenDocumentBodyIsReadAsItShows) {
   EXPECT_EQ(read.emphasis[0].emphasis, kBold);
 }
 
+TEST(DocumentText, AListOfANumberingStyleCountsAsTheStylesList) {
+  EXPECT_EQ(ReadDocument(testing::StyleLinkedList(), kLimit).text, "1.\tСтолица?\n2.\tРека?\n3.\tОзеро?");
+}
+
 TEST(DocumentText, AlternativesShowOneOfThemAsLibreOfficeDoes) {
   for (const AlternativesCase& c : AlternativesCases()) {
     const DocumentText read = ReadDocument(c.document, kLimit);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,29 @@ TEST(LibreOfficeReading, AlternativesShowAsLibreOfficeShowsThem) {
     EXPECT_EQ(shown, c.text) << c.name << ": as LibreOffice shows it";
     EXPECT_EQ(ReadDocument(c.document, 256ull << 20).text, shown) << c.name;
   }
+}
+
+TEST(LibreOfficeReading, AListOfANumberingStyleShowsAsLibreOfficeShowsIt) {
+  SKIP_WITHOUT("soffice", "libreoffice-writer-nogui");
+  TempFolder folder;
+  folder.Write("list.docx", testing::StyleLinkedList());
+  ASSERT_TRUE(Convert(folder, "'txt:Text (encoded):UTF8'", {"list.docx"})) << folder.Read("convert.log");
+  // LibreOffice's plain text indents a list's labels and puts a blank after
+  // each; the labels themselves are compared.
+  const auto labelled = [](const std::string& text) {
+    std::string lines;
+    for (std::size_t start = 0; start <= text.size();) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      std::string line = text.substr(start, end - start);
+      line.erase(0, line.find_first_not_of(' '));
+      if (const std::size_t tab = line.find('\t'); tab != std::string::npos) line[tab] = ' ';
+      lines += line + (end < text.size() ? "\n" : "");
+      start = end + 1;
+    }
+    return lines;
+  };
+  EXPECT_EQ(labelled(ReadDocument(testing::StyleLinkedList(), 256ull << 20).text),
+            labelled(ShownText(folder.Read("list.txt"))));
 }
 
 }  // namespace
