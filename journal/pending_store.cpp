@@ -52,9 +52,12 @@ fs::path RootOf(const fs::path& localFolder, const fs::path& destination) {
 }
 
 // Whether the group that may write a folder is the user's own: the group
-// of the user's name that systems with a group for each user give.
+// of the user's name that systems with a group for each user give, or the
+// group a setgid program runs with (the keeper's), which only that program
+// has: no user of a lab is its member.
 bool IsOwnGroup(gid_t group) {
   if (group != ::getegid()) return false;
+  if (::getegid() != ::getgid()) return true;
   const passwd* user = ::getpwuid(::geteuid());
   const struct group* entry = ::getgrgid(group);
   return user != nullptr && entry != nullptr && std::string_view(entry->gr_name) == user->pw_name;

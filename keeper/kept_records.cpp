@@ -99,7 +99,10 @@ void KeptRecords::Record() {
   std::optional<journal::RunRecord> taken = observer_.TakeRecord(Now());
   if (!taken || places_.spool.empty()) return;
   journal::RunRecord record = Completed(std::move(*taken), test_, testId_, student_, places_.version);
-  journal::JournalPlace place{KeptJournalFolder(places_), places_.spool, record.host, record.user, false};
+  // A store of each login's own below the spool: a folder the keeper made
+  // for one student is that student's, and another's keeper must not take it
+  // for planted.
+  journal::JournalPlace place{KeptJournalFolder(places_), places_.spool / record.user, record.host, record.user, false};
   // In order: each write waits for the one before.
   std::shared_future<void> before = lastWrite_;
   lastWrite_ = std::async(std::launch::async, [before, place = std::move(place), record = std::move(record)] {
