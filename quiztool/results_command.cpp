@@ -82,7 +82,7 @@ struct Worded {
 int Results(const Options& options, std::span<const std::string> operands, std::ostream& out, std::ostream& err) {
   const auto requested = RequestOf(options, operands, err);
   if (const int* code = std::get_if<int>(&requested)) return *code;
-  const report::ReportOutcome outcome = report::MakeReport(std::get<report::ReportRequest>(requested));
+  report::ReportOutcome outcome = report::MakeReport(std::get<report::ReportRequest>(requested));
   const bool beforeRuns = outcome.refusal && (std::holds_alternative<report::TestNotRead>(*outcome.refusal) ||
                                               std::holds_alternative<report::TargetRefused>(*outcome.refusal));
   if (beforeRuns) return std::visit(Worded{err}, *outcome.refusal);
@@ -91,6 +91,7 @@ int Results(const Options& options, std::span<const std::string> operands, std::
     out << part;
     part = {};
   }
+  report::LetGo(outcome.runs);
   for (const report::ReportWarning& warning : outcome.warnings)
     err << Shown(warning.target) << ": " << warning.text << '\n';
   if (outcome.refusal) return std::visit(Worded{err}, *outcome.refusal);

@@ -2,14 +2,13 @@
 #include "report/report.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <set>
-#include <thread>
 
 #include "files/printable_text.h"
 #include "journal/run_record.h"
+#include "report/report_chunks.h"
 #include "report/report_columns.h"
 
 namespace quiz::report {
@@ -48,17 +47,23 @@ std::string CsvField(std::string text) {
 template <typename Row>
 std::string Csv(std::span<const Column<Row>> all, std::span<const Row> rows) {
   const std::vector<const Column<Row>*> columns = ColumnsFor(all, kCsv);
-  const auto line = [&columns](const auto& cellOf) {
-    std::string text;
+  const auto line = [&columns](std::string& text, const auto& cellOf) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) text += ';';
       text += CsvField(cellOf(*columns[i]));
     }
-    return text + "\r\n";
+    text += "\r\n";
   };
-  std::string csv = "\xEF\xBB\xBF" + line([](const Column<Row>& column) { return std::string(column.heading); });
-  for (const Row& row : rows) csv += line([&row](const Column<Row>& column) { return column.text(row); });
-  return csv;
+  std::string csv = "\xEF\xBB\xBF";
+  line(csv, [](const Column<Row>& column) { return std::string(column.heading); });
+  // The lines of a chunk of rows a thread, joined in order.
+  const std::vector<std::span<const Row>> chunks = ChunksOf(rows);
+  std::vector<std::string> parts(chunks.size());
+  OnEveryChunk(chunks.size(), [&](std::size_t k) {
+    for (const Row& row : chunks[k]) line(parts[k], [&row](const Column<Row>& column) { return column.text(row); });
+  });
+  parts.insert(parts.begin(), std::move(csv));
+  return Joined(parts);
 }
 
 std::string SummaryText(const Summary& summary) {
@@ -71,31 +76,6 @@ std::string SummaryText(const Summary& summary) {
          std::to_string(summary.grades[2]) + ", «3» — " + std::to_string(summary.grades[1]) + ", «2» — " +
          std::to_string(summary.grades[0]) + "\n";
   return out;
-}
-
-// Rows of the table a thread lays out: enough that a thread's start is
-// nothing beside them.
-constexpr std::size_t kRowsAChunk = 16'384;
-
-std::vector<std::span<const RunRecord>> ChunksOf(std::span<const RunRecord> records) {
-  std::vector<std::span<const RunRecord>> chunks;
-  for (std::size_t start = 0; start < records.size(); start += kRowsAChunk) {
-    chunks.push_back(records.subspan(start, std::min(kRowsAChunk, records.size() - start)));
-  }
-  return chunks;
-}
-
-// work(k) for every k below count, on every core, each k on one thread.
-template <typename Work>
-void OnEveryChunk(std::size_t count, const Work& work) {
-  std::atomic<std::size_t> next{0};
-  const auto worker = [&] {
-    for (std::size_t k = next++; k < count; k = next++) work(k);
-  };
-  const std::size_t threads = std::min<std::size_t>(count, std::max(1U, std::thread::hardware_concurrency()));
-  std::vector<std::jthread> started;
-  for (std::size_t i = 1; i < threads; ++i) started.emplace_back(worker);
-  worker();
 }
 
 // The cell as the table shows it: printable and cut, a dash for none.
@@ -245,6 +225,15 @@ Summary Summarise(std::span<const RunRecord> records) {
   return summary;
 }
 
+void LetGo(std::vector<RunRecord>& runs) {
+  const std::vector<std::span<const RunRecord>> chunks = ChunksOf(std::span<const RunRecord>(runs));
+  OnEveryChunk(chunks.size(), [&](std::size_t k) {
+    const auto start = static_cast<std::size_t>(chunks[k].data() - runs.data());
+    for (std::size_t i = start; i < start + chunks[k].size(); ++i) RunRecord gone = std::move(runs[i]);
+  });
+  runs = {};
+}
+
 std::string WhoOf(const RunRecord& record) {
   return record.student && !record.student->empty() ? *record.student : record.user;
 }
@@ -291,15 +280,7 @@ std::vector<std::string> TextReportParts(std::span<const RunRecord> records) {
 
 std::string TextReport(std::span<const RunRecord> records) {
   std::vector<std::string> parts = TextReportParts(records);
-  std::size_t size = 0;
-  for (const std::string& part : parts) size += part.size();
-  std::string text;
-  text.reserve(size);
-  for (std::string& part : parts) {
-    text += part;
-    part = {};
-  }
-  return text;
+  return Joined(parts);
 }
 
 std::string RunsCsv(std::span<const RunRecord> records) { return Csv(RunColumns(), records); }

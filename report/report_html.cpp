@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "files/printable_text.h"
+#include "report/report_chunks.h"
 #include "report/report_columns.h"
 #include "report/report_files.h"
 
@@ -40,24 +41,33 @@ h3 { font-size: 1em; }
 @page { size: A4; margin: 15mm; }
 )";
 
+// A run's row of the page's table.
+void AppendRunRow(std::string& html, const RunRecord& record, const std::vector<const Column<RunRecord>*>& columns) {
+  html += "<tr>";
+  for (const Column<RunRecord>* column : columns) {
+    const std::string text = column->text(record);
+    const char* cell = column->kind == CellKind::When   ? "<td class=\"w\">"
+                       : column->kind == CellKind::Text ? "<td>"
+                                                        : "<td class=\"n\">";
+    html += cell + (text.empty() ? "—" : Html(text)) + "</td>";
+  }
+  html += "</tr>\n";
+}
+
 std::string RunsTable(std::span<const RunRecord> records) {
   const std::vector<const Column<RunRecord>*> columns = ColumnsFor(RunColumns(), kPage);
   // The headings in a head of their own, which a browser prints again on every page.
   std::string html = "<table>\n<caption>Попытки по времени</caption>\n<thead><tr>";
   for (const Column<RunRecord>* column : columns) html += "<th scope=\"col\">" + Html(column->heading) + "</th>";
   html += "</tr></thead>\n<tbody>\n";
-  for (const RunRecord& record : records) {
-    html += "<tr>";
-    for (const Column<RunRecord>* column : columns) {
-      const std::string text = column->text(record);
-      const char* cell = column->kind == CellKind::When   ? "<td class=\"w\">"
-                         : column->kind == CellKind::Text ? "<td>"
-                                                          : "<td class=\"n\">";
-      html += cell + (text.empty() ? "—" : Html(text)) + "</td>";
-    }
-    html += "</tr>\n";
-  }
-  return html + "</tbody>\n</table>\n";
+  const std::vector<std::span<const RunRecord>> chunks = ChunksOf(records);
+  std::vector<std::string> parts(chunks.size() + 2);
+  parts.front() = std::move(html);
+  OnEveryChunk(chunks.size(), [&](std::size_t k) {
+    for (const RunRecord& record : chunks[k]) AppendRunRow(parts[k + 1], record, columns);
+  });
+  parts.back() = "</tbody>\n</table>\n";
+  return Joined(parts);
 }
 
 // Horizontal bars, each labelled in text: a screen reader reads the labels,
@@ -150,7 +160,9 @@ std::string HtmlReport(std::span<const RunRecord> records, std::span<const TestQ
   }
   html += BarChart("grades", "Число оценок", grades, mostGrades, "");
   html += QuestionsOfTests(tests);
-  html += "<h2>Попытки</h2>\n" + RunsTable(records) + "</body>\n</html>\n";
+  html += "<h2>Попытки</h2>\n";
+  html += RunsTable(records);
+  html += "</body>\n</html>\n";
   return html;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "report/report.h"
+#include "report/report_files.h"
 #include "tests/journal/sample_exam.h"
 
 namespace quiz::report {
@@ -51,6 +52,24 @@ TEST_P(LargeTable, ItsColumnsLineUpAndItsRowsKeepTheirOrder) {
   std::string parts;
   for (const std::string& part : TextReportParts(ordered)) parts += part;
   EXPECT_EQ(parts, table);
+}
+
+// The CSV's and the page's rows are made a chunk at a time too: each run
+// once, in order, across the chunks.
+TEST(LargeReport, TheCsvAndThePageHoldEveryRunOnceInOrder) {
+  std::vector<RunRecord> runs;
+  for (int n = 0; n < 40'000; ++n) runs.push_back(testing::SampleExam("pc01", n));
+  const std::vector<std::string> csv = LinesOf(RunsCsv(runs));
+  ASSERT_EQ(csv.size(), runs.size() + 1);
+  const std::string page = HtmlReport(runs, {}, "");
+  std::size_t at = 0;
+  for (std::size_t row = 0; row < runs.size(); ++row) {
+    const std::string name = "Иванов Пётр " + std::to_string(row);
+    ASSERT_NE(csv[row + 1].find(";" + name + ";"), std::string::npos) << csv[row + 1];
+    at = page.find("<td>" + name + "</td>", at);
+    ASSERT_NE(at, std::string::npos) << name;
+  }
+  EXPECT_EQ(page.find("<td>Иванов Пётр 0</td>", at), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(WidestAt, LargeTable, ::testing::Values(0u, 16'384u, 39'999u));
