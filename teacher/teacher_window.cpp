@@ -93,6 +93,7 @@ TeacherWindow::TeacherWindow(TeacherDialogs& dialogs, Launcher launcher, QWidget
 TeacherWindow::~TeacherWindow() {
   *latest_ = -1;  // checks not yet begun are not begun
   checks_.waitForDone();
+  ForgetOpens();
 }
 
 void TeacherWindow::BuildTestPage(QWidget& page) {
@@ -323,27 +324,7 @@ void TeacherWindow::CheckDisk() {
       return;
     }
   }
-  if (Read(TextFromPath(path_), true)) {
-    statusLine->setText(QStringLiteral("Файл «%1» изменён другой программой и прочитан заново.").arg(name));
-  }
-}
-
-bool TeacherWindow::Read(const QString& path, bool again) {
-  const fs::path file = PathFromText(QFileInfo(path).absoluteFilePath());
-  std::vector<Diagnostic> refusal;
-  std::optional<authoring::OpenedSource> opened = authoring::OpenSource(file, refusal);
-  if (!opened) {
-    dialogs_.ShowError(kProgramTitle, Described(refusal.front()));
-    return false;
-  }
-  TakeOpened(file, *opened, again);
-  ShowOpened(std::move(*opened));
-  UpdateTitle();
-  if (!again) {
-    RememberRecentFile(TextFromPath(file));
-    UpdateRecentFiles();
-  }
-  return true;
+  Read(TextFromPath(path_), true);
 }
 
 void TeacherWindow::TakeOpened(const fs::path& file, const authoring::OpenedSource& opened, bool again) {
@@ -429,6 +410,7 @@ void TeacherWindow::StartCheck() {
 }
 
 void TeacherWindow::FinishChecks() {
+  FinishOpening();  // the check of a file starts once it is read
   checks_.waitForDone();
   QCoreApplication::sendPostedEvents(this);
 }

@@ -85,6 +85,8 @@ class TeacherWindow : public QWidget {
 
   // Waits for the checks started so far and takes in what they sent.
   void FinishChecks();
+  // Waits for the file being read, if any, and shows it.
+  void FinishOpening();
 
   // What the tests look at.
   Kind OpenedKind() const { return kind_; }
@@ -141,6 +143,10 @@ class TeacherWindow : public QWidget {
   std::filesystem::path DefaultKeyPath() const;
   void ShowFailure(const QString& title, const authoring::Diagnostic& failure);
   bool Read(const QString& path, bool again);
+  struct OpenMailbox;
+  void Opened(int generation, const std::filesystem::path& file, bool again,
+              std::optional<authoring::OpenedSource> opened, std::vector<authoring::Diagnostic> refusal);
+  void ForgetOpens();
   void TakeOpened(const std::filesystem::path& file, const authoring::OpenedSource& opened, bool again);
   void ShowOpened(authoring::OpenedSource opened);
   void ShowKindControls();
@@ -172,9 +178,13 @@ class TeacherWindow : public QWidget {
   QFileSystemWatcher watcher_;
   QTimer diskPoll_;
   QDateTime seenModified_;
-  qint64 seenSize_ = -1;
-  bool askingAboutDisk_ =
-      false;  // the question of a change on disk is on screen  // the pair tried before it was saved
+  qint64 seenSize_ = -1;          // the pair tried before it was saved
+  bool askingAboutDisk_ = false;  // the question of a change on disk is on screen
+  // Shared with the thread of a read, which is never waited for: a file on
+  // a hung share keeps its thread, not the window.
+  std::shared_ptr<OpenMailbox> opens_;
+  int openGeneration_ = 0;  // of the file opened last: a read of an earlier one is dropped
+  bool opening_ = false;
 };
 
 // The window's own name, the title of its boxes too.

@@ -86,6 +86,7 @@ class TeacherOpeningTest : public QObject {
       const QString saved = folder.filePath(name);
       w.dialogs.answers.push_back(saved);
       QTest::mouseClick(w.window.saveTextButton, Qt::LeftButton);
+      w.window.FinishOpening();  // the saved text opens, read on a thread of its own
       QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join(u'\n')));
       QCOMPARE(w.dialogs.asked.back().start, QStringLiteral(QUIZ_EXAMPLES_DIR "/") + name);
       if (name.endsWith(QStringLiteral(".txt"))) QCOMPARE(QString::fromStdString(ReadFile(saved)), layout);

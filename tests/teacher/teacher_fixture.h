@@ -101,6 +101,7 @@ struct Window {
   void Open(const QString& path) {
     dialogs.answers.push_back(path);
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    window.FinishOpening();  // the file is read on a thread of its own
   }
   void WaitForCheck() {
     QTRY_VERIFY(window.ChecksApplied() > checksSeen);

@@ -87,9 +87,11 @@ int main(int argc, char** argv) {
     window.sourceText->GoToLine(1400);
   } else if (QByteArray(argv[1]) == "key") {
     window.OpenFile(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key"));
+    window.FinishOpening();
     window.questionsView->setCurrentIndex(window.questionsView->model()->index(0, 0));
   } else {
     window.OpenFile(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key"));
+    window.FinishOpening();
     window.tabs->setCurrentWidget(window.resultsPage);
     window.resultsPage->chooseTestsButton->click();
     window.resultsPage->OpenFolder(QStringLiteral(QUIZ_EXAMPLES_DIR "/journal"));

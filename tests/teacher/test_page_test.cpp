@@ -425,6 +425,7 @@ class TeacherTestPageTest : public QObject {
     const QString source = w.OpenWritten(folder, QStringLiteral("lesson.gift"), "А? {=да ~нет}\n");
     WriteFile(source, "А? {=да ~нет}\n\nБ? {~да =нет}\n");
     w.window.CheckDisk();
+    w.window.FinishOpening();  // read again on a thread of its own
     QCOMPARE(w.window.sourceText->toPlainText(), QStringLiteral("А? {=да ~нет}\n\nБ? {~да =нет}\n"));
     QVERIFY(NameOf(w.window.statusLine).contains(QStringLiteral("прочитан заново")));
     w.WaitForCheck();
@@ -471,6 +472,32 @@ class TeacherTestPageTest : public QObject {
     QVERIFY(w.window.sourceText->toPlainText().contains(QStringLiteral("правка ")));
   }
 
+  // A file is read on a thread of its own: the window takes events while
+  // a large source is read, and of two opens the later one wins.
+  void aFileIsReadOffTheWindowsThreadAndTheLaterOpenWins() {
+    QTemporaryDir folder;
+    Window w;
+    std::string large;
+    while (large.size() < (8u << 20)) large += "Столица России? {=Москва ~Казань ~Тверь ~Омск}\n\n";
+    const QString big = folder.filePath(QStringLiteral("big.gift"));
+    WriteFile(big, large);
+    const QString small = folder.filePath(QStringLiteral("small.gift"));
+    WriteFile(small, "Сколько будет 2 + 2? {=4 ~5}\n");
+    {
+      // A window closed while a file is read is gone before the read ends.
+      Window closing;
+      QVERIFY(closing.window.OpenFile(big));
+    }
+    QVERIFY(w.window.OpenFile(big));
+    QCOMPARE(NameOf(w.window.statusLine), QStringLiteral("Файл «big.gift» читается…"));
+    QVERIFY(w.window.sourceText->toPlainText().isEmpty());
+    QVERIFY(w.window.OpenFile(small));
+    w.WaitForCheck();
+    QCOMPARE(w.window.sourceText->toPlainText(), QStringLiteral("Сколько будет 2 + 2? {=4 ~5}\n"));
+    QCOMPARE(w.window.windowTitle(), QStringLiteral("Учитель — small.gift"));
+    QCOMPARE(NameOf(w.window.summary), QStringLiteral("1 вопрос, ошибок нет"));
+  }
+
   // The numbers of a long text stand in a margin as wide as they need, and
   // the text starts after it, as soon as it opens and after a resize.
   void theLineNumbersNeverCoverTheText() {
@@ -508,6 +535,7 @@ class TeacherTestPageTest : public QObject {
       QVERIFY(enter.isAccepted());
       QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(&w.window, &drop);
+      w.window.FinishOpening();
       QCOMPARE(w.window.OpenedKind(), TeacherWindow::Kind::Key);
       QCOMPARE(w.window.windowTitle(), QStringLiteral("Учитель — geography.key"));
     }
@@ -516,6 +544,7 @@ class TeacherTestPageTest : public QObject {
     QVERIFY(!recent->actions().isEmpty());
     QCOMPARE(recent->actions().front()->text(), key);
     recent->actions().front()->trigger();
+    again.window.FinishOpening();
     QCOMPARE(again.window.OpenedKind(), TeacherWindow::Kind::Key);
   }
 
