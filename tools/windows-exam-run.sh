@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # One whole exam of exam.exe under Wine on a virtual screen, driven by keys
-# as a student would (xdotool): the sample test loaded from the command
-# line, questions 1-12, an answer and Enter for each, then a picture of the
-# window at the end and the journal's record of the run.
+# as a student would (xdotool): the sample test, under a name of Cyrillic
+# and CJK that no ANSI code page holds, loaded from the command line,
+# questions 1-12, an answer and Enter for each, then a picture of the
+# window at the end and the journal's record of the run, naming that key.
 # Usage: tools/windows-exam-run.sh BUILD_FOLDER PICTURE.png
 # Fails unless the run's record, with its twelve answers and its grade,
 # reaches the journal given on the command line.
@@ -24,7 +25,7 @@ if [ "$1" = --on-screen ]; then
   # Right answers to the first three, «а» to the rest.
   journal=(--journal "Z:${work//\//\\}\\journal")
   [ "${QUIZ_EXAM_THROUGH_SHARE:-0}" = 1 ] && journal=()
-  "$sources/tools/wine-run.sh" "$build/exam.exe" "${journal[@]}" geography.key &
+  "$sources/tools/wine-run.sh" "$build/exam.exe" "${journal[@]}" "$key" &
   program=$!
   # Two minutes at most for the window to show, on a loaded machine.
   window=$(timeout 120 xdotool search --sync --onlyvisible --class '^exam.exe$' | head -n 1) ||
@@ -51,8 +52,11 @@ build=$(realpath "$1")
 picture=$(realpath -m "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r examples/geography.key examples/obj "$work/"
-mkdir "$work/journal"
+key="Контрольная 測驗.key"
+mkdir "$work/obj" "$work/journal"
+cp examples/geography.key "$work/$key"
+cp examples/obj/geography.key.otv "$work/obj/$key.otv"
+export key
 source tools/windows-env.sh
 # A Wine session begun elsewhere would hold the screen it began on.
 WINEPREFIX=$QUIZ_WINDOWS_WINE wineserver -w
@@ -71,8 +75,10 @@ fi
 xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-screen "$build" "$picture" "$work"
 records=$(cat "${records_folder:-$work/journal}"/*.jsonl 2>/dev/null || true)
 echo "$records"
-# Twelve answers, the first three right and two more by chance: 5 of 12, grade 2.
+# Twelve answers, the first three right and two more by chance: 5 of 12,
+# grade 2; the key by its name, and the test by the id Linux gives it.
+test_id=$(cat examples/geography.key examples/obj/geography.key.otv | sha256sum | cut -c1-64)
 for expected in '"answers":\["б","в","а","а","а","а","а","а","а","а","а","а"\]' '"right_count":5' '"grade":2' \
-  '"finished":true' '"program":"exam"'; do
+  '"finished":true' '"program":"exam"' "$key\"" "\"test_id\":\"$test_id\""; do
   grep -q "$expected" <<<"$records" || { echo "windows-exam-run: the journal lacks $expected" >&2; exit 1; }
 done

@@ -34,7 +34,10 @@ bool RunJournal::WaitUntilWritten(std::chrono::milliseconds most) {
 void RunJournal::Loaded(const std::filesystem::path& keyPath, const std::filesystem::path& textPath) {
   LetGoOfRun();  // the old test's run, abandoned by the load
   std::error_code error;
-  testPath_ = std::filesystem::absolute(keyPath, error).string();
+  // As UTF-8: the bytes as they are on Linux, and on Windows every Unicode
+  // name, where string() would keep only what the ANSI code page can say.
+  const std::u8string path = std::filesystem::absolute(keyPath, error).u8string();
+  testPath_.assign(reinterpret_cast<const char*>(path.data()), path.size());
   testId_ = std::async(std::launch::async,
                        [keyPath, textPath] { return journal::TestIdOfFiles(keyPath, textPath).value_or(""); });
 }
