@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 
 #include "files/file_errors.h"
@@ -116,15 +116,36 @@ class ReadQueue {
   std::vector<std::thread> threads_;
 };
 
+// The ids of the records taken, by open addressing over their places: no
+// node a record to make and follow, as a hundred thousand ids want.
+class SeenIds {
+ public:
+  struct Slot {
+    std::size_t hash = 0, place = 0;  // the record's place + 1; 0 for an empty slot
+  };
+
+  explicit SeenIds(std::size_t most) : slots_(std::bit_ceil(2 * most + 2)) {}
+
+  // The slot of the record taken with that id, or the empty one it would take.
+  Slot& Of(const std::string& id, std::size_t hash, const std::vector<RunRecord>& records) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.place == 0 || (slot.hash == hash && records[slot.place - 1].id == id)) return slot;
+    }
+  }
+
+ private:
+  std::vector<Slot> slots_;
+};
+
 // Every record once: an exact copy is passed over, a different record under
 // a known id is a conflict, and the first read stands. Each record is moved
 // once and the records are never held twice: the first file's records stay
 // where they were read when that vector has room for all (as it has for one
-// large file, see ReadJournalPart), else room is made for all at once; so
-// the ids the map views stay where they are.
+// large file, see ReadJournalPart), else room is made for all at once.
 void TakeRecords(std::deque<FileRead>& reads, JournalsRead& read) {
   struct First {
-    std::size_t record;
     const FileRead* file;
     int line;
   };
@@ -137,33 +158,36 @@ void TakeRecords(std::deque<FileRead>& reads, JournalsRead& read) {
   } else {
     records.reserve(total);
   }
-  std::unordered_map<std::string_view, First> seen(total);
+  SeenIds seen(total);
+  std::vector<First> firsts;  // of each record taken
+  firsts.reserve(total);
   for (FileRead& file : reads) {
     if (file.unreadable) read.unreadable.push_back({file.Path(), std::move(*file.unreadable)});
     std::ranges::move(file.damaged, std::back_inserter(read.damaged));
     const bool here = inPlace && &file == &reads.front();
     std::vector<RunRecord>& from = here ? records : file.records;
     const std::size_t count = from.size();
-    std::size_t kept = 0;  // of the first file's records, kept in place
     for (std::size_t i = 0; i < count; ++i) {
       RunRecord& record = from[i];
-      const auto known = seen.find(record.id);
-      if (known == seen.end()) {
-        std::size_t at = kept;
+      const std::size_t hash = std::hash<std::string_view>{}(record.id);
+      SeenIds::Slot& slot = seen.Of(record.id, hash, records);
+      if (slot.place == 0) {
+        const std::size_t at = firsts.size();  // here, the first file's records kept so far
         if (!here) {
-          at = records.size();
           records.push_back(std::move(record));
-        } else if (kept++ != i) {
+        } else if (at != i) {
           records[at] = std::move(record);
         }
-        seen.emplace(records[at].id, First{at, &file, file.lines[i]});
-      } else if (records[known->second.record] != record) {
+        slot = {hash, at + 1};
+        firsts.push_back({&file, file.lines[i]});
+      } else if (records[slot.place - 1] != record) {
+        const First& first = firsts[slot.place - 1];
         read.damaged.push_back({file.Path(), file.lines[i],
-                                "запись с тем же id, что в " + known->second.file->Path().string() + ":" +
-                                    std::to_string(known->second.line) + ", но другая: взята та"});
+                                "запись с тем же id, что в " + first.file->Path().string() + ":" +
+                                    std::to_string(first.line) + ", но другая: взята та"});
       }
     }
-    if (here) records.erase(records.begin() + static_cast<std::ptrdiff_t>(kept), records.end());
+    if (here) records.erase(records.begin() + static_cast<std::ptrdiff_t>(firsts.size()), records.end());
     file.records = {};
   }
 }
