@@ -43,9 +43,9 @@ std::optional<OpenedSource> OpenKey(const fs::path& path, std::vector<Diagnostic
 }
 
 // A document is made into a test from the file itself, never from the
-// text shown, so that what is saved is what Word shows.
-void ReadDocumentQuestions(const fs::path& path, OpenedSource& opened) {
-  QuestionsRead questions = ReadSourceFile(path, {});
+// text shown, so that what is saved is what Word shows; its questions come
+// from the same reading as its text.
+void ReadDocumentQuestions(const fs::path& path, QuestionsRead questions, OpenedSource& opened) {
   opened.read.questions = questions.questions;
   opened.read.numbers = questions.numbers;
   MadeTest made = MakeTest(std::move(questions), KeyPathBeside(path), path);
@@ -59,7 +59,8 @@ std::optional<OpenedSource> OpenSource(const fs::path& path, std::vector<Diagnos
   if (NamesKey(path)) {
     opened = OpenKey(path, problems);
   } else {
-    SourceText text = ReadSourceText(path, {});
+    QuestionsRead documentQuestions;
+    SourceText text = ReadSourceText(path, {}, &documentQuestions);
     if (!text.utf8) {
       problems.insert(problems.end(), text.problems.begin(), text.problems.end());
       return std::nullopt;
@@ -70,7 +71,7 @@ std::optional<OpenedSource> OpenSource(const fs::path& path, std::vector<Diagnos
     opened->form = text.form;
     opened->continuedLines = std::move(text.continuedLines);
     opened->read.problems = std::move(text.problems);
-    if (text.document) ReadDocumentQuestions(path, *opened);
+    if (text.document) ReadDocumentQuestions(path, std::move(documentQuestions), *opened);
   }
   if (opened) DropNotes(opened->read.problems);
   return opened;

@@ -116,9 +116,15 @@ void RefuseObjects(const DocumentText& document, const std::string& name, Questi
 }
 
 QuestionsRead ReadDocumentSource(std::string bytes, const fs::path& source, const SourceOptions& options) {
-  const std::string name = source.string();
   DocumentText document = ReadDocumentOf(bytes);
   bytes = {};
+  return QuestionsOfDocument(std::move(document), source, options);
+}
+
+}  // namespace
+
+QuestionsRead QuestionsOfDocument(DocumentText document, const fs::path& source, const SourceOptions& options) {
+  const std::string name = source.string();
   std::vector<Diagnostic> notes = DiagnosticsOf(document, name);
   QuestionsRead read;
   if (!HasErrors(notes)) {
@@ -129,8 +135,6 @@ QuestionsRead ReadDocumentSource(std::string bytes, const fs::path& source, cons
   read.problems.insert(read.problems.begin(), notes.begin(), notes.end());
   return read;
 }
-
-}  // namespace
 
 QuestionsRead ReadQuestionsOfText(std::string utf8, const std::string& name, std::optional<SourceFormat> format) {
   DocumentText text;

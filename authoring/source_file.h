@@ -42,6 +42,10 @@ struct SourceOptions {
 documents::DocumentText ReadDocumentOf(std::string_view bytes);
 // A document's problems as the file's diagnostics, named `name`.
 std::vector<Diagnostic> DiagnosticsOf(const documents::DocumentText& document, const std::string& name);
+// The questions of a document read (ReadDocumentOf) as `make` makes them
+// of the file `source`.
+[[nodiscard]] QuestionsRead QuestionsOfDocument(documents::DocumentText document, const std::filesystem::path& source,
+                                                const SourceOptions& options);
 
 // The questions of a source's text (UTF-8, any line ends) as `make` reads
 // them, its format told as from a file's; `name` is the name the

@@ -57,7 +57,7 @@ void ToLf(std::string& text) { NormaliseLineEnds(text); }
 
 }  // namespace
 
-SourceText ReadSourceText(const fs::path& source, const SourceOptions& options) {
+SourceText ReadSourceText(const fs::path& source, const SourceOptions& options, QuestionsRead* documentQuestions) {
   SourceText read;
   std::optional<std::string> bytes = ReadSourceBytes(source, read.problems);
   if (!bytes) return read;
@@ -66,8 +66,9 @@ SourceText ReadSourceText(const fs::path& source, const SourceOptions& options) 
     read.problems = DiagnosticsOf(document, source.string());
     if (HasErrors(read.problems)) return read;
     read.document = true;
-    read.continuedLines = std::move(document.continuedLines);
-    read.utf8 = std::move(document.text);
+    read.continuedLines = document.continuedLines;
+    read.utf8 = document.text;
+    if (documentQuestions != nullptr) *documentQuestions = QuestionsOfDocument(std::move(document), source, options);
     return read;
   }
   DecodedSource decoded = DecodeSource(*bytes, options.encoding);

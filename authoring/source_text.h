@@ -47,7 +47,10 @@ struct SourceText {
 // The text of a source file as `make` reads it, without its byte-order
 // mark and with LF line ends: the lines are those `make` counts. Of a
 // document, the body's text as `make` reads it.
-[[nodiscard]] SourceText ReadSourceText(const std::filesystem::path& source, const SourceOptions& options);
+// A document's questions go to `documentQuestions` when it is given, from
+// the one reading of the file.
+[[nodiscard]] SourceText ReadSourceText(const std::filesystem::path& source, const SourceOptions& options,
+                                        QuestionsRead* documentQuestions = nullptr);
 
 // The text in its form, for writing back; a character the encoding cannot
 // hold is an error naming its line.
