@@ -4,13 +4,39 @@
 # installs; the Start menu and .key entries are there; the installed
 # exam.exe, with only what stands beside it (no build folder on its way),
 # takes one whole exam driven by keys (tools/windows-exam-run.sh, picture in
-# PICTURE.png); then the uninstaller takes all of it away again.
+# PICTURE.png); a test's key, of a Cyrillic name, opened as Explorer opens
+# it, runs in training; then the uninstaller takes all of it away again.
 # Usage: tools/windows-installer-check.sh INSTALLER.exe PICTURE.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/windows-env.sh
-installer=$(realpath "$1")
 export WINEPREFIX=$QUIZ_WINDOWS_WINE WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+# On a virtual screen: windows-installer-check.sh --open-key KEY opens KEY
+# through the registry's entry for .key (start, as Explorer does), answers
+# question 1 in the training window it gets, and closes it.
+if [ "${1:-}" = --open-key ]; then
+  export QT_QPA_PLATFORM=windows
+  # In the background: where nothing opens a .key, start waits on its error box.
+  wine start /unix "$2" &
+  if ! window=$(timeout 120 xdotool search --sync --onlyvisible --class '^training.exe$' | head -n 1); then
+    echo "windows-installer-check: opening $2 showed no training window" >&2
+    wineserver -k
+    exit 1
+  fi
+  sleep 2 # the first paint, and the focus given to the number box
+  xdotool windowfocus "$window"
+  xdotool type --delay 100 1
+  xdotool key --delay 200 Return
+  sleep 0.5
+  xdotool key --delay 150 2 Return
+  sleep 1
+  xdotool key alt+F4
+  timeout 60 wineserver -w || wineserver -k
+  exit 0
+fi
+
+installer=$(realpath "$1")
 tools/wine-run.sh cmd /c exit 0 # the prefix, made once
 unset WINEPATH QT_PLUGIN_PATH
 drive_c=$WINEPREFIX/drive_c
@@ -35,6 +61,22 @@ wineserver -w
 # As in a lab: the journal folder is the school share that the computer's
 # settings file names, typed as Windows writes it.
 QUIZ_WINE_AS_INSTALLED=1 QUIZ_EXAM_THROUGH_SHARE=1 tools/windows-exam-run.sh "$folder" "$2"
+
+# Its run is recorded in the user's own journal, no lab settings being there now.
+opened=$(mktemp -d)
+trap 'rm -rf "$opened"' EXIT
+mkdir "$opened/obj"
+cp examples/geography.key "$opened/география.key"
+cp examples/obj/geography.key.otv "$opened/obj/география.key.otv"
+wineserver -w
+xvfb-run -a -s "-screen 0 1024x768x24" "$0" --open-key "$opened/география.key"
+own_journal="$drive_c/users/$(id -un)/AppData/Local/training-exam/journal"
+mapfile -t written < <(grep -l -F "${opened#/}/география.key" "$own_journal"/*.jsonl 2>/dev/null || true)
+if [ "${#written[@]}" = 0 ] || ! grep -q '"program":"training".*"right":\[true\]' "${written[@]}"; then
+  fail "opening a .key did not run it in training (no record of it in $own_journal)"
+fi
+rm -f "${written[@]}"
+echo ".key opened by training: $(basename "$opened")/география.key, question 1 answered"
 
 wine "$folder/uninstall.exe" /S
 # The uninstaller copies itself away and finishes in the background.
