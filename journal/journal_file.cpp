@@ -342,6 +342,8 @@ std::string LinesToWrite(const std::vector<Taken>& records, const std::optional<
 
 }  // namespace
 
+const char* const kLocalJournalFolderAsWritten = "~/.local/share/training-exam/journal";
+
 fs::path LocalJournalFolder() {
   const char* data = std::getenv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");

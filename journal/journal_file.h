@@ -50,6 +50,10 @@ struct JournalPlace {
 // or ~/.local/share/training-exam/journal; nothing without either (no
 // record is then kept, and the reason says so).
 std::filesystem::path LocalJournalFolder();
+// The same as a user reads it in a program's help, before any variable is
+// looked up: "~/.local/share/training-exam/journal" on Linux,
+// "%LOCALAPPDATA%\training-exam\journal" on Windows.
+extern const char* const kLocalJournalFolderAsWritten;
 
 // "<host>-<user>-": how the name of every journal file of this host and user
 // begins, with anything a file name cannot hold made "_".

@@ -109,6 +109,8 @@ std::optional<std::string> AppendLine(const fs::path& path, const std::string& l
 
 }  // namespace
 
+const char* const kLocalJournalFolderAsWritten = "%LOCALAPPDATA%\\training-exam\\journal";
+
 fs::path LocalJournalFolder() {
   const wchar_t* data = ::_wgetenv(L"LOCALAPPDATA");
   const fs::path base = data != nullptr && *data != L'\0' ? fs::path(data) : fs::temp_directory_path();

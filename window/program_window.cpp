@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <algorithm>
 
+#include "journal/journal_file.h"
+
 namespace quiz::window {
 
 QString ApplicationTitle(const QString& programPath) {
@@ -110,9 +112,10 @@ QString HelpText(const QString& program) {
                                   "\nОткрывает окно теста; ФАЙЛ_КЛЮЧА, если он указан, загружается сразу, как через "
                                   "«Загрузить тест».\n"
                                   "  --journal ПАПКА  журнал результатов в этой папке (иначе из настроек или\n"
-                                  "                   ~/.local/share/training-exam/journal)\n"
+                                  "                   %1)\n"
                                   "  --ask-name       спрашивать фамилию и имя перед каждым прогоном\n"
-                                  "  -h, --help       эта справка\n  --version        версия\n");
+                                  "  -h, --help       эта справка\n  --version        версия\n")
+                                  .arg(QString::fromUtf8(journal::kLocalJournalFolderAsWritten));
 }
 
 QString VersionLine(const QString& program) { return program + QStringLiteral(" " QUIZ_VERSION "\n"); }
