@@ -25,8 +25,9 @@ constexpr SourceEncoding kNamed[] = {
     SourceEncoding::Ibm866, SourceEncoding::Iso8859_5,   SourceEncoding::MacCyrillic,
 };
 
-// The refusals that are about what a file is rather than its encoding.
-bool IsNotText(const std::string& refusal) { return refusal.starts_with("это не текстовый файл, а "); }
+// The refusals that are about what a file is rather than its encoding
+// ("это не текстовый файл, а PDF", "это документ Word в формате XML…").
+bool IsNotText(const std::string& refusal) { return refusal.starts_with("это "); }
 
 }  // namespace
 
