@@ -13,7 +13,6 @@
 # purged. Exits 77 (skipped) when not root or when the package is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 . tools/process-group.sh
 
 if [ "$(id -u)" != 0 ]; then
@@ -30,6 +29,12 @@ teacher=te-teacher
 students=(te-student1 te-student2)
 stage=$(mktemp -d)
 chmod 755 "$stage"
+# The students run the bus scripts: copied where they may read them, since
+# the checkout may lie in a folder only its owner enters (as mktemp -d makes).
+scripts=$stage/scripts
+mkdir "$scripts"
+cp tests/packaging/*.py "$scripts/"
+chmod -R a+rX "$scripts"
 class=$stage/class
 journal=/var/lib/training-exam/journal
 spool=/var/spool/training-exam
@@ -89,13 +94,13 @@ drive() {
       "/usr/bin/$1" "$2" >/dev/null 2>&1 &
       program=$!
       status=0
-      /usr/bin/python3 "$3/tests/packaging/run_quiz.py" "$1" "${@:4}" || status=$?
+      /usr/bin/python3 "$3/run_quiz.py" "$1" "${@:4}" || status=$?
       case " $* " in
         *" --stop-after "*) kill -KILL "$program" ;;
         *) kill "$program" ;;
       esac
       kill -0 "$program" 2>/dev/null && kill -KILL "$program"
-      exit $status' bash "$program" "$key" "$root" "$@"
+      exit $status' bash "$program" "$key" "$scripts" "$@"
 }
 records_of() { cat "$journal"/*.jsonl 2>/dev/null | grep -c "\"user\":\"$1\"" || true; }
 
@@ -170,7 +175,7 @@ kill "$HOLD_PID" 2>/dev/null || true
 # Forged messages get a refusal and earn no record.
 before=$(records_of te-student1)
 for case in choice length early; do
-  answer=$(as te-student1 python3 "$root/tests/packaging/forge_keeper.py" "$keeper" "$case" "$key" || true)
+  answer=$(as te-student1 python3 "$scripts/forge_keeper.py" "$keeper" "$case" "$key" || true)
   case $case in
     choice | length) expected="1 " ;;
     early) expected="3 " ;;
