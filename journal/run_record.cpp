@@ -30,23 +30,43 @@ json OrNull(const std::optional<T>& value) {
 class RecordReader {
  public:
   std::optional<std::string> Read(std::string_view line, RunRecord& record) {
-    simdjson::dom::element object;
-    if (parser_.parse(line.data(), line.size()).get(object) != simdjson::SUCCESS) return std::string(kDamaged);
-    if (!object.is_object()) return std::string(kOtherShape);
-    if (const std::optional<std::string_view> twice = KeyGivenTwice(object)) {
-      return "ключ «" + files::PrintableText(*twice, 40) + "» в записи дважды: запись повреждена";
+    simdjson::dom::element element;
+    if (parser_.parse(line.data(), line.size()).get(element) != simdjson::SUCCESS) return std::string(kDamaged);
+    simdjson::dom::object object;
+    if (element.get(object) != simdjson::SUCCESS) return std::string(kOtherShape);
+    // One pass over the fields, each of a record's read as it comes and
+    // every key noted: a key given twice is read as its first value by one
+    // reader and as its last by another, so such a line is no record a run
+    // left, whatever the key.
+    std::uint32_t seen = 0;
+    bool whole = true;
+    std::optional<std::string_view> twice;
+    others_.clear();
+    for (const simdjson::dom::key_value_pair field : object) {
+      // The first letter before the rest: most keys differ in it, and a call of memcmp a key costs.
+      const auto known = std::ranges::find_if(kKeys, [&field](std::string_view key) {
+        return key.size() == field.key.size() && key[0] == field.key[0] && key == field.key;
+      });
+      if (known == std::end(kKeys)) {
+        others_.push_back(field.key);
+        continue;
+      }
+      const auto index = static_cast<std::size_t>(known - std::begin(kKeys));
+      if ((seen >> index & 1) != 0) {
+        twice = std::min(twice.value_or(field.key), field.key);
+        continue;
+      }
+      seen |= std::uint32_t{1} << index;
+      whole = whole && Field(index, field.value, record);
     }
-    const bool whole = Field(object, "id", record.id) && Field(object, "time", record.time) &&
-                       Field(object, "program", record.program) && Field(object, "student", record.student) &&
-                       Field(object, "user", record.user) && Field(object, "host", record.host) &&
-                       Field(object, "test", record.test) && Field(object, "test_id", record.testId) &&
-                       Field(object, "questions", record.questions) && Field(object, "answers", record.answers) &&
-                       Field(object, "right", record.right) && Field(object, "attempts", record.attempts) &&
-                       Field(object, "right_count", record.rightCount) && Field(object, "asked", record.asked) &&
-                       Field(object, "score", record.score) && Field(object, "grade", record.grade) &&
-                       Field(object, "seconds", record.seconds) && Field(object, "version", record.version) &&
-                       Field(object, "finished", record.finished) && MaybeField(object, "kept", record.kept);
-    if (!whole) return std::string(kOtherShape);
+    std::ranges::sort(others_);
+    if (const auto other = std::ranges::adjacent_find(others_); other != others_.end()) {
+      twice = std::min(twice.value_or(*other), *other);
+    }
+    if (twice) return "ключ «" + files::PrintableText(*twice, 40) + "» в записи дважды: запись повреждена";
+    // Every field but the last, "kept", must be there: only a kept record has it.
+    constexpr std::uint32_t kRequired = (std::uint32_t{1} << (std::size(kKeys) - 1)) - 1;
+    if (!whole || (seen & kRequired) != kRequired) return std::string(kOtherShape);
     return std::nullopt;
   }
 
@@ -55,15 +75,54 @@ class RecordReader {
   static constexpr const char* kOtherShape = "в записи нет нужного поля или оно другого вида";
   using Element = simdjson::dom::element;
 
-  // A key given twice is read as its first value by one reader and as its
-  // last by another: such a line is no record a run left.
-  std::optional<std::string_view> KeyGivenTwice(simdjson::dom::object object) {
-    keys_.clear();
-    for (const simdjson::dom::key_value_pair field : object) keys_.push_back(field.key);
-    std::ranges::sort(keys_);
-    const auto twice = std::ranges::adjacent_find(keys_);
-    if (twice == keys_.end()) return std::nullopt;
-    return *twice;
+  static constexpr std::string_view kKeys[] = {
+      "id",    "time",     "program",     "student", "user",  "host",  "test",    "test_id", "questions", "answers",
+      "right", "attempts", "right_count", "asked",   "score", "grade", "seconds", "version", "finished",  "kept"};
+
+  // The value of kKeys[index], of its field's own kind; false for another.
+  static bool Field(std::size_t index, Element value, RunRecord& record) {
+    switch (index) {
+      case 0:
+        return Value(value, record.id);
+      case 1:
+        return Value(value, record.time);
+      case 2:
+        return Value(value, record.program);
+      case 3:
+        return Optional(value, record.student);
+      case 4:
+        return Value(value, record.user);
+      case 5:
+        return Value(value, record.host);
+      case 6:
+        return Value(value, record.test);
+      case 7:
+        return Value(value, record.testId);
+      case 8:
+        return Value(value, record.questions);
+      case 9:
+        return Value(value, record.answers);
+      case 10:
+        return Value(value, record.right);
+      case 11:
+        return Optional(value, record.attempts);
+      case 12:
+        return Value(value, record.rightCount);
+      case 13:
+        return Value(value, record.asked);
+      case 14:
+        return Optional(value, record.score);
+      case 15:
+        return Optional(value, record.grade);
+      case 16:
+        return Value(value, record.seconds);
+      case 17:
+        return Value(value, record.version);
+      case 18:
+        return Value(value, record.finished);
+      default:
+        return Value(value, record.kept);
+    }
   }
 
   // A value of each kind a record holds; false for a value of another kind.
@@ -100,28 +159,14 @@ class RecordReader {
     return true;
   }
 
-  // A field that must be there; an optional one may also be null.
+  // An optional field's value, or null.
   template <typename T>
-  static bool Field(Element object, const char* key, T& field) {
-    Element value;
-    return object[key].get(value) == simdjson::SUCCESS && Value(value, field);
-  }
-  template <typename T>
-  static bool Field(Element object, const char* key, std::optional<T>& field) {
-    Element value;
-    if (object[key].get(value) != simdjson::SUCCESS) return false;
+  static bool Optional(Element value, std::optional<T>& field) {
     return value.is_null() || Value(value, field.emplace());
   }
 
-  // A field that only some records have: absent is its default.
-  template <typename T>
-  static bool MaybeField(Element object, const char* key, T& field) {
-    Element value;
-    return object[key].get(value) != simdjson::SUCCESS || Value(value, field);
-  }
-
   simdjson::dom::parser parser_;
-  std::vector<std::string_view> keys_;  // of the record being read, kept from line to line
+  std::vector<std::string_view> others_;  // keys of no field of a record, kept from line to line
 };
 
 // The most answers a training run can be given: a press of Enter, held
@@ -149,7 +194,10 @@ std::optional<int> DigitsAt(std::string_view text, std::size_t at, std::size_t c
   return value;
 }
 
-bool IsLetter(const std::string& answer) { return answer == "а" || answer == "б" || answer == "в" || answer == "г"; }
+// "а", "б", "в" or "г": in UTF-8, D0 followed by B0, B1, B2 or B3.
+bool IsLetter(const std::string& answer) {
+  return answer.size() == 2 && answer[0] == '\xD0' && answer[1] >= '\xB0' && answer[1] <= '\xB3';
+}
 
 std::optional<std::string> CountsProblem(const RunRecord& record) {
   if (record.asked < 0 || record.rightCount < 0) return "число вопросов или верных ответов меньше нуля";
