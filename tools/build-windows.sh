@@ -179,12 +179,30 @@ stage_programs() {
   x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll
 }
 
+# The uninstaller's part of the installer, in file $2: every file of stage
+# $1 by its name, then its folders, deepest first, each removed only once
+# empty, so that a file of the user's among them stays.
+write_uninstall_list() {
+  local stage=$1 list=$2 path
+  # shellcheck disable=SC2016 # $INSTDIR is NSIS's, not the shell's
+  {
+    find "$stage" -type f -printf '%P\n' | sort | while IFS= read -r path; do
+      printf '  Delete "$INSTDIR\\%s"\n' "${path//\//\\}"
+    done
+    find "$stage" -mindepth 1 -type d -printf '%P\n' | sort -r | while IFS= read -r path; do
+      printf '  RMDir "$INSTDIR\\%s"\n' "${path//\//\\}"
+    done
+  } >"$list"
+}
+
 # build/windows/training-exam-setup-VERSION.exe from the stage.
 build_installer() {
   local version
   version=$(sed -n 's/^project(training-exam LANGUAGES CXX VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt)
   stage_programs
+  write_uninstall_list build/windows/stage build/windows/uninstall-list.nsh
   makensis -V2 -DVERSION="$version" -DSTAGE="$PWD/build/windows/stage" \
+    -DUNINSTALL_LIST="$PWD/build/windows/uninstall-list.nsh" \
     -DOUTPUT="$PWD/build/windows/training-exam-setup-$version.exe" packaging/windows/installer.nsi
   echo "build/windows/training-exam-setup-$version.exe: $(du -h "build/windows/training-exam-setup-$version.exe" | cut -f1)," \
     "installs $(du -sh build/windows/stage | cut -f1)"

@@ -78,13 +78,20 @@ fi
 rm -f "${written[@]}"
 echo ".key opened by training: $(basename "$opened")/география.key, question 1 answered"
 
+# A teacher's own test kept among the examples, which the uninstaller must
+# leave, and with it the folders on its way; nothing else.
+users_test="$folder/examples/obj/мой тест.key.otv"
+printf 'своё\r\n' >"$users_test"
 wine "$folder/uninstall.exe" /S
 # The uninstaller copies itself away and finishes in the background.
-for _ in $(seq 60); do [ -e "$folder" ] || break; sleep 0.5; done
-[ ! -e "$folder" ] || fail "the uninstaller left $(find "$folder" | head -n 3 | tr '\n' ' ')"
+wineserver -w
+left=$(cd "$drive_c" && find "${folder#"$drive_c"/}" | sort | tr '\n' '|')
+[ "$left" = "Program Files/training-exam|Program Files/training-exam/examples|Program Files/training-exam/examples/obj|Program Files/training-exam/examples/obj/мой тест.key.otv|" ] ||
+  fail "the uninstaller left other than the teacher's own file: $left"
+rm -r "$folder"
 [ ! -e "$menu" ] || fail "the uninstaller left the Start menu's folder"
 for key in 'Software\Classes\TrainingExam.Key' 'Software\Classes\.key' 'Software\training-exam' \
   'Software\Microsoft\Windows\CurrentVersion\Uninstall\training-exam'; do
   ! wine reg query "HKLM\\$key" /reg:64 >/dev/null 2>&1 || fail "the uninstaller left HKLM\\$key"
 done
-echo "uninstalled: nothing left"
+echo "uninstalled: nothing left but the teacher's own file"

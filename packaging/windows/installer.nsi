@@ -5,7 +5,7 @@
 ; entries, .key files opened by training, the sample test, the licence, an
 ; uninstaller and its entry among the installed programs. For every user
 ; of the computer, so it asks for an administrator.
-;   makensis -DVERSION=1.0.0 -DSTAGE=folder -DOUTPUT=setup.exe installer.nsi
+;   makensis -DVERSION=1.0.0 -DSTAGE=folder -DUNINSTALL_LIST=list.nsh -DOUTPUT=setup.exe installer.nsi
 ; A 64-bit installer for the 64-bit programs (it runs where they run).
 Target amd64-unicode
 ManifestDPIAware true
@@ -81,14 +81,11 @@ Section "Uninstall"
   DeleteRegKey HKLM "Software\Classes\${KEY_CLASS}"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   DeleteRegKey HKLM "Software\${PRODUCT}"
-  ; What the installer put there by name, never the whole folder: it may
-  ; have been chosen as one that holds other files.
-  Delete "$INSTDIR\*.exe"
-  Delete "$INSTDIR\*.dll"
-  Delete "$INSTDIR\LICENSE.txt"
-  RMDir /r "$INSTDIR\platforms"
-  RMDir /r "$INSTDIR\styles"
-  RMDir /r "$INSTDIR\translations"
-  RMDir /r "$INSTDIR\examples"
+  ; What the installer put there, each file by its name (the list made with
+  ; the stage), never the whole folder nor all its programs: it may have
+  ; been chosen as one that holds other files, and a teacher may have kept a
+  ; test of their own among the examples.
+  !include /CHARSET=UTF8 "${UNINSTALL_LIST}"
+  Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 SectionEnd
