@@ -55,7 +55,7 @@ void TeacherWindow::Opened(int generation, const fs::path& file, bool again,
   opening_ = false;
   statusLine->clear();
   if (!opened) {
-    dialogs_.ShowError(kProgramTitle, QString::fromStdString(authoring::Format(refusal.front())));
+    dialogs_.ShowError(kProgramTitle, WithTheWindowsAdvice(QString::fromStdString(authoring::Format(refusal.front()))));
     return;
   }
   TakeOpened(file, *opened, again);

@@ -2,6 +2,7 @@
 #include "teacher/test_page_parts.h"
 
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "authoring/russian_plural.h"
@@ -52,6 +53,26 @@ QString WhatToFix(const std::vector<authoring::Diagnostic>& problems) {
   return QStringLiteral("сначала исправьте ошибки в «Замечаниях» (%1). Первая — %2: %3")
       .arg(QString::fromStdString(authoring::Counted(static_cast<std::uint64_t>(errors), authoring::kErrorWords)),
            where.isEmpty() ? QStringLiteral("в файле") : where, row[3]);
+}
+
+QString WithTheWindowsAdvice(QString message) {
+  if (!message.contains(QStringLiteral("--encoding"))) return message;
+  const QString save = QStringLiteral("сохраните его в кодировке UTF-8");
+  // Each way the readers' refusals name the option, as they word it.
+  const std::pair<const char*, QString> wordings[] = {
+      {R"(укажите --encoding utf-16)", save},
+      {R"(;?\s*если текст в [^,;]+, укажите --encoding [^,;]+,\s*или )", QStringLiteral("; ")},
+      {R"((?:или )?укажите (?:его |её )?кодировку \(--encoding\)\s*(?:или )?)", QString()},
+      {R"(\s*\((?:тогда|или)[^()]*--encoding\))", QString()},
+  };
+  for (const auto& [wording, advice] : wordings) {
+    message.replace(QRegularExpression(QString::fromUtf8(wording)), advice);
+  }
+  message = message.trimmed();
+  if (!message.contains(QStringLiteral("UTF-8"))) {
+    message += QStringLiteral("; сохраните файл в кодировке UTF-8 (в Блокноте: «Сохранить как», кодировка UTF-8)");
+  }
+  return message;
 }
 
 QTableView* TableOf(RowsModel* model, const QString& name, QWidget* parent) {

@@ -27,6 +27,11 @@ QStringList ProblemRow(const authoring::Diagnostic& problem);
 // many errors and the first of them, with its place, in one sentence.
 QString WhatToFix(const std::vector<authoring::Diagnostic>& problems);
 
+// A refusal of how a file is encoded as the window can act on it: the
+// window has no option to name an encoding, so its advice is to save the
+// file in UTF-8, where the command line's names --encoding.
+QString WithTheWindowsAdvice(QString message);
+
 // A table of rows chosen whole, one at a time, never edited; named for a
 // screen reader.
 QTableView* TableOf(RowsModel* model, const QString& name, QWidget* parent);

@@ -108,6 +108,40 @@ class TeacherOpeningTest : public QObject {
   // A test the document's layout cannot hold (an option that begins with
   // "+", which the layout reads as a mark) is shown as GIFT, and the choice
   // of the layout says why it is not there.
+  // A file whose encoding is not told for sure is refused with advice the
+  // window can follow: it has no option to name an encoding.
+  void anEncodingRefusalAdvisesWhatTheWindowOffers() {
+    QTemporaryDir folder;
+    Window w;
+    // Windows-1251 capitals, Latin-1 French, zero bytes on both sides,
+    // UTF-16 cut by a byte, and lines in two encodings.
+    const struct {
+      const char* name;
+      std::string bytes;
+    } files[] = {
+        {"capitals.txt",
+         "\x7E\xCF\xC5\xD0\xC5\xC2\xCE\xC6\xD3\x20\xCD\xC5\xC1\xCE\xCB\xDC\xD8\xD3\xDE\x20\xD1\xD3\xCC\xCC\xD3;\n"},
+        {"french.txt", "O\xF9 est la gare? {=\xC0 gauche ~\xC0 droite ~Tout droit}\n"},
+        {"zeros.txt", std::string("\x7F"
+                                  "ELF\x02\x01\x01\x00\x00\x00",
+                                  10)},
+        {"utf16.txt", std::string("\x04\x3E\x04\x3F\x04\x40\x04\x3E\x04\x41\x04\x3F\x00\x20\x00\x7B\x00\x3D\x00"
+                                  "\x34\x04\x30\x04\x20\x00\x7E\x00\x3D\x04\x35\x04\x42\x04\x7D\x00\x0A\x00",
+                                  37)},
+        {"mixed.txt", "Вопрос? {=да ~нет}\n\xC5\xF9\xB8? {=\xE4\xE0 ~\xED\xE5\xF2}\n"},
+    };
+    for (const auto& file : files) {
+      const QString path = folder.filePath(QString::fromUtf8(file.name));
+      WriteFile(path, file.bytes);
+      w.Open(path);
+      QVERIFY2(!w.dialogs.errors.isEmpty(), file.name);
+      const QString said = w.dialogs.errors.back();
+      QVERIFY2(!said.contains(QStringLiteral("--encoding")) && said.contains(QStringLiteral("UTF-8")),
+               qPrintable(said));
+      w.dialogs.errors.clear();
+    }
+  }
+
   void aKeyTheLayoutCannotHoldIsShownAsGift() {
     QTemporaryDir folder;
     const QString source = folder.filePath(QStringLiteral("signs.gift"));
