@@ -87,10 +87,7 @@ int Results(const Options& options, std::span<const std::string> operands, std::
                                               std::holds_alternative<report::TargetRefused>(*outcome.refusal));
   if (beforeRuns) return std::visit(Worded{err}, *outcome.refusal);
   PrintProblems(outcome, err);
-  for (std::string& part : report::TextReportParts(outcome.runs)) {
-    out << part;
-    part = {};
-  }
+  report::WriteTextReport(outcome.runs, [&out](const std::string& part) { out << part; });
   report::LetGo(outcome.runs);
   for (const report::ReportWarning& warning : outcome.warnings)
     err << Shown(warning.target) << ": " << warning.text << '\n';

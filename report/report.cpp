@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <set>
+#include <thread>
 
 #include "files/printable_text.h"
 #include "journal/run_record.h"
@@ -257,7 +259,7 @@ std::string TestTitleOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::vector<std::string> TextReportParts(std::span<const RunRecord> records) {
+void WriteTextReport(std::span<const RunRecord> records, const std::function<void(const std::string&)>& write) {
   const std::vector<const Column<RunRecord>*> columns = ColumnsFor(RunColumns(), kTable);
   const std::vector<std::span<const RunRecord>> chunks = ChunksOf(records);
   // Each chunk's widest cells, then the rows laid out: side by side on
@@ -269,18 +271,25 @@ std::vector<std::string> TextReportParts(std::span<const RunRecord> records) {
   for (const std::vector<std::size_t>& chunk : chunkWidths) {
     for (std::size_t i = 0; i < columns.size(); ++i) widths[i] = std::max(widths[i], chunk[i]);
   }
-  std::vector<std::string> parts(chunks.size() + 2);
   std::vector<std::string_view> headings;
   for (const Column<RunRecord>* column : columns) headings.push_back(column->heading);
-  AppendRow(parts.front(), headings, widths);
-  OnEveryChunk(chunks.size(), [&](std::size_t k) { parts[k + 1] = TableRows(chunks[k], columns, widths); });
-  parts.back() = "\n" + SummaryText(Summarise(records));
-  return parts;
+  std::string heading;
+  AppendRow(heading, headings, widths);
+  write(heading);
+  // A chunk a core at a time, each written once the batch is laid out.
+  const std::size_t batch = std::max(1U, std::thread::hardware_concurrency());
+  for (std::size_t first = 0; first < chunks.size(); first += batch) {
+    std::vector<std::string> rows(std::min(batch, chunks.size() - first));
+    OnEveryChunk(rows.size(), [&](std::size_t k) { rows[k] = TableRows(chunks[first + k], columns, widths); });
+    for (const std::string& part : rows) write(part);
+  }
+  write("\n" + SummaryText(Summarise(records)));
 }
 
 std::string TextReport(std::span<const RunRecord> records) {
-  std::vector<std::string> parts = TextReportParts(records);
-  return Joined(parts);
+  std::string text;
+  WriteTextReport(records, [&text](const std::string& part) { text += part; });
+  return text;
 }
 
 std::string RunsCsv(std::span<const RunRecord> records) { return Csv(RunColumns(), records); }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -100,9 +101,9 @@ std::string TestTitleOf(const std::string& path);
 // reach the terminal raw and the table grows with the runs, not with the
 // longest name among them.
 std::string TextReport(std::span<const RunRecord> records);
-// The same in parts to write one after the other: the heading, the rows a
-// part, the summary, so that a large table is never held twice.
-std::vector<std::string> TextReportParts(std::span<const RunRecord> records);
+// The same given to `write` a part at a time (the heading, rows, the
+// summary), so that a large table is never held whole.
+void WriteTextReport(std::span<const RunRecord> records, const std::function<void(const std::string&)>& write);
 
 // RFC 4180 CSV, UTF-8 with a byte-order mark, ";" between fields and a
 // decimal comma, as a Russian spreadsheet opens it: the runs, and the

@@ -50,7 +50,7 @@ TEST_P(LargeTable, ItsColumnsLineUpAndItsRowsKeepTheirOrder) {
   EXPECT_NE(lines[GetParam() + 1].find("Ученица с очень длинным именем"), std::string::npos);
   EXPECT_EQ(lines[runs.size() + 1], "");  // then the summary
   std::string parts;
-  for (const std::string& part : TextReportParts(ordered)) parts += part;
+  WriteTextReport(ordered, [&parts](const std::string& part) { parts += part; });
   EXPECT_EQ(parts, table);
 }
 
