@@ -92,7 +92,8 @@ WordLayoutWritten WriteWordLayout(std::span<const Question> questions) {
     for (std::size_t i = 0; i < question.options.size(); ++i) {
       const std::string option = Windows1251ToUtf8(question.options[i]);
       if (option.empty() || Trim(option) != option) return refuse(n, "вариант пуст или с пробелами по краям");
-      if (IsMark(static_cast<unsigned char>(option[0]))) return refuse(n, "вариант начинается с «+» или «*»");
+      // "+1" is a signed number beside the key export writes; "+да" would read as a mark.
+      if (layout::PastTextMark(option, 0) != 0) return refuse(n, "вариант начинается с «+» или «*»");
       written.paragraphs.push_back(LetterName(static_cast<int>(i), false) + ") " + option);
     }
     written.keepWithNext.resize(written.paragraphs.size(), true);

@@ -444,6 +444,26 @@ TEST(WordLayout, EveryPairExportHoldsComesBackByteForByte) {
   EXPECT_GT(refused, 50);
 }
 
+// Signed numbers, which the layout never takes for marks, are exported and
+// come back as they were.
+TEST(WordLayout, SignedNumbersComeBackFromTheirDocument) {
+  const auto in1251 = [](const char* utf8) { return Utf8ToWindows1251(utf8).bytes; };
+  const std::vector<Question> questions = {
+      Question{in1251("Заряд электрона?"), {in1251("-1"), in1251("+1"), in1251("0")}, 0, 0},
+      Question{in1251("Лёд тает при"), {in1251("-4 °C"), in1251("+4 °C"), in1251("0 °C")}, 2, 0}};
+  for (const DocumentFormat format : {DocumentFormat::Docx, DocumentFormat::Odt}) {
+    const DocumentWritten written = WriteDocument(questions, format, "t");
+    ASSERT_FALSE(written.refused) << written.refused->why;
+    const QuestionsRead read = ReadWordLayout(ReadDocument(written.bytes, kLimit), "t.docx", true);
+    ASSERT_TRUE(read.problems.empty()) << Format(read.problems.front());
+    ASSERT_EQ(read.questions.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(read.questions[i].options, questions[i].options);
+      EXPECT_EQ(read.questions[i].right, questions[i].right);
+    }
+  }
+}
+
 TEST(WordLayout, ExportRefusesWhatWouldReadBackOtherwise) {
   const struct {
     std::string text;
