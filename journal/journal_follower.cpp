@@ -8,6 +8,8 @@
 #include <functional>
 #include <iterator>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "journal/journal_part.h"
 #include "journal/journal_walk.h"
@@ -54,7 +56,22 @@ JournalsRead JournalFollower::Look() {
   JournalsRead found;
   std::deque<WalkedFolder> folders;
   const fs::path paths[] = {folder_};
-  WalkJournals(paths, found, folders, [this, &found](FoundJournal journal) { Follow(std::move(journal), found); });
+  // A file as it was at the last look is not opened again: a refresh with
+  // nothing new costs the folders' listings and a look at each file.
+  const UnchangedSince unchanged = [this](const fs::path& path, const FileIdentity& identity, std::uint64_t size) {
+    const auto known = files_.find(path);
+    return known != files_.end() && known->second.identity == identity &&
+           (size == known->second.cursor.offset || (known->second.namedTooLarge && size > kLargestJournalFile));
+  };
+  std::vector<Reading> batch;
+  WalkJournals(
+      paths, found, folders,
+      [this, &found, &batch](FoundJournal journal) {
+        Follow(std::move(journal), batch);
+        if (batch.size() == kBatch) ReadBatch(batch, found);
+      },
+      unchanged);
+  ReadBatch(batch, found);
   // Each problem once: the page keeps what it was told, and a look every
   // few seconds would name the same unreadable file again and again.
   std::erase_if(found.unreadable, [this](const Unreadable& unreadable) {
@@ -63,20 +80,44 @@ JournalsRead JournalFollower::Look() {
   return found;
 }
 
-void JournalFollower::Follow(FoundJournal journal, JournalsRead& found) {
-  const fs::path path = journal.Path();
+void JournalFollower::Follow(FoundJournal journal, std::vector<Reading>& batch) {
+  fs::path path = journal.Path();
   Followed& followed = files_[path];
   const std::uint64_t size = journal.size;
   if (journal.identity != followed.identity || size < followed.cursor.offset) followed = {journal.identity, {}, false};
   if (size == followed.cursor.offset || (followed.namedTooLarge && size > kLargestJournalFile)) return;
-  JournalPart part = ReadJournalPart(journal.file, size, path.filename().string(), false, followed.cursor);
-  static_cast<void>(journal.file.Close());  // only read
-  bytesRead_ += part.bytesRead;
-  for (DamagedLine& damaged : part.lines.damaged) damaged.file = path;
-  Take(std::move(part.lines), path, found);
-  // A file too large is named once: the page keeps what it was told.
-  followed.namedTooLarge = size > kLargestJournalFile;
-  if (part.unreadable) found.unreadable.push_back({path, std::move(*part.unreadable)});
+  batch.push_back({std::move(journal), std::move(path), &followed, {}});
+}
+
+// The files of a batch read side by side (over a share each read waits on
+// the server), then taken in the order found.
+void JournalFollower::ReadBatch(std::vector<Reading>& batch, JournalsRead& found) {
+  const auto read = [](Reading& reading) {
+    reading.part = ReadJournalPart(reading.journal.file, reading.journal.size, reading.path.filename().string(), false,
+                                   reading.followed->cursor);
+    static_cast<void>(reading.journal.file.Close());  // only read
+  };
+  if (batch.size() == 1) {
+    read(batch.front());
+  } else {
+    std::vector<std::thread> threads;
+    const std::size_t workers = std::min<std::size_t>(batch.size(), kReaders);
+    for (std::size_t worker = 0; worker < workers; ++worker) {
+      threads.emplace_back([&batch, &read, worker, workers] {
+        for (std::size_t i = worker; i < batch.size(); i += workers) read(batch[i]);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  for (Reading& reading : batch) {
+    bytesRead_ += reading.part.bytesRead;
+    for (DamagedLine& damaged : reading.part.lines.damaged) damaged.file = reading.path;
+    Take(std::move(reading.part.lines), reading.path, found);
+    // A file too large is named once: the page keeps what it was told.
+    reading.followed->namedTooLarge = reading.journal.size > kLargestJournalFile;
+    if (reading.part.unreadable) found.unreadable.push_back({reading.path, std::move(*reading.part.unreadable)});
+  }
+  batch.clear();
 }
 
 // Every record once, as ReadJournals takes them: an exact copy is passed

@@ -42,7 +42,18 @@ class JournalFollower {
     JournalCursor cursor;
     bool namedTooLarge = false;  // named so, and not read while it stays so
   };
-  void Follow(FoundJournal journal, JournalsRead& found);
+  // A file to read at this look, and what was read of it.
+  struct Reading {
+    FoundJournal journal;
+    std::filesystem::path path;
+    Followed* followed;
+    JournalPart part;
+  };
+  // Files are read in batches, a few at a time side by side, so that no
+  // more than a batch is held open whatever the folder holds.
+  static constexpr std::size_t kBatch = 32, kReaders = 8;
+  void Follow(FoundJournal journal, std::vector<Reading>& batch);
+  void ReadBatch(std::vector<Reading>& batch, JournalsRead& found);
   void Take(JournalLines lines, const std::filesystem::path& file, JournalsRead& found);
 
   std::filesystem::path folder_;

@@ -32,8 +32,9 @@ std::string FolderReason(int error) {
 // read whole under any limit of open files and of path length.
 class FolderWalk {
  public:
-  FolderWalk(JournalsRead& read, std::deque<WalkedFolder>& folders, const std::function<void(FoundJournal)>& take)
-      : read_(read), folders_(folders), take_(take) {}
+  FolderWalk(JournalsRead& read, std::deque<WalkedFolder>& folders, const std::function<void(FoundJournal)>& take,
+             const UnchangedSince& unchanged)
+      : read_(read), folders_(folders), take_(take), unchanged_(unchanged) {}
 
   void Walk(FileDescriptor root, const struct stat& status, const fs::path& path) {
     std::vector<Level> levels;
@@ -117,6 +118,11 @@ class FolderWalk {
         // and searched as any folder is.
         if (IsJournalName(name)) read_.unreadable.push_back({PathOf(place) / name, kFolderInJournalsPlace});
         folders.push_back(std::move(name));
+      } else if (IsJournalName(name) && S_ISREG(status.st_mode) && unchanged_ &&
+                 unchanged_(PathOf(place) / name, IdentityOf(status), static_cast<std::uint64_t>(status.st_size))) {
+        // As it was at the last look, by what the listing's look gave: not
+        // opened, which over a share is a round trip a file.
+        read_.filesRead.insert(IdentityOf(status));
       } else if (IsJournalName(name)) {
         OpenJournal(folder, place, name, S_ISLNK(status.st_mode));
       } else if (S_ISLNK(status.st_mode) && ::fstatat(folder.Get(), name.c_str(), &status, 0) == 0 &&
@@ -158,6 +164,7 @@ class FolderWalk {
   JournalsRead& read_;
   std::deque<WalkedFolder>& folders_;  // each where it was made, for the files that name it
   const std::function<void(FoundJournal)>& take_;
+  const UnchangedSince& unchanged_;
 };
 
 }  // namespace
@@ -173,8 +180,8 @@ fs::path PathOf(const WalkedFolder* folder) {
 bool IsJournalName(std::string_view name) { return name.size() > 6 && name.ends_with(".jsonl"); }
 
 void WalkJournals(std::span<const fs::path> paths, JournalsRead& read, std::deque<WalkedFolder>& folders,
-                  const std::function<void(FoundJournal)>& take) {
-  FolderWalk walk(read, folders, take);
+                  const std::function<void(FoundJournal)>& take, const UnchangedSince& unchanged) {
+  FolderWalk walk(read, folders, take, unchanged);
   for (const fs::path& path : paths) {
     FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};

@@ -45,8 +45,12 @@ struct FoundJournal {
 // cannot be read is named in read.unreadable, and every file and folder
 // walked is noted in read.filesRead and read.foldersRead. The folders stay
 // in `folders`, for the files found to keep naming them.
+// `unchanged`, when given, is asked of each journal file found in a folder
+// with what the folder's look at it gave (its path, identity and size):
+// a file it calls unchanged is not opened nor handed to `take`.
+using UnchangedSince = std::function<bool(const std::filesystem::path&, const FileIdentity&, std::uint64_t size)>;
 void WalkJournals(std::span<const std::filesystem::path> paths, JournalsRead& read, std::deque<WalkedFolder>& folders,
-                  const std::function<void(FoundJournal)>& take);
+                  const std::function<void(FoundJournal)>& take, const UnchangedSince& unchanged = {});
 
 bool IsJournalName(std::string_view name);
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -69,6 +70,28 @@ TEST(JournalFollower, ALaterLookReadsOnlyWhatWasAppendedAndWaitsForALineToEnd) {
   const JournalsRead damaged = follower.Look();
   ASSERT_EQ(damaged.damaged.size(), 1u);
   EXPECT_EQ(damaged.damaged[0].line, 4);  // numbered on, as the report numbers it
+}
+
+// A look with nothing new opens no file: one made unreadable since, its
+// size and identity as they were, is not even tried, so that over a share
+// a refresh costs the listing and no round trip a file.
+TEST(JournalFollower, ALookWithNothingNewOpensNoFile) {
+  TempFolder folder;
+  fs::permissions(folder.Path(), fs::perms(0755));
+  const fs::path file = folder.Write("class/pc01-u-w1.jsonl", JournalLine(SampleExam("pc01", 0)));
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);  // the reader's own, to take its rights away
+  const testing::ChildOutcome outcome = testing::RunInChild({.asOrdinaryUser = true}, [&folder, &file] {
+    JournalFollower follower(folder / "class");
+    const JournalsRead first = follower.Look();
+    if (first.records.size() != 1) return std::string("the first look read no record");
+    const std::uint64_t read = follower.BytesRead();
+    // A change that is no new record: its permissions.
+    if (::chmod(file.c_str(), 0) != 0) return std::string("chmod failed");
+    const JournalsRead again = follower.Look();
+    return std::to_string(again.records.size()) + " records, " + std::to_string(again.unreadable.size()) +
+           " unreadable, " + std::to_string(follower.BytesRead() - read) + " bytes read";
+  });
+  EXPECT_EQ(outcome.said, "0 records, 0 unreadable, 0 bytes read");
 }
 
 TEST(JournalFollower, AReplacedFileIsReadAgainAndItsKnownRecordsCountOnce) {
