@@ -8,12 +8,11 @@
 #include <functional>
 #include <iterator>
 #include <system_error>
-#include <thread>
-#include <vector>
 
 #include "journal/journal_part.h"
 #include "journal/journal_walk.h"
 #include "journal/run_record.h"
+#include "journal/work_queue.h"
 
 namespace quiz::journal {
 namespace {
@@ -63,15 +62,20 @@ JournalsRead JournalFollower::Look() {
     return known != files_.end() && known->second.identity == identity &&
            (size == known->second.cursor.offset || (known->second.namedTooLarge && size > kLargestJournalFile));
   };
-  std::vector<Reading> batch;
-  WalkJournals(
-      paths, found, folders,
-      [this, &found, &batch](FoundJournal journal) {
-        Follow(std::move(journal), batch);
-        if (batch.size() == kBatch) ReadBatch(batch, found);
-      },
-      unchanged);
-  ReadBatch(batch, found);
+  // The files to read are read side by side (over a share each read waits
+  // on the server), then taken in the order they were found.
+  std::deque<Reading> readings;
+  {
+    WorkQueue readers(kReaders);
+    WalkJournals(
+        paths, found, folders,
+        [this, &readings, &readers](FoundJournal journal) {
+          if (Reading* reading = Follow(std::move(journal), readings)) readers.Add([reading] { Read(*reading); });
+        },
+        unchanged);
+    readers.Finish();
+  }
+  for (Reading& reading : readings) TakeRead(reading, found);
   // Each problem once: the page keeps what it was told, and a look every
   // few seconds would name the same unreadable file again and again.
   std::erase_if(found.unreadable, [this](const Unreadable& unreadable) {
@@ -80,44 +84,29 @@ JournalsRead JournalFollower::Look() {
   return found;
 }
 
-void JournalFollower::Follow(FoundJournal journal, std::vector<Reading>& batch) {
+JournalFollower::Reading* JournalFollower::Follow(FoundJournal journal, std::deque<Reading>& readings) {
   fs::path path = journal.Path();
   Followed& followed = files_[path];
   const std::uint64_t size = journal.size;
   if (journal.identity != followed.identity || size < followed.cursor.offset) followed = {journal.identity, {}, false};
-  if (size == followed.cursor.offset || (followed.namedTooLarge && size > kLargestJournalFile)) return;
-  batch.push_back({std::move(journal), std::move(path), &followed, {}});
+  if (size == followed.cursor.offset || (followed.namedTooLarge && size > kLargestJournalFile)) return nullptr;
+  // A deque keeps every reading where it is as it grows, for its reader.
+  return &readings.emplace_back(Reading{std::move(journal), std::move(path), &followed, {}});
 }
 
-// The files of a batch read side by side (over a share each read waits on
-// the server), then taken in the order found.
-void JournalFollower::ReadBatch(std::vector<Reading>& batch, JournalsRead& found) {
-  const auto read = [](Reading& reading) {
-    reading.part = ReadJournalPart(reading.journal.file, reading.journal.size, reading.path.filename().string(), false,
-                                   reading.followed->cursor);
-    static_cast<void>(reading.journal.file.Close());  // only read
-  };
-  if (batch.size() == 1) {
-    read(batch.front());
-  } else {
-    std::vector<std::thread> threads;
-    const std::size_t workers = std::min<std::size_t>(batch.size(), kReaders);
-    for (std::size_t worker = 0; worker < workers; ++worker) {
-      threads.emplace_back([&batch, &read, worker, workers] {
-        for (std::size_t i = worker; i < batch.size(); i += workers) read(batch[i]);
-      });
-    }
-    for (std::thread& thread : threads) thread.join();
-  }
-  for (Reading& reading : batch) {
-    bytesRead_ += reading.part.bytesRead;
-    for (DamagedLine& damaged : reading.part.lines.damaged) damaged.file = reading.path;
-    Take(std::move(reading.part.lines), reading.path, found);
-    // A file too large is named once: the page keeps what it was told.
-    reading.followed->namedTooLarge = reading.journal.size > kLargestJournalFile;
-    if (reading.part.unreadable) found.unreadable.push_back({reading.path, std::move(*reading.part.unreadable)});
-  }
-  batch.clear();
+void JournalFollower::Read(Reading& reading) {
+  reading.part = ReadJournalPart(reading.journal.file, reading.journal.size, reading.path.filename().string(), false,
+                                 reading.followed->cursor);
+  static_cast<void>(reading.journal.file.Close());  // only read
+}
+
+void JournalFollower::TakeRead(Reading& reading, JournalsRead& found) {
+  bytesRead_ += reading.part.bytesRead;
+  for (DamagedLine& damaged : reading.part.lines.damaged) damaged.file = reading.path;
+  Take(std::move(reading.part.lines), reading.path, found);
+  // A file too large is named once: the page keeps what it was told.
+  reading.followed->namedTooLarge = reading.journal.size > kLargestJournalFile;
+  if (reading.part.unreadable) found.unreadable.push_back({reading.path, std::move(*reading.part.unreadable)});
 }
 
 // Every record once, as ReadJournals takes them: an exact copy is passed

@@ -10,6 +10,7 @@
 // that was already read counts once.
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -49,11 +50,11 @@ class JournalFollower {
     Followed* followed;
     JournalPart part;
   };
-  // Files are read in batches, a few at a time side by side, so that no
-  // more than a batch is held open whatever the folder holds.
-  static constexpr std::size_t kBatch = 32, kReaders = 8;
-  void Follow(FoundJournal journal, std::vector<Reading>& batch);
-  void ReadBatch(std::vector<Reading>& batch, JournalsRead& found);
+  static constexpr std::size_t kReaders = 8;
+  // The file's reading, or nothing when nothing was added to it.
+  Reading* Follow(FoundJournal journal, std::deque<Reading>& readings);
+  static void Read(Reading& reading);
+  void TakeRead(Reading& reading, JournalsRead& found);
   void Take(JournalLines lines, const std::filesystem::path& file, JournalsRead& found);
 
   std::filesystem::path folder_;

@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -20,6 +18,7 @@
 #include "journal/journal_file.h"
 #include "journal/journal_part.h"
 #include "journal/journal_walk.h"
+#include "journal/work_queue.h"
 
 namespace quiz::journal {
 namespace {
@@ -32,6 +31,8 @@ using files::FileDescriptor;
 struct FileRead {
   const WalkedFolder* folder;
   fs::path name;
+  FileDescriptor file;  // open until read
+  std::size_t size;     // when opened
   fs::path Path() const { return folder ? PathOf(folder) / name : name; }
   std::vector<RunRecord> records;
   std::vector<int> lines;
@@ -53,68 +54,6 @@ void ParseFile(FileDescriptor file, std::size_t size, FileRead& read) {
   read.lines = std::move(lines.lines);
   read.damaged = std::move(lines.damaged);
 }
-
-// Files handed from the walk to the readers, a few at a time, so that the
-// walk never holds more than a handful of descriptors whatever it finds.
-class ReadQueue {
- public:
-  explicit ReadQueue(std::size_t workers) : capacity_(2 * workers) {
-    for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
-  }
-  ~ReadQueue() { Finish(); }
-
-  // The walk's one writer adds the file's place to `reads`; the readers
-  // fill it in. A deque keeps every element where it is as it grows.
-  void Add(FoundJournal found, std::deque<FileRead>& reads) {
-    reads.push_back({.folder = found.folder,
-                     .name = std::move(found.name),
-                     .records = {},
-                     .lines = {},
-                     .damaged = {},
-                     .unreadable = {}});
-    std::unique_lock lock(mutex_);
-    room_.wait(lock, [this] { return jobs_.size() < capacity_; });
-    jobs_.push_back({std::move(found.file), static_cast<std::size_t>(found.size), &reads.back()});
-    ready_.notify_one();
-  }
-
-  void Finish() {
-    {
-      const std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    ready_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-    threads_.clear();
-  }
-
- private:
-  struct Job {
-    FileDescriptor file;
-    std::size_t size;
-    FileRead* read;
-  };
-
-  void Work() {
-    for (;;) {
-      std::unique_lock lock(mutex_);
-      ready_.wait(lock, [this] { return done_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;
-      Job job = std::move(jobs_.front());
-      jobs_.pop_front();
-      room_.notify_one();
-      lock.unlock();
-      ParseFile(std::move(job.file), job.size, *job.read);
-    }
-  }
-
-  std::size_t capacity_;
-  std::mutex mutex_;
-  std::condition_variable ready_, room_;
-  std::deque<Job> jobs_;
-  bool done_ = false;
-  std::vector<std::thread> threads_;
-};
 
 // The ids of the records taken, by open addressing over their places: no
 // node a record to make and follow, as a hundred thousand ids want.
@@ -312,8 +251,19 @@ JournalsRead ReadJournals(std::span<const fs::path> paths) {
   {
     // A class's computers write a file each: the files are read side by
     // side, a few at a time, while the walk goes on.
-    ReadQueue queue(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
-    WalkJournals(paths, read, folders, [&](FoundJournal found) { queue.Add(std::move(found), reads); });
+    WorkQueue queue(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
+    WalkJournals(paths, read, folders, [&](FoundJournal found) {
+      // A deque keeps every element where it is as it grows, for its reader.
+      FileRead& file = reads.emplace_back(FileRead{.folder = found.folder,
+                                                   .name = std::move(found.name),
+                                                   .file = std::move(found.file),
+                                                   .size = static_cast<std::size_t>(found.size),
+                                                   .records = {},
+                                                   .lines = {},
+                                                   .damaged = {},
+                                                   .unreadable = {}});
+      queue.Add([&file] { ParseFile(std::move(file.file), file.size, file); });
+    });
     queue.Finish();
   }
   TakeRecords(reads, read);

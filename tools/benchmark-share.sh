@@ -17,6 +17,7 @@ runs=${1:-3}
 build=build/benchmark
 quiztool=$build/programs/quiztool probe=$build/tests/benchmarks/follow_probe
 . tools/process-group.sh
+. tools/samba-share.sh
 trap end_groups EXIT
 [ "$(id -u)" -eq 0 ] || { echo "needs root: a Samba server of its own" >&2; exit 1; }
 for tool in smbd smbpasswd smbnetfs fusermount python3; do command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 1; }; done
@@ -27,7 +28,7 @@ cleanup() {
   rm -rf "$scratch" "$share_root"
 }
 trap cleanup EXIT
-mkdir -p "$scratch"/{mnt,private,lock,state,cache,pid,ncalrpc,home/.smb,log}
+mkdir -p "$scratch"/{mnt,log}
 
 echo "making the journals..."
 python3 - "$share_root" <<'PY'
@@ -60,48 +61,15 @@ PY
 chown -R nobody:nogroup "$share_root"
 chmod 0755 "$share_root"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-password=quiz-$RANDOM$RANDOM
-cat >"$scratch/smb.conf" <<END
-[global]
-  server role = standalone server
-  netbios name = QUIZBENCH
-  smb ports = $port
-  interfaces = 127.0.0.1
-  bind interfaces only = yes
-  disable netbios = yes
-  private dir = $scratch/private
-  lock directory = $scratch/lock
-  state directory = $scratch/state
-  cache directory = $scratch/cache
-  pid directory = $scratch/pid
-  ncalrpc dir = $scratch/ncalrpc
-  log file = $scratch/log/smbd.log
-  passdb backend = tdbsam:$scratch/private/passdb.tdb
-  load printers = no
-  printcap name = /dev/null
-  disable spoolss = yes
-  map to guest = never
-  server min protocol = SMB2
-[journal]
-  path = $share_root
-  read only = no
-  valid users = nobody
-END
-printf '%s\n%s\n' "$password" "$password" | smbpasswd -c "$scratch/smb.conf" -a -s nobody >/dev/null
+samba_configs "$scratch" "$port" "$share_root" "$scratch/log"
 start_group server smbd --foreground --no-process-group --debug-stdout --configfile="$scratch/smb.conf" \
   >"$scratch/log/server.out" 2>&1 </dev/null
 for _ in $(seq 600); do python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break; sleep 0.1; done
-cat >"$scratch/home/.smb/smbnetfs.conf" <<END
-smb_timeout 3000
-smb_query_browsers "false"
-auth "nobody" "$password"
-END
-chmod 600 "$scratch/home/.smb/smbnetfs.conf"
 HOME=$scratch/home start_group fuse smbnetfs "$scratch/mnt" -f >"$scratch/log/client.out" 2>&1 </dev/null
 share=$scratch/mnt/127.0.0.1:$port/journal
 for _ in $(seq 600); do [ -d "$share/year-files" ] && break; sleep 0.1; done
 
-median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+median() { sort -n | awk 'NF {a[++n] = $1} END {print a[int((n + 1) / 2)]}'; }
 timed() { /usr/bin/time -f %e "$@" 2>&1 >/dev/null | tail -1; }
 for case in year-files year-writers; do
   for where in share disk; do

@@ -20,6 +20,7 @@
 set -euo pipefail
 transport=$1 writer=$2 quiztool=$3 examples=$4 scratch=$5
 . "$(dirname "$0")/../../tools/process-group.sh"
+. "$(dirname "$0")/../../tools/samba-share.sh"
 
 skip() {
   echo "SKIPPED: $*"
@@ -105,48 +106,13 @@ cleanup() {
 trap cleanup EXIT
 
 start_smb() {
-  mkdir -p "$scratch"/{private,lock,state,cache,pid,ncalrpc,home/.smb}
   chown -R nobody:nogroup "$share_root"
   chmod 0755 "$share_root"
   setpriv --reuid=nobody --regid=nogroup --clear-groups test -w "$share_root/class" ||
     fail "the share's user cannot write in $share_root/class"
-  local password=quiz-$RANDOM$RANDOM
   conf=$scratch/smb.conf
-  cat >"$conf" <<END
-[global]
-  server role = standalone server
-  netbios name = QUIZSHARE
-  smb ports = $port
-  interfaces = 127.0.0.1
-  bind interfaces only = yes
-  disable netbios = yes
-  private dir = $scratch/private
-  lock directory = $scratch/lock
-  state directory = $scratch/state
-  cache directory = $scratch/cache
-  pid directory = $scratch/pid
-  ncalrpc dir = $scratch/ncalrpc
-  log file = $logs/smbd.log
-  passdb backend = tdbsam:$scratch/private/passdb.tdb
-  load printers = no
-  printcap name = /dev/null
-  disable spoolss = yes
-  map to guest = never
-  server min protocol = SMB2
-[journal]
-  path = $share_root
-  read only = no
-  valid users = nobody
-END
-  printf '%s\n%s\n' "$password" "$password" | smbpasswd -c "$conf" -a -s nobody >/dev/null ||
-    skip "smbpasswd could not add the share's user"
+  samba_configs "$scratch" "$port" "$share_root" "$logs" || skip "smbpasswd could not add the share's user"
   start_server
-  cat >"$scratch/home/.smb/smbnetfs.conf" <<END
-smb_timeout 3000
-smb_query_browsers "false"
-auth "nobody" "$password"
-END
-  chmod 600 "$scratch/home/.smb/smbnetfs.conf"
   HOME=$scratch/home start_group fuse smbnetfs "$scratch/mnt" -f >"$logs/client.out" 2>&1 </dev/null
   share=$scratch/mnt/127.0.0.1:$port/journal/class
 }
