@@ -25,8 +25,20 @@ if [ -z "$package" ]; then
   exit 77
 fi
 
+# The package, the lab's group and these users are the machine's own: one
+# check at a time (a second waits for the first), and users a killed check
+# left behind are removed before they are made again.
+exec 9>/run/lock/training-exam-check-keeper.lock
+flock -w 1800 9 || { echo "check-keeper: another check held the machine's lock for 30 minutes" >&2; exit 1; }
 teacher=te-teacher
 students=(te-student1 te-student2)
+remove_users() {
+  for user in "$teacher" "${students[@]}"; do
+    pkill -KILL -u "$user" 2>/dev/null || true
+    userdel -r "$user" >/dev/null 2>&1 || true
+  done
+}
+remove_users
 stage=$(mktemp -d)
 chmod 755 "$stage"
 # The students run the bus scripts: copied where they may read them, since
@@ -43,10 +55,7 @@ display=:$((200 + RANDOM % 500))
 group_existed=$(getent group training-exam >/dev/null && echo yes || echo no)
 cleanup() {
   end_groups
-  for user in "$teacher" "${students[@]}"; do
-    pkill -KILL -u "$user" 2>/dev/null || true
-    userdel -r "$user" >/dev/null 2>&1 || true
-  done
+  remove_users
   apt-get purge -y training-exam >/dev/null 2>&1 || true
   rm -rf /var/lib/training-exam
   [ "$group_existed" = yes ] || groupdel training-exam 2>/dev/null || true
