@@ -39,7 +39,18 @@ if [ "$1" = --on-screen ]; then
     xdotool key --delay 150 "$letter" Return
   done
   sleep 2
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$picture"
+  # The screen, with each of the program's windows put on it from its own
+  # capture, in their stacking order: the screen's capture alone shows an
+  # error box above the window as a black rectangle.
+  xwd -root -silent | xwdtopnm >"$work/screen.pnm" 2>/dev/null
+  for shown in $(xdotool search --onlyvisible --class '^exam.exe$'); do
+    eval "$(xdotool getwindowgeometry --shell "$shown")"
+    xwd -id "$shown" -silent | xwdtopnm >"$work/window.pnm" 2>/dev/null
+    if pnmpaste -replace "$work/window.pnm" "$X" "$Y" "$work/screen.pnm" >"$work/pasted.pnm" 2>/dev/null; then
+      mv "$work/pasted.pnm" "$work/screen.pnm"
+    fi
+  done
+  pnmtopng "$work/screen.pnm" >"$picture"
   # Alt+F4 closes the window as Windows does; the record is written by then.
   xdotool key alt+F4
   for _ in $(seq 20); do kill -0 "$program" 2>/dev/null || break; sleep 0.5; done
