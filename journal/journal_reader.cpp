@@ -59,18 +59,21 @@ void ParseFile(FileDescriptor file, std::size_t size, FileRead& read) {
 // node a record to make and follow, as a hundred thousand ids want.
 class SeenIds {
  public:
+  // Eight bytes a slot, at most two thirds of them taken: a file of a
+  // gibibyte holds far fewer records than 32 bits count.
   struct Slot {
-    std::size_t hash = 0, place = 0;  // the record's place + 1; 0 for an empty slot
+    std::uint32_t hash = 0, place = 0;  // the record's place + 1; 0 for an empty slot
   };
 
-  explicit SeenIds(std::size_t most) : slots_(std::bit_ceil(2 * most + 2)) {}
+  explicit SeenIds(std::size_t most) : slots_(std::bit_ceil(most + most / 2 + 2)) {}
 
   // The slot of the record taken with that id, or the empty one it would take.
   Slot& Of(const std::string& id, std::size_t hash, const std::vector<RunRecord>& records) {
     const std::size_t mask = slots_.size() - 1;
+    const auto key = static_cast<std::uint32_t>(hash >> 32);
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
       Slot& slot = slots_[at];
-      if (slot.place == 0 || (slot.hash == hash && records[slot.place - 1].id == id)) return slot;
+      if (slot.place == 0 || (slot.hash == key && records[slot.place - 1].id == id)) return slot;
     }
   }
 
@@ -117,7 +120,7 @@ void TakeRecords(std::deque<FileRead>& reads, JournalsRead& read) {
         } else if (at != i) {
           records[at] = std::move(record);
         }
-        slot = {hash, at + 1};
+        slot = {static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(at + 1)};
         firsts.push_back({&file, file.lines[i]});
       } else if (records[slot.place - 1] != record) {
         const First& first = firsts[slot.place - 1];
