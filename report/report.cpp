@@ -174,6 +174,8 @@ std::vector<RunRecord> RunsOfReport(std::vector<RunRecord> records, const Report
       order[i] = {InstantOf(records[i].time).value_or(0), i};
     }
   });
+  // A computer's journal is written in the order its runs end: nothing to move.
+  if (std::ranges::is_sorted(order, {}, &std::pair<double, std::size_t>::first)) return records;
   std::ranges::stable_sort(order, {}, &std::pair<double, std::size_t>::first);
   std::vector<bool> placed(records.size());
   for (std::size_t start = 0; start < records.size(); ++start) {

@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 runs=${1:-20}
 tools/install-packages.sh test
 cmake --preset benchmark >/dev/null
-cmake --build --preset benchmark --target quiz_benchmarks source_benchmarks window_benchmarks startup_probe quiztool
+cmake --build --preset benchmark --target quiz_benchmarks source_benchmarks window_benchmarks startup_probe quiztool \
+  journal_benchmarks
 bin=build/benchmark/tests/benchmarks
 
 echo "== engine and files"
@@ -24,6 +25,9 @@ echo "== the window's share, offscreen"
 
 echo "== the report on a class's journals"
 tools/benchmark-report.sh 5
+
+echo "== one journal of 100,000 runs beside cat and jq -s length"
+"$bin/journal_benchmarks" 100000 5
 
 echo "== a test of 10,000 questions from a document"
 tools/benchmark-document.sh 5
