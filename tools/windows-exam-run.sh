@@ -28,7 +28,7 @@ if [ "$1" = --on-screen ]; then
   "$sources/tools/wine-run.sh" "$build/exam.exe" "${journal[@]}" "$key" &
   program=$!
   # Two minutes at most for the window to show, on a loaded machine.
-  window=$(timeout 120 xdotool search --sync --onlyvisible --class '^exam.exe$' | head -n 1) ||
+  window=$("$sources/tools/wait-window.sh" '^exam.exe$') ||
     { echo 'windows-exam-run: exam.exe showed no window' >&2; kill "$program"; exit 1; }
   sleep 2  # the first paint, and the focus given to the number box
   xdotool windowfocus "$window"
