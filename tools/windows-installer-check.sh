@@ -19,7 +19,7 @@ if [ "${1:-}" = --open-key ]; then
   export QT_QPA_PLATFORM=windows
   # In the background: where nothing opens a .key, start waits on its error box.
   wine start /unix "$2" &
-  if ! window=$(timeout 120 xdotool search --sync --onlyvisible --class '^training.exe$' | head -n 1); then
+  if ! window=$(tools/wait-window.sh '^training.exe$'); then
     echo "windows-installer-check: opening $2 showed no training window" >&2
     wineserver -k
     exit 1
@@ -44,12 +44,16 @@ folder="$drive_c/Program Files/training-exam"
 menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Тренировка и Экзамен"
 fail() { echo "windows-installer-check: $*" >&2; exit 1; }
 
+# .key another program's before (Keynote's), to be given back.
+wine reg add 'HKLM\Software\Classes\.key' /ve /d Keynote.Document /f /reg:64 >/dev/null
 wine "$installer" /S
 for file in training.exe exam.exe Qt6Widgets.dll platforms/qwindows.dll translations/qtbase_ru.qm \
   examples/geography.key examples/obj/geography.key.otv examples/geography.gift LICENSE.txt uninstall.exe; do
   [ -f "$folder/$file" ] || fail "not installed: $file"
 done
 for entry in Тренировка Экзамен; do [ -f "$menu/$entry.lnk" ] || fail "no Start menu entry $entry"; done
+wine reg query 'HKLM\Software\Classes\.key' /ve /reg:64 | grep -q 'TrainingExam\.Key' ||
+  fail ".key is not training's"
 wine reg query 'HKLM\Software\Classes\TrainingExam.Key\shell\open\command' | grep -q 'training.exe' ||
   fail ".key is not opened by training"
 version=$(wine "$folder/exam.exe" --version | tr -d '\r')
@@ -90,7 +94,10 @@ left=$(cd "$drive_c" && find "${folder#"$drive_c"/}" | sort | tr '\n' '|')
   fail "the uninstaller left other than the teacher's own file: $left"
 rm -r "$folder"
 [ ! -e "$menu" ] || fail "the uninstaller left the Start menu's folder"
-for key in 'Software\Classes\TrainingExam.Key' 'Software\Classes\.key' 'Software\training-exam' \
+wine reg query 'HKLM\Software\Classes\.key' /ve /reg:64 | grep -q 'Keynote\.Document' ||
+  fail "the uninstaller did not give .key back to the program it was"
+wine reg delete 'HKLM\Software\Classes\.key' /f /reg:64 >/dev/null
+for key in 'Software\Classes\TrainingExam.Key' 'Software\training-exam' \
   'Software\Microsoft\Windows\CurrentVersion\Uninstall\training-exam'; do
   ! wine reg query "HKLM\\$key" /reg:64 >/dev/null 2>&1 || fail "the uninstaller left HKLM\\$key"
 done

@@ -12,6 +12,7 @@ ManifestDPIAware true
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 
+!include "LogicLib.nsh"
 !include "MUI2.nsh"
 
 !define PRODUCT "training-exam"
@@ -55,6 +56,12 @@ Section "Программы"
   CreateShortcut "$SMPROGRAMS\Тренировка и Экзамен\Удалить.lnk" "$INSTDIR\uninstall.exe"
 
   ; A test's key opens in training, started in the key's folder.
+  ; .key may be another program's already (Keynote's presentations are
+  ; .key files too): its class is kept, for the uninstaller to give back.
+  ReadRegStr $0 HKLM "Software\Classes\.key" ""
+  ${If} $0 != "${KEY_CLASS}"
+    WriteRegStr HKLM "Software\${PRODUCT}" "PreviousKeyClass" $0
+  ${EndIf}
   WriteRegStr HKLM "Software\Classes\.key" "" "${KEY_CLASS}"
   WriteRegStr HKLM "Software\Classes\${KEY_CLASS}" "" "Тест (ключ ответов)"
   WriteRegStr HKLM "Software\Classes\${KEY_CLASS}\DefaultIcon" "" "$INSTDIR\training.exe,0"
@@ -75,9 +82,18 @@ SectionEnd
 Section "Uninstall"
   Delete "$SMPROGRAMS\Тренировка и Экзамен\*.lnk"
   RMDir "$SMPROGRAMS\Тренировка и Экзамен"
+  ; .key back to the program it was, if it is still training's; its other
+  ; entries (other programs' "open with") stay.
   ReadRegStr $0 HKLM "Software\Classes\.key" ""
-  StrCmp $0 "${KEY_CLASS}" 0 +2
-    DeleteRegKey HKLM "Software\Classes\.key"
+  ReadRegStr $1 HKLM "Software\${PRODUCT}" "PreviousKeyClass"
+  ${If} $0 == "${KEY_CLASS}"
+    ${If} $1 != ""
+      WriteRegStr HKLM "Software\Classes\.key" "" $1
+    ${Else}
+      DeleteRegValue HKLM "Software\Classes\.key" ""
+      DeleteRegKey /ifempty HKLM "Software\Classes\.key"
+    ${EndIf}
+  ${EndIf}
   DeleteRegKey HKLM "Software\Classes\${KEY_CLASS}"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   DeleteRegKey HKLM "Software\${PRODUCT}"
