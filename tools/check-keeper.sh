@@ -52,11 +52,13 @@ journal=/var/lib/training-exam/journal
 spool=/var/spool/training-exam
 keeper=/usr/libexec/training-exam/keeper
 display=:$((200 + RANDOM % 500))
+# Another install on the machine holds dpkg's lock a while: waited for, not failed on.
+wait_for_dpkg=(-o DPkg::Lock::Timeout=600)
 group_existed=$(getent group training-exam >/dev/null && echo yes || echo no)
 cleanup() {
   end_groups
   remove_users
-  apt-get purge -y training-exam >/dev/null 2>&1 || true
+  apt-get "${wait_for_dpkg[@]}" purge -y training-exam >/dev/null 2>&1 || true
   rm -rf /var/lib/training-exam
   [ "$group_existed" = yes ] || groupdel training-exam 2>/dev/null || true
   rm -rf "$stage"
@@ -66,7 +68,7 @@ failed=0
 fail() { echo "check-keeper: $*" >&2; failed=1; }
 as() { local user=$1; shift; runuser -u "$user" -- "$@"; }
 
-apt-get install -y --no-install-recommends "./$package" >"$stage/apt.log" 2>&1 || { cat "$stage/apt.log" >&2; exit 1; }
+apt-get "${wait_for_dpkg[@]}" install -y --no-install-recommends "./$package" >"$stage/apt.log" 2>&1 || { cat "$stage/apt.log" >&2; exit 1; }
 [ "$(stat -c '%U:%G %a' "$keeper")" = "root:training-exam 2755" ] || fail "the keeper is $(stat -c '%U:%G %a' "$keeper"), not root:training-exam 2755"
 for folder in "$spool" "$journal"; do
   [ "$(stat -c '%G %a' "$folder")" = "training-exam 2770" ] || fail "$folder is $(stat -c '%G %a' "$folder")"
