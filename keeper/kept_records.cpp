@@ -5,6 +5,7 @@
 
 #include "journal/identity.h"
 #include "journal/journal_file.h"
+#include "journal/run_record.h"
 
 namespace quiz::keeper {
 namespace {
@@ -20,6 +21,8 @@ std::string Trimmed(std::string text) {
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
   return text;
 }
+
+bool Kept(const journal::Appended& appended) { return appended.toJournal || appended.kept; }
 
 }  // namespace
 
@@ -41,7 +44,23 @@ std::filesystem::path KeptJournalFolder(const KeeperPlaces& places) {
   return places.journalFolder;
 }
 
-KeptRecords::KeptRecords(KeeperPlaces places, Variant variant) : places_(std::move(places)), variant_(variant) {}
+KeptRecords::KeptRecords(KeeperPlaces places, Variant variant) : places_(std::move(places)), variant_(variant) {
+  if (places_.spool.empty()) return;
+  // What keepers killed before this one left, before this keeper's own.
+  Then([places = places_] {
+    DeliverLeftRuns(places.spool, [&places](const std::string& line) {
+      std::string error;
+      const std::optional<journal::RunRecord> record = journal::FromJsonLine(line, error);
+      // A line that does not read is no record to keep.
+      if (!record) return true;
+      // Through this login's own store, whoever's run it was: the record
+      // names its student, and the store is this keeper's to write.
+      const journal::JournalPlace place{KeptJournalFolder(places), places.spool / journal::LoginName(), record->host,
+                                        record->user, false};
+      return Kept(journal::AppendRecord(place, *record));
+    });
+  });
+}
 
 KeptRecords::~KeptRecords() { Closing(); }
 
@@ -53,7 +72,9 @@ void KeptRecords::Loaded(const std::filesystem::path& keyPath, std::string testI
 
 void KeptRecords::Named(std::optional<std::string> name) {
   nextName_ = std::move(name);
-  if (observer_.InRun()) student_ = nextName_;
+  if (!observer_.InRun()) return;
+  student_ = nextName_;
+  KeepRunning();
 }
 
 void KeptRecords::Started(const QuizState& state, bool started) {
@@ -61,11 +82,15 @@ void KeptRecords::Started(const QuizState& state, bool started) {
   if (!started) return;
   student_ = nextName_;
   observer_.Started(state, variant_, Now());
+  runId_ = journal::NewRecordId();
+  running_ = std::make_shared<RunningRecord>();
+  if (!places_.spool.empty() && running_->Begin(places_.spool, runId_)) KeepRunning();
 }
 
 void KeptRecords::Answered(const AnswerOutcome& outcome) {
   observer_.Answered(outcome, Now());
-  if (outcome.ended) Record();
+  if (outcome.ended) return Record();
+  if (outcome.answered) KeepRunning();
 }
 
 void KeptRecords::Closing() {
@@ -76,9 +101,10 @@ void KeptRecords::Closing() {
 void KeptRecords::LetGoOfRun() {
   if (observer_.HasAnswers()) {
     Record();
-  } else {
-    observer_.TakeRecord(Now());
+    return;
   }
+  observer_.TakeRecord(Now());
+  if (running_) Then([running = std::move(running_)] { running->End(); });
 }
 
 journal::RunRecord KeptRecords::Completed(journal::RunRecord record, const std::string& test, const std::string& testId,
@@ -95,20 +121,49 @@ journal::RunRecord KeptRecords::Completed(journal::RunRecord record, const std::
   return record;
 }
 
+journal::RunRecord KeptRecords::CompletedNow(journal::RunRecord record) const {
+  record = Completed(std::move(record), test_, testId_, student_, places_.version);
+  // The unfinished record and the run's own share the run's id, so that a
+  // keeper killed between writing one and removing the other leaves one run.
+  if (!runId_.empty()) record.id = runId_;
+  return record;
+}
+
+void KeptRecords::KeepRunning() {
+  if (!running_ || !running_->Begun()) return;
+  // A copy, so that the run followed goes on.
+  journal::RunObserver now = observer_;
+  std::optional<journal::RunRecord> taken = now.TakeRecord(Now());
+  if (!taken) return;
+  Then([running = running_, line = journal::ToJsonLine(CompletedNow(std::move(*taken)))] {
+    (void)running->Replace(line);
+  });
+}
+
+void KeptRecords::Then(std::function<void()> write) {
+  // In order: each write waits for the one before.
+  std::shared_future<void> before = lastWrite_;
+  lastWrite_ = std::async(std::launch::async, [before, write = std::move(write)] {
+                 if (before.valid()) before.wait();
+                 write();
+               }).share();
+}
+
 void KeptRecords::Record() {
   std::optional<journal::RunRecord> taken = observer_.TakeRecord(Now());
+  std::shared_ptr<RunningRecord> running = std::move(running_);
   if (!taken || places_.spool.empty()) return;
-  journal::RunRecord record = Completed(std::move(*taken), test_, testId_, student_, places_.version);
+  journal::RunRecord record = CompletedNow(std::move(*taken));
+  runId_.clear();
   // A store of each login's own below the spool: a folder the keeper made
   // for one student is that student's, and another's keeper must not take it
   // for planted.
   journal::JournalPlace place{KeptJournalFolder(places_), places_.spool / record.user, record.host, record.user, false};
-  // In order: each write waits for the one before.
-  std::shared_future<void> before = lastWrite_;
-  lastWrite_ = std::async(std::launch::async, [before, place = std::move(place), record = std::move(record)] {
-                 if (before.valid()) before.wait();
-                 (void)journal::AppendRecord(place, record);
-               }).share();
+  Then([running, place = std::move(place), record = std::move(record)] {
+    // Only once the record is kept does its unfinished copy go; else the
+    // next keeper delivers that.
+    if (Kept(journal::AppendRecord(place, record)) && running) running->End();
+  });
 }
 
 }  // namespace quiz::keeper

@@ -5,18 +5,23 @@
 // window never touches them. Each goes to the keeper's pending store, which
 // only the group may write, and from there to the journal folder; who took
 // the run is the login of the process's real user, which the student cannot
-// choose. Writing is done on threads of the keeper's own, in order, so that
+// choose. From its start a run's record stands unfinished in the store
+// (see RunningRecord), so that a keeper killed mid-run still leaves it; the
+// next keeper delivers it. Writing is done on threads of the keeper's own, in order, so that
 // a share that hangs never holds a press; a closing keeper waits for them.
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/run.h"
 #include "journal/run_observer.h"
 #include "journal/run_record.h"
+#include "keeper/running_record.h"
 
 namespace quiz::keeper {
 
@@ -58,6 +63,11 @@ class KeptRecords {
  private:
   void LetGoOfRun();
   void Record();
+  // The run's record as it would be written now, unfinished, kept in the store.
+  void KeepRunning();
+  journal::RunRecord CompletedNow(journal::RunRecord record) const;
+  // Runs `write` after every write given before it, on a thread of its own.
+  void Then(std::function<void()> write);
 
   KeeperPlaces places_;
   Variant variant_;
@@ -66,6 +76,8 @@ class KeptRecords {
   std::string testId_;
   std::optional<std::string> nextName_;
   std::optional<std::string> student_;
+  std::string runId_;
+  std::shared_ptr<RunningRecord> running_;
   std::shared_future<void> lastWrite_;
 };
 

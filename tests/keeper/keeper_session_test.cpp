@@ -7,6 +7,9 @@
 #include "keeper/keeper_session.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -65,6 +68,12 @@ class KeeperSessionTest : public ::testing::Test {
     return std::make_unique<keeper::KeeperSession>(Places(), ReaderCallingItProtected(isProtected));
   }
   std::vector<journal::RunRecord> Records() const { return RecordsIn(folder_ / "journal"); }
+  // A keeper that starts, hears the window's hello and is left.
+  void NextKeeper() const {
+    const auto session = Session();
+    SessionDriver(*session).Send(HelloOf(Variant::Training));
+    session->WindowGone();
+  }
 
   TempFolder folder_;
 };
@@ -280,6 +289,79 @@ TEST_F(KeeperSessionTest, AWindowGoneMidRunLeavesAnUnfinishedRecord) {
   EXPECT_FALSE(records[0].finished);
   EXPECT_TRUE(records[0].kept);
   EXPECT_EQ(records[0].program, "training");
+}
+
+// The unfinished record a keeper keeps in its store, read as it stands.
+std::optional<journal::RunRecord> RunningRecordIn(const fs::path& spool) {
+  if (!fs::exists(spool / "running")) return std::nullopt;
+  for (const fs::directory_entry& entry : fs::directory_iterator(spool / "running")) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream file(entry.path());
+    std::string line, error;
+    if (std::getline(file, line)) return journal::FromJsonLine(line, error);
+  }
+  return std::nullopt;
+}
+
+// A keeper killed with SIGKILL mid-run, as a student may kill it: a child
+// process holds the run with two answers given until it is killed.
+TEST_F(KeeperSessionTest, AKeeperKilledMidRunLeavesItsRunForTheNextKeeper) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  // Killed whatever the test finds, so that no keeper outlives it.
+  const std::unique_ptr<const pid_t, void (*)(const pid_t*)> killed(&child, [](const pid_t* pid) {
+    if (::kill(*pid, SIGKILL) == 0) ::waitpid(*pid, nullptr, 0);
+  });
+  if (child == 0) {
+    const auto session = Session();
+    SessionDriver remote(*session);
+    remote.Send(HelloOf(Variant::Exam));
+    remote.Send(WindowMessage(WindowKind::Load, 0, kSampleKey.string()));
+    remote.Start("1-5");
+    remote.Press(2);
+    remote.Press(1);
+    for (;;) ::pause();
+  }
+  // Until the store holds the run as it stands after both answers.
+  std::optional<journal::RunRecord> running;
+  for (int look = 0; look < 100000 && !(running && running->answers.size() == 2); ++look) {
+    running = RunningRecordIn(folder_ / "spool");
+  }
+  ASSERT_TRUE(running && running->answers.size() == 2) << "the running keeper kept no record of its run";
+  // While that keeper lives, the next one leaves its run alone.
+  NextKeeper();
+  EXPECT_TRUE(Records().empty());
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  NextKeeper();
+  const std::vector<journal::RunRecord> records = Records();
+  ASSERT_EQ(records.size(), 1U);
+  EXPECT_FALSE(records[0].finished);
+  EXPECT_TRUE(records[0].kept);
+  EXPECT_EQ(records[0].program, "exam");
+  EXPECT_EQ(records[0].answers, (std::vector<std::string>{"б", "а"}));
+  EXPECT_EQ(records[0].id, running->id);
+  EXPECT_FALSE(RunningRecordIn(folder_ / "spool"));
+}
+
+// A run that ends well leaves its record once, and nothing unfinished.
+TEST_F(KeeperSessionTest, ARunThatEndsLeavesNoUnfinishedCopy) {
+  const auto session = Session();
+  SessionDriver remote(*session);
+  remote.Send(HelloOf(Variant::Exam));
+  remote.Send(WindowMessage(WindowKind::Load, 0, kSampleKey.string()));
+  remote.Start("1,2");
+  remote.Press(2);
+  remote.Press(1);
+  session->WindowGone();
+  NextKeeper();
+  const std::vector<journal::RunRecord> records = Records();
+  ASSERT_EQ(records.size(), 1U);
+  EXPECT_TRUE(records[0].finished);
+  EXPECT_FALSE(RunningRecordIn(folder_ / "spool"));
+  EXPECT_TRUE(fs::is_empty(folder_ / "spool" / "running"));
 }
 
 TEST(KeptRecord, OnlyAKeptRecordSaysSoAndItReadsBack) {
