@@ -11,6 +11,7 @@
 
 #include "journal/journal_part.h"
 #include "journal/journal_walk.h"
+#include "journal/kept_standing.h"
 #include "journal/run_record.h"
 #include "journal/work_queue.h"
 
@@ -97,6 +98,7 @@ JournalFollower::Reading* JournalFollower::Follow(FoundJournal journal, std::deq
 void JournalFollower::Read(Reading& reading) {
   reading.part = ReadJournalPart(reading.journal.file, reading.journal.size, reading.path.filename().string(), false,
                                  reading.followed->cursor);
+  JudgeKept(reading.journal.file, reading.path, reading.part.lines);
   static_cast<void>(reading.journal.file.Close());  // only read
 }
 

@@ -18,6 +18,7 @@
 #include "journal/journal_file.h"
 #include "journal/journal_part.h"
 #include "journal/journal_walk.h"
+#include "journal/kept_standing.h"
 #include "journal/work_queue.h"
 
 namespace quiz::journal {
@@ -43,6 +44,7 @@ struct FileRead {
 void ParseFile(FileDescriptor file, std::size_t size, FileRead& read) {
   JournalCursor cursor;
   JournalPart part = ReadJournalPart(file, size, read.name.filename().string(), true, cursor);
+  JudgeKept(file, read.Path(), part.lines);
   static_cast<void>(file.Close());  // only read
   read.unreadable = std::move(part.unreadable);
   JournalLines& lines = part.lines;

@@ -203,10 +203,20 @@ grep -h '"user":"te-student2"' "$journal"/*.jsonl 2>/dev/null | grep -q '"finish
 grep -h '"user":"te-student2"' "$journal"/*.jsonl 2>/dev/null | grep -q '"kept":true' ||
   fail "the record of the killed window's run is not kept"
 
-# A keeper killed mid-run: the window says so in Russian, not by a crash.
+# A keeper killed mid-run (kill -9 by the student, who may): the window says
+# so in Russian, not by a crash, and the run is not lost: the next keeper
+# started delivers its unfinished record, which the teacher's report shows.
+before=$(records_of te-student2)
 said=$(drive te-student2 exam 1-12 "$letters" --kill-keeper-after 1 || true)
 [[ "$said" == *"Связь с программой, которая хранит ключ теста, прервалась"* ]] ||
   fail "a killed keeper left the window saying \"$said\""
+as te-student1 python3 "$root/tests/packaging/forge_keeper.py" "$keeper" early "$key" >/dev/null || true
+for _ in $(seq 600); do [ "$(records_of te-student2)" -gt "$before" ] && break; sleep 0.2; done
+[ "$(records_of te-student2)" = $((before + 1)) ] || fail "the run of a keeper killed mid-run was lost"
+ls "$spool/running" 2>/dev/null | grep -q . && fail "the killed keeper's run is left in $spool/running"
+as "$teacher" quiztool results "$journal" >"$stage/report.txt" 2>&1 || true
+[ "$(grep -c "te-student2" "$stage/report.txt")" -ge 2 ] ||
+  fail "the teacher's report does not show the run of the killed keeper: $(cat "$stage/report.txt")"
 
 [ "$failed" = 0 ] || exit 1
 echo "check-keeper: the published test unreadable by students, exam and training kept through the keeper, memory, ptrace, gdb and LD_PRELOAD refused, the journal and the store closed to students, forged messages refused unrecorded, a killed window's run kept unfinished, a killed keeper told in Russian"
