@@ -46,11 +46,11 @@ std::optional<Diagnostic> MakeGroupFolder(const fs::path& folder, unsigned group
   return std::nullopt;
 }
 
-std::optional<Diagnostic> ProtectFile(const fs::path& file, unsigned group) {
-  if (::chown(file.c_str(), static_cast<uid_t>(-1), group) != 0 || ::chmod(file.c_str(), kFileMode) != 0) {
+std::optional<Diagnostic> ProtectFile(const fs::path& file, unsigned group, mode_t mode) {
+  if (::chown(file.c_str(), static_cast<uid_t>(-1), group) != 0 || ::chmod(file.c_str(), mode) != 0) {
     return ErrorIn(file, files::RussianErrorText(errno));
   }
-  if (!Keeps(file, group, kFileMode)) {
+  if (!Keeps(file, group, mode)) {
     return ErrorIn(file, "файл не хранит группу и права: ученики смогли бы прочитать тест");
   }
   return std::nullopt;
@@ -58,7 +58,8 @@ std::optional<Diagnostic> ProtectFile(const fs::path& file, unsigned group) {
 
 }  // namespace
 
-Published PublishTest(const fs::path& key, const fs::path& folder, unsigned group, const std::string& groupName) {
+Published PublishTest(const fs::path& key, const fs::path& folder, unsigned group, const std::string& groupName,
+                      unsigned keyMode) {
   const fs::path text = files::TextFileToRead(files::FolderOf(key), key);
   std::string keyBytes, textBytes;
   if (const int error = files::ReadWholeRegularFile(key, keyBytes); error != 0) {
@@ -80,9 +81,9 @@ Published PublishTest(const fs::path& key, const fs::path& folder, unsigned grou
   std::optional<Diagnostic> failure = WriteWhole(targets, inputs);
   ::umask(mask);
   if (failure) return {{}, std::move(failure)};
-  for (const fs::path& file : {publishedKey, publishedText}) {
-    if (auto refused = ProtectFile(file, group)) return {{}, std::move(refused)};
-  }
+  if (auto refused = ProtectFile(publishedKey, group, static_cast<mode_t>(keyMode & 0770)))
+    return {{}, std::move(refused)};
+  if (auto refused = ProtectFile(publishedText, group, kFileMode)) return {{}, std::move(refused)};
   return {publishedKey, std::nullopt};
 }
 

@@ -17,7 +17,9 @@ namespace quiz::authoring {
 
 // Copies the key and its text as they are into `folder` and its obj/, made
 // where missing, each folder given the group and the modes 2755 (students
-// list the tests), each file the group and 0640. A folder or a file that
+// list the tests), the text the group and 0640, the key the group and
+// `keyMode` (0640, or 0650 where the teacher allows training on it: see
+// keeper/protected_test.h, which the callers take it from). A folder or a file that
 // does not keep the group or the modes (a share mounted without them)
 // refuses, naming it, as does a folder the user may not give the group to.
 // `groupName` names the group in the messages. Gives the published key's path.
@@ -26,6 +28,6 @@ struct Published {
   std::optional<Diagnostic> failure;
 };
 Published PublishTest(const std::filesystem::path& key, const std::filesystem::path& folder, unsigned group,
-                      const std::string& groupName);
+                      const std::string& groupName, unsigned keyMode);
 
 }  // namespace quiz::authoring

@@ -48,6 +48,9 @@ std::string RefusalText(Refusal why) {
       return "Сейчас этого сделать нельзя";
     case Refusal::SecondTest:
       return "Программа, которая хранит ключ теста, уже держит другой тест";
+    case Refusal::ExamOnly:
+      return "Этот тест учитель опубликовал только для экзамена: тренироваться на нём нельзя, его можно "
+             "пройти в программе exam";
     case Refusal::NotProtected:
       break;
   }

@@ -105,6 +105,12 @@ void KeeperSession::Load(const Message& message) {
     SendRefusal(Refusal::NotProtected);
     return SendDone(WindowKind::Load, false);
   }
+  // The variant is the Hello's: a window that asks for an exam gets one,
+  // and only training is the teacher's to allow.
+  if (*variant_ == Variant::Training && !test.forTraining) {
+    SendRefusal(Refusal::ExamOnly);
+    return SendDone(WindowKind::Load, false);
+  }
   // No id when the digest failed, as the window records a test it could not read back.
   const std::string testId = journal::TestIdOf(test.key.bytes, test.textBytes).value_or("");
   files::InstallTest(*state_, view_, test.key, std::move(test.textBytes));

@@ -91,6 +91,7 @@ ProtectedTest ReadProtectedTest(const fs::path& keyPath) {
   test.textBytes = files::ReadTextBytes(text.file, static_cast<std::size_t>(text.status.st_size));
   test.keyPath = key.path;
   test.isProtected = true;
+  test.forTraining = AllowsTraining(key.status.st_mode);
   return test;
 }
 

@@ -23,7 +23,20 @@ struct ProtectedTest {
   files::KeyFileRecords key;
   std::string textBytes;     // the question text, as loading reads it
   bool isProtected = false;  // false: either file is one the student could read; nothing else is set
+  bool forTraining = false;  // the teacher lets students practise on it (see AllowsTraining)
 };
+
+// Whether a published test is for practice too, or for the exam only: the
+// key's group execute bit, which quiztool publish --training sets. A mode
+// rather than a file beside the test, because only the key's owner (the
+// teacher, never the student: the keeper takes no key of the student's)
+// can change it, so there is nothing a student could plant, and it goes
+// with the key wherever the teacher moves or saves it; the key's bytes stay
+// as they are. Without it, training refuses the test: its verdicts would
+// tell a student every answer of the exam.
+constexpr unsigned kTrainingAllowedBit = 0010;
+constexpr unsigned PublishedKeyMode(bool forTraining) { return forTraining ? 0650 : 0640; }
+constexpr bool AllowsTraining(unsigned keyMode) { return (keyMode & kTrainingAllowedBit) != 0; }
 
 // Reads a test's key and text, or throws the QuizError loading would
 // (a missing file, a folder or pipe in a file's place, an interrupted save).

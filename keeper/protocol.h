@@ -80,7 +80,8 @@ enum class Refusal : std::uint8_t {
   OutOfTurn = 3,     // a press or a load the keeper's state does not allow now
   SecondTest = 4,    // a keeper holds one test; a second load needs a keeper of its own
   NotProtected = 5,  // the test is not the group's alone: students could read it
-  MaxRefusal = NotProtected,
+  ExamOnly = 6,      // training on a test the teacher published for the exam only
+  MaxRefusal = ExamOnly,
 };
 
 // One message of either side; the fields its kind's layout has not are

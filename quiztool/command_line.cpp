@@ -40,9 +40,10 @@ constexpr std::string_view kHelpAfterEncodings =
     "  quiztool check КЛЮЧ\n"
     "      проверить тест так, как его прочитают программы training и exam,\n"
     "      и сказать, могут ли ученики прочитать его ключ\n"
-    "  quiztool publish КЛЮЧ ПАПКА\n"
+    "  quiztool publish [--training] КЛЮЧ ПАПКА\n"
     "      опубликовать тест для класса: копия в ПАПКЕ, которую читает только\n"
-    "      группа training-exam (программа, хранящая ключ), а не ученики\n"
+    "      группа training-exam (программа, хранящая ключ), а не ученики;\n"
+    "      только для экзамена, а с --training и для тренировки\n"
     "  quiztool export [--format gift|aiken|docx|odt] КЛЮЧ [ИСХОДНИК]\n"
     "      записать тест в формате GIFT (или Aiken) в UTF-8: в файл ИСХОДНИК\n"
     "      или на стандартный вывод; в документ .docx или .odt для печати:\n"
@@ -110,7 +111,7 @@ struct CommandShape {
 const std::vector<CommandShape> kCommands = {
     {"make", {"format", "encoding", "verbose"}, {"gift", "aiken", "word"}, 2, 2, "ИСХОДНИК и КЛЮЧ"},
     {"check", {}, {}, 1, 1, "КЛЮЧ"},
-    {"publish", {}, {}, 2, 2, "КЛЮЧ и ПАПКА"},
+    {"publish", {"training"}, {}, 2, 2, "КЛЮЧ и ПАПКА"},
     {"export", {"format"}, {"gift", "aiken", "docx", "odt"}, 1, 2, "КЛЮЧ"},
     {"results", {"test", "tests", "since", "until", "csv", "xlsx", "html"}, {}, 1, SIZE_MAX, "ПУТЬ к журналу"},
 };
@@ -149,6 +150,7 @@ std::variant<CommandLine, UsageError> Parse(std::span<const std::string> argumen
   for (const auto& [name, value] : kValueOf) names.emplace_back(name);
   for (const std::string& name : names) longOptions.push_back({name.c_str(), required_argument, nullptr, 0});
   longOptions.push_back({"verbose", no_argument, nullptr, 'v'});
+  longOptions.push_back({"training", no_argument, nullptr, 't'});
   longOptions.push_back({"help", no_argument, nullptr, 'h'});
   longOptions.push_back({"version", no_argument, nullptr, 'V'});
   longOptions.push_back({nullptr, 0, nullptr, 0});
@@ -175,6 +177,9 @@ std::variant<CommandLine, UsageError> Parse(std::span<const std::string> argumen
         break;
       case 'v':
         line.options["verbose"] = "";
+        break;
+      case 't':
+        line.options["training"] = "";
         break;
       case 0:
         line.options[names[static_cast<std::size_t>(index)]] = optarg;
@@ -285,7 +290,7 @@ int RunQuiztool(std::span<const std::string> arguments, std::ostream& out, std::
   const authoring::SourceOptions options = SourceOptionsOf(line);
   if (command == "make") return Make(operands[0], operands[1], options, line.options.contains("verbose"), out, err);
   if (command == "check") return Check(operands[0], out, err);
-  if (command == "publish") return Publish(operands[0], operands[1], out, err);
+  if (command == "publish") return Publish(operands[0], operands[1], line.options.contains("training"), out, err);
   if (command == "export") {
     const std::optional<fs::path> target = operands.size() == 2 ? std::optional<fs::path>(operands[1]) : std::nullopt;
     const std::optional<ExportFormat> format = ExportFormatOf(line, target);

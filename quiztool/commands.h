@@ -25,7 +25,7 @@ int Make(const std::filesystem::path& source, const std::filesystem::path& key, 
 int Check(const std::filesystem::path& key, std::ostream& out, std::ostream& err);
 // Copies a checked test into a class's folder for the keeper: key and text
 // readable by the lab's group only, the folders given that group.
-int Publish(const std::filesystem::path& key, const std::filesystem::path& folder, std::ostream& out,
+int Publish(const std::filesystem::path& key, const std::filesystem::path& folder, bool forTraining, std::ostream& out,
             std::ostream& err);
 // What check says of who may read a test's two files.
 std::string WhoMayRead(const std::filesystem::path& key);

@@ -26,7 +26,7 @@ int Refuse(std::ostream& err, const fs::path& file, const std::string& message) 
 
 }  // namespace
 
-int Publish(const fs::path& key, const fs::path& folder, std::ostream& out, std::ostream& err) {
+int Publish(const fs::path& key, const fs::path& folder, bool forTraining, std::ostream& out, std::ostream& err) {
   // The test's own errors first: they are the teacher's to mend on any computer.
   std::ostringstream checked;  // its problems go to err; the verdict is publish's own
   if (Check(key, checked, err) != 0) return Refuse(err, key, "тест не опубликован: сначала исправьте ошибки");
@@ -34,12 +34,14 @@ int Publish(const fs::path& key, const fs::path& folder, std::ostream& out, std:
   if (!group) {
     return Refuse(err, folder, "нет группы " QUIZ_KEEPER_GROUP ": её создаёт пакет training-exam, установите его");
   }
-  const authoring::Published published = authoring::PublishTest(key, folder, *group, QUIZ_KEEPER_GROUP);
+  const authoring::Published published =
+      authoring::PublishTest(key, folder, *group, QUIZ_KEEPER_GROUP, keeper::PublishedKeyMode(forTraining));
   if (published.failure) {
     Print({&*published.failure, 1}, err);
     return 1;
   }
-  out << Named(published.key) << ": опубликован для группы " QUIZ_KEEPER_GROUP ", ученики его не прочитают\n";
+  out << Named(published.key) << ": опубликован для группы " QUIZ_KEEPER_GROUP ", ученики его не прочитают; "
+      << (forTraining ? "на нём можно и тренироваться\n" : "только для экзамена\n");
   return 0;
 }
 

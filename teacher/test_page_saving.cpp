@@ -145,14 +145,22 @@ void TeacherWindow::PublishForClass() {
   const std::optional<QString> folder =
       dialogs_.ChooseFolder(QStringLiteral("Опубликовать для класса"), desktop::TextFromPath(key->parent_path()));
   if (!folder) return;
-  const authoring::Published published =
-      authoring::PublishTest(*key, desktop::PathFromText(*folder), *group, QUIZ_KEEPER_GROUP);
+  // "Нет" unless the teacher says otherwise: training's verdicts would give
+  // away an exam's answers.
+  const bool forTraining = dialogs_.Confirm(
+      kProgramTitle, QStringLiteral("Разрешить ученикам и тренироваться на этом тесте (программа training)?\n\n"
+                                    "Тренировка показывает, верен ли каждый ответ, поэтому на тесте для "
+                                    "экзамена её обычно не разрешают: «Нет» — только для экзамена."));
+  const authoring::Published published = authoring::PublishTest(
+      *key, desktop::PathFromText(*folder), *group, QUIZ_KEEPER_GROUP, keeper::PublishedKeyMode(forTraining));
   if (published.failure) {
     ShowFailure(kProgramTitle, *published.failure);
     return;
   }
-  statusLine->setText(QStringLiteral("Тест опубликован для класса: %1; ученики его не прочитают.")
-                          .arg(desktop::TextFromPath(published.key)));
+  statusLine->setText(
+      QStringLiteral("Тест опубликован для класса: %1; ученики его не прочитают; %2.")
+          .arg(desktop::TextFromPath(published.key),
+               forTraining ? QStringLiteral("на нём можно и тренироваться") : QStringLiteral("только для экзамена")));
 }
 
 void TeacherWindow::SaveText() {

@@ -81,6 +81,9 @@ for student in "${students[@]}"; do useradd -m "$student"; done
 install -d -o "$teacher" -m 755 "$class"
 as "$teacher" quiztool publish /usr/share/training-exam/examples/geography.key "$class" >/dev/null
 key=$class/geography.key
+# The same test published for practice too, beside the exam's.
+as "$teacher" quiztool publish --training /usr/share/training-exam/examples/geography.key "$class/practice" >/dev/null
+practice=$class/practice/geography.key
 as "$teacher" quiztool check "$key" | grep -q "ученики их не прочитают" || fail "check does not call the published test protected"
 for file in "$key" "$class/obj/geography.key.otv"; do
   if as te-student1 cat "$file" >/dev/null 2>&1; then fail "a student read $file"; fi
@@ -111,13 +114,13 @@ drive() {
         *) kill "$program" ;;
       esac
       kill -0 "$program" 2>/dev/null && kill -KILL "$program"
-      exit $status' bash "$program" "$key" "$scripts" "$@"
+      exit $status' bash "$program" "${test_key:-$key}" "$scripts" "$@"
 }
 records_of() { cat "$journal"/*.jsonl 2>/dev/null | grep -c "\"user\":\"$1\"" || true; }
 
 exam_end=$(drive te-student1 exam 1-12 "$letters" || true)
 [ "$(sed -n 2p <<<"$exam_end")" = "Оценка 5" ] || fail "the exam through the keeper ended with \"$exam_end\""
-training_end=$(drive te-student1 training 1-3 "${letters:0:3}" || true)
+training_end=$(test_key=$practice drive te-student1 training 1-3 "${letters:0:3}" || true)
 [ -n "$training_end" ] || fail "the training run through the keeper did not end"
 for _ in $(seq 600); do [ "$(records_of te-student1)" -ge 2 ] && break; sleep 0.2; done
 python3 - "$journal" te-student1 <<'END' || fail "the runs of te-student1 were not kept as they were taken"
@@ -185,11 +188,14 @@ kill "$HOLD_PID" 2>/dev/null || true
 
 # Forged messages get a refusal and earn no record.
 before=$(records_of te-student1)
-for case in choice length early; do
+# training: a test published for the exam only is refused for practice,
+# whatever the window.
+for case in choice length early training; do
   answer=$(as te-student1 python3 "$scripts/forge_keeper.py" "$keeper" "$case" "$key" || true)
   case $case in
     choice | length) expected="1 " ;;
     early) expected="3 " ;;
+    training) expected="6 " ;;
   esac
   [[ "$answer" == "$expected"* ]] || fail "the keeper answered the forged $case with \"$answer\""
 done
@@ -210,7 +216,7 @@ before=$(records_of te-student2)
 said=$(drive te-student2 exam 1-12 "$letters" --kill-keeper-after 1 || true)
 [[ "$said" == *"Связь с программой, которая хранит ключ теста, прервалась"* ]] ||
   fail "a killed keeper left the window saying \"$said\""
-as te-student1 python3 "$root/tests/packaging/forge_keeper.py" "$keeper" early "$key" >/dev/null || true
+as te-student1 python3 "$scripts/forge_keeper.py" "$keeper" early "$key" >/dev/null || true
 for _ in $(seq 600); do [ "$(records_of te-student2)" -gt "$before" ] && break; sleep 0.2; done
 [ "$(records_of te-student2)" = $((before + 1)) ] || fail "the run of a keeper killed mid-run was lost"
 ls "$spool/running" 2>/dev/null | grep -q . && fail "the killed keeper's run is left in $spool/running"

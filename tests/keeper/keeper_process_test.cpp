@@ -57,8 +57,8 @@ class KeeperProcess : public ::testing::Test {
  protected:
   // The sample test copied with another owner than this process's user and
   // no reading by others: a test published for the group (the tests' group
-  // is this process's own).
-  fs::path ProtectedSample() {
+  // is this process's own), its key with the mode publish gives it.
+  fs::path ProtectedSample(bool forTraining = true) {
     if (::geteuid() != 0) return {};
     const fs::path key = folder_.Path() / "tests" / "geography.key";
     fs::create_directories(key.parent_path() / "obj");
@@ -68,6 +68,7 @@ class KeeperProcess : public ::testing::Test {
       EXPECT_EQ(::chown(file.c_str(), kNobody, ::getegid()), 0);
       EXPECT_EQ(::chmod(file.c_str(), 0640), 0);
     }
+    EXPECT_EQ(::chmod(key.c_str(), keeper::PublishedKeyMode(forTraining)), 0);
     return key;
   }
   std::unique_ptr<keeper::KeeperClient> Start(Variant variant) {
@@ -203,6 +204,23 @@ TEST_F(KeeperProcess, AKeeperKilledMidRunIsARussianMessageForTheWindow) {
   } catch (const keeper::KeeperLost& lost) {
     EXPECT_NE(std::string(lost.what()).find("Связь с программой"), std::string::npos);
   }
+}
+
+// A test published for the exam only: training on it is refused in
+// Russian, saying why, and an exam on it runs.
+TEST_F(KeeperProcess, TrainingOnATestForTheExamOnlyIsRefusedSayingWhy) {
+  const fs::path key = ProtectedSample(false);
+  if (key.empty()) GTEST_SKIP() << "only root may give the test's files another owner";
+  try {
+    Start(Variant::Training)->Load(key, view_, log_);
+    ADD_FAILURE() << "training was given a test for the exam only";
+  } catch (const keeper::KeeperLost& refused) {
+    EXPECT_NE(std::string(refused.what()).find("только для экзамена: тренироваться на нём нельзя"), std::string::npos)
+        << refused.what();
+  }
+  const auto exam = Start(Variant::Exam);
+  exam->Load(key, view_, log_);
+  EXPECT_TRUE(exam->StartRun("1-3", view_, log_));
 }
 
 // What Harden leaves of a process the student prepared: run in a child of

@@ -32,10 +32,11 @@ const fs::path kSampleKey = fs::path(QUIZ_EXAMPLES_DIR) / "geography.key";
 
 // Reads the files as loading does and calls them protected (or not): the
 // modes are the process tests' to check.
-keeper::KeeperSession::TestReader ReaderCallingItProtected(bool isProtected) {
-  return [isProtected](const fs::path& key) {
+keeper::KeeperSession::TestReader ReaderCallingItProtected(bool isProtected, bool forTraining = true) {
+  return [isProtected, forTraining](const fs::path& key) {
     keeper::ProtectedTest test;
     test.isProtected = isProtected;
+    test.forTraining = forTraining;
     test.keyPath = key;
     test.key = files::ReadKey(key);
     test.textBytes = files::ReadTextFileBytes(key.parent_path(), key);
@@ -62,10 +63,10 @@ class KeeperSessionTest : public ::testing::Test {
   keeper::KeeperPlaces Places() const {
     return {folder_ / "spool", folder_ / "journal", folder_ / "no-settings.conf", "1.0.0"};
   }
-  std::unique_ptr<keeper::KeeperSession> Session(bool isProtected = true) const {
+  std::unique_ptr<keeper::KeeperSession> Session(bool isProtected = true, bool forTraining = true) const {
     // The journal folder is the lab's, made when the package is installed.
     std::filesystem::create_directories(folder_ / "journal");
-    return std::make_unique<keeper::KeeperSession>(Places(), ReaderCallingItProtected(isProtected));
+    return std::make_unique<keeper::KeeperSession>(Places(), ReaderCallingItProtected(isProtected, forTraining));
   }
   std::vector<journal::RunRecord> Records() const { return RecordsIn(folder_ / "journal"); }
   // A keeper that starts, hears the window's hello and is left.
@@ -242,6 +243,31 @@ TEST_F(KeeperSessionTest, ATestStudentsCouldReadIsRefused) {
   EXPECT_EQ(answer.Refusal(), Refusal::NotProtected);
   EXPECT_EQ(answer.Done(), 0);
   EXPECT_EQ(remote.Start("1").Refusal(), Refusal::OutOfTurn);
+}
+
+// The variant is the window's Hello: training on a test for the exam only
+// is refused and earns nothing, while an exam asked of it is an exam.
+TEST_F(KeeperSessionTest, ATestForTheExamOnlyIsRefusedToTrainingAndRunAsAnExam) {
+  const auto training = Session(true, false);
+  SessionDriver practice(*training);
+  practice.Send(HelloOf(Variant::Training));
+  const Answer refused = practice.Send(WindowMessage(WindowKind::Load, 0, kSampleKey.string()));
+  EXPECT_EQ(refused.Refusal(), Refusal::ExamOnly);
+  EXPECT_EQ(refused.Done(), 0);
+  EXPECT_EQ(practice.Start("1-3").Refusal(), Refusal::OutOfTurn);
+  training->WindowGone();
+  EXPECT_TRUE(Records().empty());
+  const auto exam = Session(true, false);
+  SessionDriver remote(*exam);
+  remote.Send(HelloOf(Variant::Exam));
+  EXPECT_EQ(remote.Send(WindowMessage(WindowKind::Load, 0, kSampleKey.string())).Done(), 1);
+  remote.Start("1,2");
+  remote.Press(1);
+  remote.Press(2);
+  exam->WindowGone();
+  const std::vector<journal::RunRecord> records = Records();
+  ASSERT_EQ(records.size(), 1U);
+  EXPECT_EQ(records[0].program, "exam");
 }
 
 TEST_F(KeeperSessionTest, AMissingTestGivesTheErrorLoadingGives) {

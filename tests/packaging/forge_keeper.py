@@ -5,7 +5,8 @@ and sends it what no real window sends, printing what the keeper answered
 (the kind and first field of its refusal, "none" for none) and how it ended.
 Usage: forge_keeper.py KEEPER CASE [KEY]
 Cases: choice (a choice outside а-г), length (a length of 4 GiB), early (an
-answer with no run started, then a close)."""
+answer with no run started, then a close), training (a training run asked
+of the test KEY)."""
 
 import os
 import socket
@@ -57,13 +58,16 @@ def main():
         [keeper], pass_fds=(3,), env={},
         preexec_fn=lambda: os.dup2(child.fileno(), 3), close_fds=True)
     child.close()
-    window.sendall(frame(bytes([1, 1]) + struct.pack("<I", 1)))
+    variant = 0 if case == "training" else 1
+    window.sendall(frame(bytes([1, variant]) + struct.pack("<I", 1)))
     hello = read_until_done(window)
     assert hello and hello[0][0] == 0x81, hello
     if case == "choice":
         window.sendall(frame(bytes([4, 5])))
     elif case == "length":
         window.sendall(b"\xff\xff\xff\xff")
+    elif case == "training":
+        window.sendall(frame(bytes([2]) + text(sys.argv[3].encode())))
     else:
         window.sendall(frame(bytes([2]) + text(sys.argv[3].encode())))
         read_until_done(window)

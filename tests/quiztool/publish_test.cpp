@@ -51,6 +51,14 @@ TEST(Publish, GivesTheTestToTheLabsGroupAloneOrSaysThereIsNone) {
     EXPECT_EQ(ModeOf(file), 0640U) << file;
     EXPECT_EQ(GroupOf(file), *group) << file;
   }
+  EXPECT_NE(outcome.out.find("только для экзамена"), std::string::npos) << outcome.out;
+  // For practice too: the key alone gets the group's execute bit the keeper looks for.
+  const Outcome practice =
+      Quiztool({"publish", "--training", (kExamples / "geography.key").string(), (folder / "practice").string()});
+  ASSERT_EQ(practice.code, 0) << practice.err;
+  EXPECT_EQ(ModeOf(folder / "practice" / "geography.key"), 0650U);
+  EXPECT_EQ(ModeOf(folder / "practice" / "obj" / "geography.key.otv"), 0640U);
+  EXPECT_NE(practice.out.find("на нём можно и тренироваться"), std::string::npos) << practice.out;
   for (const fs::path& place : {published, published / "obj"}) {
     EXPECT_EQ(ModeOf(place), 02755U) << place;
     EXPECT_EQ(GroupOf(place), *group) << place;

@@ -620,6 +620,14 @@ class TeacherTestPageTest : public QObject {
     QCOMPARE(QFileInfo(key).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                                                QFileDevice::WriteUser | QFileDevice::ReadGroup);
     QVERIFY(NameOf(w.window.statusLine).contains(QStringLiteral("опубликован для класса")));
+    // Asked, and "Нет" is for the exam only; "Да" lets students practise.
+    QVERIFY(w.dialogs.confirmations.back().contains(QStringLiteral("тренироваться")));
+    QVERIFY(NameOf(w.window.statusLine).contains(QStringLiteral("только для экзамена")));
+    w.dialogs.confirm = true;
+    w.dialogs.folder = folder.filePath(QStringLiteral("practice"));
+    QTest::mouseClick(w.window.publishButton, Qt::LeftButton);
+    QVERIFY(QFileInfo(folder.filePath(QStringLiteral("practice/geography.key"))).permissions() & QFileDevice::ExeGroup);
+    QVERIFY(NameOf(w.window.statusLine).contains(QStringLiteral("можно и тренироваться")));
     w.OpenWritten(folder, QStringLiteral("new.gift"), "Сколько будет 2 + 2? {~3 =4}\n");
     QTest::mouseClick(w.window.publishButton, Qt::LeftButton);
     QVERIFY(w.dialogs.errors.back().contains(QStringLiteral("сначала сохраните")));
