@@ -7,7 +7,8 @@
 # reading the key and the text, reading the keeper's memory, tracing it,
 # preloading a library into it, writing, renaming, deleting and planting
 # files in the journal and the pending store, sending the keeper forged
-# messages, and killing the window mid-run. Whole runs of exam and training
+# messages, training on a test published for the exam only, killing the
+# window or the keeper mid-run, and forging kept records. Whole runs of exam and training
 # through the keeper under Xvfb, read over the accessibility bus, each
 # leave one kept record. Everything made is removed at the end, the package
 # purged. Exits 77 (skipped) when not root or when the package is missing.
@@ -224,5 +225,27 @@ as "$teacher" quiztool results "$journal" >"$stage/report.txt" 2>&1 || true
 [ "$(grep -c "te-student2" "$stage/report.txt")" -ge 2 ] ||
   fail "the teacher's report does not show the run of the killed keeper: $(cat "$stage/report.txt")"
 
+# The report believes kept records only where no student could have
+# written their file: the lab's journal is kept, a copy of it in a folder
+# students may write is shown as not protected and its file named.
+kept_column() {
+  python3 - "$1" "$2" <<'END'
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1], encoding="utf-8-sig"), delimiter=";"))
+sys.exit(0 if rows and all(row["Защищён"] == sys.argv[2] for row in rows) else 1)
+END
+}
+as "$teacher" quiztool results --csv "/home/$teacher/kept.csv" "$journal" >"$stage/kept.txt" 2>&1 || true
+kept_column "/home/$teacher/kept.csv" да || fail "the report does not show the lab's journal as kept: $(cat "$stage/kept.txt")"
+grep -q "могли изменить ученики" "$stage/kept.txt" && fail "the report doubts the lab's own journal"
+open_folder=$stage/open
+install -d -m 1777 "$open_folder"
+cp "$record" "$open_folder/"
+chown te-student1 "$open_folder"/*
+chmod 644 "$open_folder"/*
+as "$teacher" quiztool results --csv "/home/$teacher/open.csv" "$open_folder" >"$stage/open.txt" 2>&1 || true
+kept_column "/home/$teacher/open.csv" нет || fail "the report believed kept records in a folder students may write"
+grep -q "могли изменить ученики" "$stage/open.txt" || fail "the report did not name the file students could have written"
+
 [ "$failed" = 0 ] || exit 1
-echo "check-keeper: the published test unreadable by students, exam and training kept through the keeper, memory, ptrace, gdb and LD_PRELOAD refused, the journal and the store closed to students, forged messages refused unrecorded, a killed window's run kept unfinished, a killed keeper told in Russian"
+echo "check-keeper: the published test unreadable by students, exam and training kept through the keeper, memory, ptrace, gdb and LD_PRELOAD refused, the journal and the store closed to students, forged messages refused unrecorded, a killed window's run kept unfinished, a killed keeper told in Russian and its run delivered by the next, training refused on an exam-only test, kept records believed only where students could not write them"
