@@ -20,6 +20,10 @@ if [ "$(id -u)" != 0 ]; then
   echo "check-keeper: skipped: it installs the package and makes users, which needs root" >&2
   exit 77
 fi
+# One check at a time on a machine: two would install and purge the same
+# package and make and remove the same users under each other.
+exec 9>/run/training-exam-check-keeper.lock
+flock 9
 package=$(ls build/release/training-exam_*.deb 2>/dev/null | head -1 || true)
 if [ -z "$package" ]; then
   echo "check-keeper: skipped: no package; build it with cmake --build --preset release --target package" >&2
