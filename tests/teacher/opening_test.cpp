@@ -145,7 +145,8 @@ class TeacherOpeningTest : public QObject {
   void aKeyTheLayoutCannotHoldIsShownAsGift() {
     QTemporaryDir folder;
     const QString source = folder.filePath(QStringLiteral("signs.gift"));
-    WriteFile(source, "Сколько будет 2 - 1? {=+1 ~-1}\n");
+    // A "+" before a word would read back as the layout's mark of the right option.
+    WriteFile(source, "Чего в море больше? {=+много воды ~мало воды}\n");
     const QString key = folder.filePath(QStringLiteral("signs.key"));
     QProcess quiztool;
     quiztool.start(QStringLiteral(QUIZTOOL), {QStringLiteral("make"), source, key});
@@ -154,13 +155,13 @@ class TeacherOpeningTest : public QObject {
     Window w;
     w.Open(key);
     QCOMPARE(w.window.keyShownAs->currentIndex(), 1);
-    QVERIFY2(w.window.sourceText->toPlainText().contains(QStringLiteral("=+1")),
+    QVERIFY2(w.window.sourceText->toPlainText().contains(QStringLiteral("=+много воды")),
              qPrintable(w.window.sourceText->toPlainText()));
     w.window.keyShownAs->setCurrentIndex(0);
     QCOMPARE(w.window.keyShownAs->currentIndex(), 1);
     QVERIFY2(NameOf(w.window.statusLine).contains(QStringLiteral("нельзя показать как в документе")),
              qPrintable(NameOf(w.window.statusLine)));
-    QVERIFY(w.window.sourceText->toPlainText().contains(QStringLiteral("=+1")));
+    QVERIFY(w.window.sourceText->toPlainText().contains(QStringLiteral("=+много воды")));
   }
 };
 
