@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "journal/journal_follower.h"
 #include "journal/journal_reader.h"
 #include "tests/journal/sample_exam.h"
 #include "tests/temp_folder.h"
@@ -55,7 +56,10 @@ INSTANTIATE_TEST_SUITE_P(Rule, KeptStanding,
 // A kept record forged in a folder of the student's own: the report shows
 // it as not kept and names its file once; a plain record beside it is no
 // problem.
-TEST(KeptStandingRead, AKeptRecordInAnOpenFolderIsShownNotKeptAndItsFileNamed) {
+// The report reads the folder once; the Results page follows it.
+class KeptStandingRead : public ::testing::TestWithParam<bool> {};
+
+TEST_P(KeptStandingRead, AKeptRecordInAnOpenFolderIsShownNotKeptAndItsFileNamed) {
   const TempFolder folder;
   ::chmod(folder.Path().c_str(), 0777);
   RunRecord forged = SampleExam();
@@ -69,7 +73,8 @@ TEST(KeptStandingRead, AKeptRecordInAnOpenFolderIsShownNotKeptAndItsFileNamed) {
   other.user = "v";
   std::ofstream(plain) << JournalLine(other);
   const std::vector<fs::path> paths{folder.Path()};
-  const JournalsRead read = ReadJournals(paths);
+  JournalFollower follower(folder.Path());
+  const JournalsRead read = GetParam() ? follower.Look() : ReadJournals(paths);
   ASSERT_EQ(read.records.size(), 4U);
   for (const RunRecord& record : read.records) EXPECT_FALSE(record.kept) << record.id;
   ASSERT_EQ(read.damaged.size(), 1U);
@@ -77,6 +82,9 @@ TEST(KeptStandingRead, AKeptRecordInAnOpenFolderIsShownNotKeptAndItsFileNamed) {
   EXPECT_EQ(read.damaged[0].line, 2);
   EXPECT_NE(read.damaged[0].reason.find("могли изменить ученики"), std::string::npos) << read.damaged[0].reason;
 }
+
+INSTANTIATE_TEST_SUITE_P(ReportAndPage, KeptStandingRead, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "followed" : "read_once"); });
 
 }  // namespace
 }  // namespace quiz::journal
