@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "authoring/code_pages.h"
 
-#include <iconv.h>
-
 #include "authoring/encoding.h"
 #include "engine/windows1251.h"
 
@@ -15,28 +13,6 @@ UpperHalf Windows1251Half() {
   return half;
 }
 
-// The other tables come from the C library's iconv, which every system has,
-// asked once for each byte.
-UpperHalf IconvHalf(const char* name) {
-  UpperHalf half{};
-  const iconv_t converter = iconv_open("UTF-32LE", name);
-  if (converter == reinterpret_cast<iconv_t>(-1)) return half;
-  for (std::size_t i = 0; i < half.size(); ++i) {
-    char in = static_cast<char>(0x80 + i);
-    unsigned char out[4] = {};
-    char* inAt = &in;
-    char* outAt = reinterpret_cast<char*>(out);
-    std::size_t inLeft = 1, outLeft = sizeof out;
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(converter, &inAt, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1) || outLeft != 0) continue;
-    const char32_t code = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<char32_t>(out[3]) << 24);
-    if (code >= 0x80 && code <= 0x9F) continue;
-    half[i] = code;
-  }
-  iconv_close(converter);
-  return half;
-}
-
 }  // namespace
 
 const CodePages& SingleBytePages() {
@@ -45,8 +21,7 @@ const CodePages& SingleBytePages() {
     std::size_t i = 0;
     for (const KnownEncoding& known : kKnownEncodings) {
       if (!known.singleByte) continue;
-      made[i++] = {known.encoding,
-                   known.iconv.empty() ? Windows1251Half() : IconvHalf(std::string(known.iconv).c_str())};
+      made[i++] = {known.encoding, known.iconv.empty() ? Windows1251Half() : SystemHalf(known)};
     }
     return made;
   }();

@@ -2,8 +2,9 @@
 #pragma once
 
 // The single-byte code pages a source may be in, as tables of their upper
-// halves: Windows-1251 from the engine's own table, the others from the C
-// library's iconv, asked once for each byte. Only source_encoding and its
+// halves: Windows-1251 from the engine's own table, the others from the
+// system (the C library's iconv on Linux, code_pages_iconv.cpp; Windows' own
+// conversions, code_pages_windows.cpp), asked once for each byte. Only source_encoding and its
 // helpers read them.
 
 #include <array>
@@ -25,6 +26,10 @@ struct CodePage {
 };
 
 using CodePages = std::array<CodePage, kSingleBytePages>;
+
+// The system's table of a code page other than the engine's own; all 0
+// where the system lacks the page.
+UpperHalf SystemHalf(const KnownEncoding& known);
 
 // In the order of kKnownEncodings.
 const CodePages& SingleBytePages();

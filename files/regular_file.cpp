@@ -227,4 +227,11 @@ OpenedForReading OpenRegularFileForReading(const std::filesystem::path& path) {
   return 0;
 }
 
+int MakePrivateTemporaryFolder(const std::string& prefix, fs::path& made) {
+  std::string folder = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
+  if (::mkdtemp(folder.data()) == nullptr) return errno;
+  made = folder;
+  return 0;
+}
+
 }  // namespace quiz::files

@@ -57,7 +57,8 @@ struct OpenedForReading {
 
 // Reads up to into.size() bytes from offset on, going on after short reads
 // and stopping only at the file's end: the bytes read in `got`. Returns 0,
-// or the errno of a failed read. POSIX only, as the journal that reads so is.
+// or the errno of a failed read. Each read names its offset (pread; on
+// Windows ReadFile at an OVERLAPPED offset), so threads may share the file.
 [[nodiscard]] int ReadAt(const FileDescriptor& file, std::uint64_t offset, std::span<char> into, std::size_t& got);
 
 // The whole of a regular file into `into`: 0, the errno of a failure, or
@@ -120,6 +121,10 @@ bool IsLink(const std::filesystem::path& path);
 // the file it names (every link followed), so that the question text taken
 // is the one beside the real key; any other name as given.
 std::filesystem::path RealKeyPath(const std::filesystem::path& key);
+
+// Makes a new folder of this user's alone in the system's temporary folder,
+// named `prefix` and a unique ending; 0, or the errno of the failure.
+[[nodiscard]] int MakePrivateTemporaryFolder(const std::string& prefix, std::filesystem::path& made);
 
 // The folder a file's name stands in: "." for a bare name.
 std::filesystem::path FolderOf(const std::filesystem::path& path);

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -67,6 +68,17 @@ int FinalPath(const fs::path& path, fs::path& real) {
   return 0;
 }
 
+// Whether the nearest part of the path that exists, above its last name, is a file.
+bool UnderAFile(const fs::path& path) {
+  std::error_code error;
+  for (fs::path above = path.parent_path(); !above.empty(); above = above.parent_path()) {
+    const fs::file_status status = fs::status(above, error);
+    if (fs::exists(status)) return !fs::is_directory(status);
+    if (above == above.parent_path()) break;
+  }
+  return false;
+}
+
 }  // namespace
 
 OpenedForReading OpenRegularFileForReading(const fs::path& path) {
@@ -74,6 +86,9 @@ OpenedForReading OpenRegularFileForReading(const fs::path& path) {
   win32::Handle file = win32::OpenShared(path, GENERIC_READ, OPEN_EXISTING);
   if (!file.IsOpen()) {
     opened.error = win32::LastErrno();
+    // Windows says only that the path is not found where a part of it is a
+    // file; Linux's ENOTDIR tells the teacher which.
+    if (opened.error == ENOENT && UnderAFile(path)) opened.error = ENOTDIR;
     return opened;
   }
   // A folder, a console, a pipe or a device such as NUL is no test file.
@@ -123,6 +138,45 @@ fs::path RealKeyPath(const fs::path& key) {
   if (!IsLink(key)) return key;
   const FollowedPath followed = FollowLinks(key, false);
   return followed.error == 0 ? followed.path : key;
+}
+
+int ReadAt(const FileDescriptor& file, std::uint64_t offset, std::span<char> into, std::size_t& got) {
+  got = 0;
+  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(file.Get()));
+  if (handle == INVALID_HANDLE_VALUE) return EBADF;
+  while (got < into.size()) {
+    const auto wanted = static_cast<DWORD>(std::min(kReadChunk, into.size() - got));
+    const std::uint64_t at = offset + got;
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(at);
+    place.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD read = 0;
+    if (!::ReadFile(handle, into.data() + got, wanted, &read, &place)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      return win32::LastErrno();
+    }
+    if (read == 0) break;
+    got += read;
+  }
+  return 0;
+}
+
+// %TEMP% is the user's own on Windows; CreateDirectoryW makes a folder only
+// where none is, so a name taken is tried again with the next ending.
+int MakePrivateTemporaryFolder(const std::string& prefix, fs::path& made) {
+  std::error_code error;
+  const fs::path temporary = fs::temp_directory_path(error);
+  if (error) return error.value();
+  const ULONGLONG start = ::GetTickCount64() ^ (ULONGLONG{::GetCurrentProcessId()} << 32);
+  for (ULONGLONG attempt = 0; attempt < 100; ++attempt) {
+    const fs::path folder = temporary / (prefix + std::to_string(start + attempt));
+    if (::CreateDirectoryW(win32::SystemPath(folder).c_str(), nullptr)) {
+      made = folder;
+      return 0;
+    }
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) return win32::LastErrno();
+  }
+  return EEXIST;
 }
 
 }  // namespace quiz::files

@@ -80,7 +80,7 @@ JournalsRead JournalFollower::Look() {
   // Each problem once: the page keeps what it was told, and a look every
   // few seconds would name the same unreadable file again and again.
   std::erase_if(found.unreadable, [this](const Unreadable& unreadable) {
-    return !named_.insert(unreadable.path.native() + '\n' + unreadable.reason).second;
+    return !named_.insert({unreadable.path, unreadable.reason}).second;
   });
   return found;
 }

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "journal/journal_part.h"
@@ -59,8 +60,8 @@ class JournalFollower {
 
   std::filesystem::path folder_;
   std::map<std::filesystem::path, Followed> files_;
-  std::unordered_map<std::string, std::size_t> seen_;  // id -> hash of the record's line
-  std::set<std::string> named_;                        // the unreadable paths and reasons told so far
+  std::unordered_map<std::string, std::size_t> seen_;              // id -> hash of the record's line
+  std::set<std::pair<std::filesystem::path, std::string>> named_;  // the unreadable paths and reasons told so far
   std::uint64_t bytesRead_ = 0;
 };
 

@@ -169,16 +169,6 @@ class FolderWalk {
 
 }  // namespace
 
-fs::path PathOf(const WalkedFolder* folder) {
-  std::vector<const WalkedFolder*> chain;
-  for (; folder != nullptr; folder = folder->parent) chain.push_back(folder);
-  fs::path path;
-  for (auto level = chain.rbegin(); level != chain.rend(); ++level) path /= (*level)->name;
-  return path;
-}
-
-bool IsJournalName(std::string_view name) { return name.size() > 6 && name.ends_with(".jsonl"); }
-
 void WalkJournals(std::span<const fs::path> paths, JournalsRead& read, std::deque<WalkedFolder>& folders,
                   const std::function<void(FoundJournal)>& take, const UnchangedSince& unchanged) {
   FolderWalk walk(read, folders, take, unchanged);
@@ -195,6 +185,39 @@ void WalkJournals(std::span<const fs::path> paths, JournalsRead& read, std::dequ
       read.unreadable.push_back({path, "это не файл и не папка"});
     }
   }
+}
+
+std::optional<FileIdentity> IdentityOfPath(const fs::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return IdentityOf(status);
+}
+
+// Up through every link to the root, by "..", as the system goes up.
+std::vector<FileIdentity> FoldersAbove(const fs::path& target) {
+  fs::path resolved = target;
+  std::error_code error;
+  for (int hops = 0; hops < 40 && fs::is_symlink(resolved, error); ++hops) {
+    const fs::path named = fs::read_symlink(resolved, error);
+    if (error) break;
+    resolved = named.is_absolute() ? named : resolved.parent_path() / named;
+  }
+  fs::path folder = fs::absolute(resolved).parent_path();
+  FileDescriptor here;
+  for (; !here.IsOpen() && !folder.empty(); folder = folder.parent_path()) {
+    here = FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder == folder.parent_path()) break;
+  }
+  std::vector<FileIdentity> folders;
+  struct stat status {};
+  while (here.IsOpen() && ::fstat(here.Get(), &status) == 0) {
+    folders.push_back(IdentityOf(status));
+    FileDescriptor parent(::openat(here.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat above {};
+    if (!parent.IsOpen() || ::fstat(parent.Get(), &above) != 0 || IdentityOf(above) == IdentityOf(status)) break;
+    here = std::move(parent);
+  }
+  return folders;
 }
 
 }  // namespace quiz::journal

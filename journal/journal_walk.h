@@ -11,8 +11,10 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "files/regular_file.h"
 #include "journal/journal_reader.h"
@@ -53,5 +55,14 @@ void WalkJournals(std::span<const std::filesystem::path> paths, JournalsRead& re
                   const std::function<void(FoundJournal)>& take, const UnchangedSince& unchanged = {});
 
 bool IsJournalName(std::string_view name);
+
+// The file or folder at the path (every link followed) as the walk knows
+// it; nothing where it cannot be looked at.
+std::optional<FileIdentity> IdentityOfPath(const std::filesystem::path& path);
+
+// The folders a file at `target` would stand in, from its own folder up to
+// the root, as the system goes up: a link in the target's place is written
+// through, so the folder it leads to is the one that counts.
+std::vector<FileIdentity> FoldersAbove(const std::filesystem::path& target);
 
 }  // namespace quiz::journal

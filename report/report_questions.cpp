@@ -2,8 +2,6 @@
 // The per-question part of a report: each test on its own, with the
 // beginnings of its questions where its files can still be read.
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -16,6 +14,7 @@
 #include "files/question_text_file.h"
 #include "files/regular_file.h"
 #include "journal/identity.h"
+#include "journal/journal_walk.h"
 #include "report/report.h"
 
 namespace quiz::report {
@@ -44,9 +43,9 @@ class TestFiles {
   // nothing when none of them holds the files the runs took.
   std::shared_ptr<const IndexedText> TextOf(const std::string& testId, const std::vector<fs::path>& keys) {
     for (const fs::path& key : keys) {
-      struct stat status {};
-      if (::stat(key.c_str(), &status) != 0) continue;
-      const auto [known, isNew] = read_.try_emplace({status.st_dev, status.st_ino});
+      const std::optional<journal::FileIdentity> identity = journal::IdentityOfPath(key);
+      if (!identity) continue;
+      const auto [known, isNew] = read_.try_emplace(*identity);
       if (isNew) known->second = Read(key);
       if (known->second && known->second->id == testId) return known->second->text;
     }
@@ -70,7 +69,7 @@ class TestFiles {
     return Test{std::move(*id), std::make_shared<const IndexedText>(files::LoadedText(*textBytes))};
   }
 
-  std::map<std::pair<dev_t, ino_t>, std::optional<Test>> read_;
+  std::map<journal::FileIdentity, std::optional<Test>> read_;
 };
 
 // The first words of a question: its text after its marker, the first line

@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/report_request.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <utility>
 
 #include "files/question_text_file.h"
@@ -17,8 +13,6 @@ namespace quiz::report {
 namespace {
 
 namespace fs = std::filesystem;
-using files::FileDescriptor;
-using journal::IdentityOf;
 
 // The filter of the request, or why its test could not be told.
 std::variant<ReportFilter, TestNotRead> FilterOf(const ReportRequest& request) {
@@ -140,7 +134,8 @@ fs::path NotWritten::File() const {
 
 fs::path QuestionsFileOf(const fs::path& runs) {
   fs::path questions = runs;
-  questions.replace_filename(runs.stem().string() + "-вопросы.csv");
+  // In UTF-8 on both systems: Windows' narrow strings are its ANSI page.
+  questions.replace_filename(runs.stem().u8string() + u8"-вопросы.csv");
   return questions;
 }
 
@@ -148,33 +143,12 @@ std::optional<std::string> TargetProblem(const fs::path& target, const journal::
   if (journal::IsJournalName(target.filename().string())) {
     return "отчёт не пишется в файл .jsonl: его приняли бы за журнал";
   }
-  struct stat status {};
-  if (::stat(target.c_str(), &status) == 0) {
-    if (read.filesRead.contains(IdentityOf(status))) return "это файл журнала, который читается";
-    if (read.foldersRead.contains(IdentityOf(status))) return "это папка журналов, которая читается";
+  if (const std::optional<journal::FileIdentity> identity = journal::IdentityOfPath(target)) {
+    if (read.filesRead.contains(*identity)) return "это файл журнала, который читается";
+    if (read.foldersRead.contains(*identity)) return "это папка журналов, которая читается";
   }
-  // Up from the folder it would stand in, as the system goes up: through
-  // every link, to the root. A link in the target's place is written
-  // through, so the folder it leads to is the one that counts.
-  fs::path resolved = target;
-  std::error_code error;
-  for (int hops = 0; hops < 40 && fs::is_symlink(resolved, error); ++hops) {
-    const fs::path named = fs::read_symlink(resolved, error);
-    if (error) break;
-    resolved = named.is_absolute() ? named : resolved.parent_path() / named;
-  }
-  fs::path folder = fs::absolute(resolved).parent_path();
-  FileDescriptor here;
-  for (; !here.IsOpen() && !folder.empty(); folder = folder.parent_path()) {
-    here = FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder == folder.parent_path()) break;
-  }
-  while (here.IsOpen() && ::fstat(here.Get(), &status) == 0) {
-    if (read.foldersRead.contains(IdentityOf(status))) return "это внутри папки журналов, которая читается";
-    FileDescriptor parent(::openat(here.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat above {};
-    if (!parent.IsOpen() || ::fstat(parent.Get(), &above) != 0 || IdentityOf(above) == IdentityOf(status)) break;
-    here = std::move(parent);
+  for (const journal::FileIdentity& folder : journal::FoldersAbove(target)) {
+    if (read.foldersRead.contains(folder)) return "это внутри папки журналов, которая читается";
   }
   return std::nullopt;
 }

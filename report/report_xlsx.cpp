@@ -186,16 +186,21 @@ void Grades(lxw_workbook* workbook, std::span<const RunRecord> records, const Fo
 
 std::optional<Workbook> MakeWorkbook(std::span<const RunRecord> records, std::span<const TestQuestions> tests,
                                      std::string& failure, const WorkbookLimits& limits) {
-  std::string folder = (std::filesystem::temp_directory_path() / "quiz-workbook-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) {
-    failure = files::RussianErrorText(errno);
+  std::filesystem::path temporary;
+  if (const int error = files::MakePrivateTemporaryFolder("quiz-workbook-", temporary); error != 0) {
+    failure = files::RussianErrorText(error);
     return std::nullopt;
   }
-  const std::filesystem::path file = std::filesystem::path(folder) / "report.xlsx";
+  // libxlsxwriter takes its paths in UTF-8 on every system.
+  const std::u8string folderText = temporary.u8string();
+  std::string folder(folderText.begin(), folderText.end());
+  const std::u8string fileText = (temporary / "report.xlsx").u8string();
+  const std::string fileName(fileText.begin(), fileText.end());
+  const std::filesystem::path file = temporary / "report.xlsx";
   std::optional<Workbook> made;
   // Rows go to the disk as they are written, so a large report is never held whole.
   lxw_workbook_options options{.constant_memory = LXW_TRUE, .tmpdir = folder.data(), .use_zip64 = LXW_TRUE};
-  if (lxw_workbook* workbook = workbook_new_opt(file.c_str(), &options); workbook == nullptr) {
+  if (lxw_workbook* workbook = workbook_new_opt(fileName.c_str(), &options); workbook == nullptr) {
     failure = "рабочую книгу не создать";
   } else {
     Workbook book;
@@ -214,7 +219,7 @@ std::optional<Workbook> MakeWorkbook(std::span<const RunRecord> records, std::sp
     }
   }
   std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+  std::filesystem::remove_all(temporary, ignored);
   return made;
 }
 

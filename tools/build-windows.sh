@@ -103,6 +103,10 @@ build_libraries() {
   mkdir -p "$zlib/win32"
   printf '1 VERSIONINFO\nFILEVERSION 1,0,0,0\nBEGIN\nEND\n' >"$zlib/win32/zlib1.rc"
   build_library zlib
+  # zlib's CMake names its import library libzlib.dll.a, while its zlib.pc
+  # (and libxlsxwriter's) link -lz: the same library under that name too.
+  [ -e "$QUIZ_WINDOWS_PREFIX/lib/libz.dll.a" ] ||
+    cp "$QUIZ_WINDOWS_PREFIX/lib/libzlib.dll.a" "$QUIZ_WINDOWS_PREFIX/lib/libz.dll.a"
   build_library libzip -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
     -DENABLE_OPENSSL=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
     -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF

@@ -150,7 +150,7 @@ TEST_P(CheckOfAPair, ReportsEachProblemWithItsFileAndLine) {
   for (std::size_t i = 0; i < problems.size(); ++i) {
     const Expected& expected = pair.problems[i];
     EXPECT_EQ(problems[i].severity, expected.severity) << Format(problems[i]);
-    EXPECT_EQ(problems[i].file, (expected.file == In::Key ? keyPath : folder / "obj/t.key.otv").string());
+    EXPECT_EQ(problems[i].file, (expected.file == In::Key ? keyPath : folder / "obj" / "t.key.otv").string());
     EXPECT_EQ(problems[i].line, expected.line) << Format(problems[i]);
     EXPECT_NE(problems[i].message.find(expected.says), std::string::npos) << problems[i].message;
   }

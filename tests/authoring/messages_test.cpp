@@ -40,6 +40,7 @@ Caught Catch(const std::function<void()>& command) {
 // Each failure of the layers below, as the tool meets it: the window keeps
 // its text, the tool says it in Russian by the kind.
 TEST(ErrorMessages, ComeFromTheKindTheErrorCarries) {
+  const std::string kTextInObj = (fs::path("obj") / "t.key.otv").string();
   testing::TempFolder folder;
   folder.Write("plain", "a file");
   fs::create_directories(folder / "folder");
@@ -61,7 +62,8 @@ TEST(ErrorMessages, ComeFromTheKindTheErrorCarries) {
        std::string("Слишком много вопросов: 10001. В тесте может быть не больше 10000 вопросов"_cp1251),
        "Слишком много вопросов: 10001. В тесте может быть не больше 10000 вопросов"},
       {"missing text", [&] { files::ReadTextFileBytes(folder.Path(), "t.key"); }, ErrorKind::CannotOpenText,
-       "Cannot open file obj/t.key.otv", "не открыть файл obj/t.key.otv"},
+       // In the system's separator, as the programs always named it.
+       "Cannot open file " + kTextInObj, "не открыть файл " + kTextInObj},
       {"text too long", [] { files::LoadedText(std::string(files::kQuestionTextCapacity + 1, 'a')); },
        ErrorKind::TextTooLong, "Text exceeds memo capacity", "текст длиннее, чем загружают программы"},
       {"typed number", [] { StrictNumber("12a"); }, ErrorKind::NotANumber, "'12a' is not a valid integer value",

@@ -40,6 +40,7 @@ std::vector<std::string> StudentsOf(const ReportOutcome& outcome) {
   return students;
 }
 
+// The names in UTF-8 as the teacher types them, on Windows too (u8, not its ANSI page).
 TEST(ReportRequest, WritesEveryFileAskedForAndNamesThem) {
   TempFolder folder;
   const fs::path journals = ClassJournal(folder);
@@ -48,16 +49,16 @@ TEST(ReportRequest, WritesEveryFileAskedForAndNamesThem) {
                               .since = std::nullopt,
                               .until = std::nullopt,
                               .testsFolder = std::nullopt,
-                              .targets = {{FileForm::Csv, folder / "итоги.csv"},
-                                          {FileForm::Workbook, folder / "итоги.xlsx"},
-                                          {FileForm::Page, folder / "итоги.html"}}};
+                              .targets = {{FileForm::Csv, folder / u8"итоги.csv"},
+                                          {FileForm::Workbook, folder / u8"итоги.xlsx"},
+                                          {FileForm::Page, folder / u8"итоги.html"}}};
   const ReportOutcome outcome = MakeReport(request);
   EXPECT_FALSE(outcome.refusal.has_value());
-  const std::vector<fs::path> written = {folder / "итоги.csv", folder / "итоги-вопросы.csv", folder / "итоги.xlsx",
-                                         folder / "итоги.html"};
+  const std::vector<fs::path> written = {folder / u8"итоги.csv", folder / u8"итоги-вопросы.csv",
+                                         folder / u8"итоги.xlsx", folder / u8"итоги.html"};
   EXPECT_EQ(outcome.written, written);
   for (const fs::path& file : written) EXPECT_GT(fs::file_size(file), 100u) << file;
-  EXPECT_EQ(folder.Read("итоги.csv"), RunsCsv(outcome.runs));
+  EXPECT_EQ(folder.Read(u8"итоги.csv"), RunsCsv(outcome.runs));
   EXPECT_EQ(outcome.runs.size(), 3u);
   // The damaged line is found, and the report is written all the same.
   ASSERT_EQ(outcome.damaged.size(), 1u);

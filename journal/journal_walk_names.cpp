@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The parts of the journal walk that are the same on every system: the
+// paths of the folders walked, and which names are journals.
+#include "journal/journal_walk.h"
+
+namespace quiz::journal {
+
+namespace fs = std::filesystem;
+
+fs::path PathOf(const WalkedFolder* folder) {
+  std::vector<const WalkedFolder*> chain;
+  for (; folder != nullptr; folder = folder->parent) chain.push_back(folder);
+  fs::path path;
+  for (auto level = chain.rbegin(); level != chain.rend(); ++level) path /= (*level)->name;
+  return path;
+}
+
+bool IsJournalName(std::string_view name) { return name.size() > 6 && name.ends_with(".jsonl"); }
+
+}  // namespace quiz::journal
