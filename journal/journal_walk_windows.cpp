@@ -70,8 +70,9 @@ bool IsReparsePoint(const fs::path& path) {
 
 class FolderWalk {
  public:
-  FolderWalk(JournalsRead& read, std::deque<WalkedFolder>& folders, const std::function<void(FoundJournal)>& take)
-      : read_(read), folders_(folders), take_(take) {}
+  FolderWalk(JournalsRead& read, std::deque<WalkedFolder>& folders, const std::function<void(FoundJournal)>& take,
+             const UnchangedSince& unchanged)
+      : read_(read), folders_(folders), take_(take), unchanged_(unchanged) {}
 
   void Walk(const Opened& root, const fs::path& path) {
     read_.foldersRead.insert(IdentityOf(root.facts));
@@ -153,21 +154,28 @@ class FolderWalk {
     } else if (opened.facts.Folder()) {
       if (journal) read_.unreadable.push_back({PathOf(place) / name, kFolderInJournalsPlace});
       folders.push_back(std::move(name));
-    } else if (journal) {
+    } else if (journal && !Unchanged(place, name, opened.facts)) {
       AddFile(std::move(opened), place, name);
     }
+  }
+
+  // Windows tells a file's index only through a handle: the look opens the
+  // file, but one unchanged since the last look is read no further.
+  bool Unchanged(const WalkedFolder* place, const fs::path& name, const win32::FileFacts& facts) const {
+    return unchanged_ && unchanged_(PathOf(place) / name, IdentityOf(facts), facts.size);
   }
 
   JournalsRead& read_;
   std::deque<WalkedFolder>& folders_;
   const std::function<void(FoundJournal)>& take_;
+  const UnchangedSince& unchanged_;
 };
 
 }  // namespace
 
 void WalkJournals(std::span<const fs::path> paths, JournalsRead& read, std::deque<WalkedFolder>& folders,
-                  const std::function<void(FoundJournal)>& take) {
-  FolderWalk walk(read, folders, take);
+                  const std::function<void(FoundJournal)>& take, const UnchangedSince& unchanged) {
+  FolderWalk walk(read, folders, take, unchanged);
   for (const fs::path& path : paths) {
     Opened opened = Open(path);
     if (!opened.handle.IsOpen() || opened.error != 0) {
