@@ -5,7 +5,8 @@
 
 namespace quiz::authoring {
 
-Published PublishTest(const std::filesystem::path& key, const std::filesystem::path&, unsigned, const std::string&) {
+Published PublishTest(const std::filesystem::path& key, const std::filesystem::path&, unsigned, const std::string&,
+                      unsigned) {
   return {{},
           Diagnostic{Severity::Error, key.string(), 0,
                      "на Windows хранителя тестов нет: тест нельзя опубликовать защищённым, его читают по "

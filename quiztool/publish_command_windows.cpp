@@ -9,7 +9,7 @@
 
 namespace quiz::tool {
 
-int Publish(const std::filesystem::path& key, const std::filesystem::path&, std::ostream&, std::ostream& err) {
+int Publish(const std::filesystem::path& key, const std::filesystem::path&, bool, std::ostream&, std::ostream& err) {
   err << files::PrintableText(key.string())
       << ": на Windows хранителя тестов нет: тест не опубликован; положите его в папку тестов, которую ученики "
          "только читают\n";
