@@ -4,6 +4,7 @@
 // window finds none installed (window/kept_test_windows.cpp), so no client
 // is ever made; were one asked for, it is refused in Russian.
 #include "keeper/keeper_client.h"
+#include "keeper/protected_test.h"
 
 namespace quiz::keeper {
 namespace {
@@ -30,5 +31,8 @@ bool KeeperClient::StartRun(std::string_view /*numbers*/, QuizView& /*view*/, St
 void KeeperClient::Name(const std::optional<std::string>& /*name*/) { Refuse(); }
 
 bool KeeperClient::NextAnswer(int /*chosen*/, QuizView& /*view*/, StringTable& /*log*/) { Refuse(); }
+
+// No lab's group either, so the teacher's window publishes nothing there.
+std::optional<unsigned> LabGroup() { return std::nullopt; }
 
 }  // namespace quiz::keeper
