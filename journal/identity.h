@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quiz::journal {
 
@@ -38,6 +39,18 @@ std::string HostName();
 // Sixteen random lower-case hex digits: the part of a journal file's name
 // that no other computer or program run has.
 std::string NewWriterId();
+
+// What tells this computer from its clones (made from one disk image, so
+// with one host name, login and pending store) and stays the same when it
+// restarts: "net <address>" for the permanent hardware address of each of
+// its physical network interfaces, sorted; where it has none (a container,
+// addresses made up at each start), "boot <id>" of the running boot, which
+// no clone shares either, though a restart changes it. Read as an ordinary
+// user may from /sys and /proc, or below the folder
+// TRAINING_EXAM_TEST_ROOT names, which only tests set; empty when neither
+// can be read.
+std::vector<std::string> ComputerMarks();
+std::vector<std::string> ComputerMarksUnder(const std::filesystem::path& root);
 
 // This process's writer id, made at its first use; a child made by fork()
 // makes its own, so that two processes never start out with one id.

@@ -6,8 +6,11 @@
 #include <unistd.h>
 #include <uuid/uuid.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <mutex>
 #include <span>
 
@@ -52,6 +55,50 @@ std::string NewWriterId() {
   uuid_t uuid;
   uuid_generate_random(uuid);
   return files::LowerHex(std::span(uuid).first(8));
+}
+
+namespace {
+
+std::string FirstLine(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return in ? line : std::string();
+}
+
+// An address the hardware was made with: one the system made up
+// (addr_assign_type other than 0, as a randomised Wi-Fi address) differs
+// at every start, and all zeros is no address.
+bool PermanentAddress(const std::filesystem::path& interface, const std::string& address) {
+  const std::string assigned = FirstLine(interface / "addr_assign_type");
+  return (assigned.empty() || assigned == "0") && address.find_first_not_of("0:") != std::string::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> ComputerMarksUnder(const std::filesystem::path& root) {
+  std::vector<std::string> marks;
+  std::error_code error;
+  // Only a device's interface has a "device" link: the loopback, bridges,
+  // veth and tun pairs are made by software, alike on every clone.
+  for (std::filesystem::directory_iterator entry(root / "sys/class/net", error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (!std::filesystem::exists(entry->path() / "device", error)) continue;
+    const std::string address = FirstLine(entry->path() / "address");
+    if (PermanentAddress(entry->path(), address)) marks.push_back("net " + address);
+  }
+  std::sort(marks.begin(), marks.end());
+  marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+  if (marks.empty()) {
+    const std::string boot = FirstLine(root / "proc/sys/kernel/random/boot_id");
+    if (!boot.empty()) marks.push_back("boot " + boot);
+  }
+  return marks;
+}
+
+std::vector<std::string> ComputerMarks() {
+  const char* root = std::getenv("TRAINING_EXAM_TEST_ROOT");
+  return ComputerMarksUnder(root != nullptr && *root == '/' ? root : "/");
 }
 
 std::string ProcessWriterId() {

@@ -121,6 +121,9 @@ std::vector<Taken> ReadAllTaken(const PendingStore& store, const fs::path& folde
 // A writer of this computer for this folder: its lock, and what it left.
 fs::path LockOf(const PendingStore& store, const std::string& stem) { return store.Delivering() / (stem + ".lock"); }
 fs::path LeftOf(const PendingStore& store, const std::string& stem) { return store.Delivering() / (stem + ".left"); }
+fs::path MadeOnOf(const PendingStore& store, const std::string& stem) {
+  return store.Delivering() / (stem + ".computer");
+}
 
 // The writers this computer keeps for the folder, of this host and user,
 // by their locks in delivering/.
@@ -188,8 +191,50 @@ std::vector<std::string> KnownWriters(const PendingStore& store, const std::stri
   bool settled = false;
   if (std::optional<std::string> failed = SettleWriter(folder, store, stem, settled)) return failed;
   if (!settled) return std::nullopt;
+  ::unlink(MadeOnOf(store, stem).c_str());
   ::unlink(LeftOf(store, stem).c_str());
   ::unlink(LockOf(store, stem).c_str());
+  return std::nullopt;
+}
+
+// A writer kept in a store that came with a disk image from another
+// computer, or one this computer cannot prove its own: that computer may
+// write its file still, so it is never written here, not even to finish a
+// delivery of it cut short. Its records go back to new/, for a writer of
+// this computer (where they were written already, the copies are exact,
+// and the report counts them once); its notes are removed. The caller
+// holds its lock.
+void Forsake(const PendingStore& store, const std::string& stem) {
+  const fs::path taken = store.Delivering() / stem;
+  for (const std::string& name : store.Names(taken)) {
+    ::rename((taken / name).c_str(), (store.New() / name).c_str());
+  }
+  SyncFolder(store.New());
+  std::error_code error;
+  fs::remove(taken, error);
+  if (fs::exists(taken, error)) return;
+  ::unlink(MadeOnOf(store, stem).c_str());
+  ::unlink(LeftOf(store, stem).c_str());
+  ::unlink(LockOf(store, stem).c_str());
+}
+
+// What this computer is, and which writer id this delivery makes: a
+// writer is this computer's when it was made on it, or when it is the one
+// this process makes (random, no clone has it), whatever the marks say.
+struct Maker {
+  std::vector<std::string> marks;
+  std::string freshStem;
+  bool Made(const PendingStore& store, const std::string& stem) const {
+    return stem == freshStem || MadeOn(MadeOnOf(store, stem), marks);
+  }
+};
+
+// Lets go of a writer for good, as this computer's or as another's. The
+// caller holds its lock.
+[[nodiscard]] std::optional<std::string> LetGo(const FileDescriptor& folder, const PendingStore& store,
+                                               const Maker& maker, const std::string& stem) {
+  if (maker.Made(store, stem)) return Retire(folder, store, stem);
+  Forsake(store, stem);
   return std::nullopt;
 }
 
@@ -197,12 +242,13 @@ std::vector<std::string> KnownWriters(const PendingStore& store, const std::stri
 // and lets it go: a computer writes one file a folder in normal use.
 // Writers still delivering are left to it.
 [[nodiscard]] std::optional<std::string> SettleOthers(const JournalPlace& place, const FileDescriptor& folder,
-                                                      const PendingStore& store, const std::string& ownStem) {
+                                                      const PendingStore& store, const Maker& maker,
+                                                      const std::string& ownStem) {
   for (const std::string& stem : KnownWriters(store, JournalFilePrefix(place.host, place.user))) {
     if (stem == ownStem) continue;
     const Lock lock = TakeLock(LockOf(store, stem), false, Wait::kNo);
     if (!lock.Held()) continue;
-    if (std::optional<std::string> failed = Retire(folder, store, stem)) return failed;
+    if (std::optional<std::string> failed = LetGo(folder, store, maker, stem)) return failed;
   }
   return std::nullopt;
 }
@@ -249,12 +295,17 @@ std::string StemOf(const JournalPlace& place, const std::string& id) {
 // The writer for this delivery: the first of this computer's own whose
 // lock can be had (the usual one waited for a moment) and whose file is as
 // it left it; else a new one, `fresh` when no one holds it. A writer whose
-// place holds an entry it did not make is let go of, the entry left alone.
+// place holds an entry it did not make is let go of, the entry left alone;
+// so is one another computer made (a store that came with a disk image).
 [[nodiscard]] std::optional<std::string> ChooseWriter(const JournalPlace& place, const FileDescriptor& folder,
                                                       const PendingStore& store, const std::string& fresh,
-                                                      Writer& writer) {
+                                                      const Maker& maker, Writer& writer) {
   bool first = true;
   for (const std::string& stem : KnownWriters(store, JournalFilePrefix(place.host, place.user))) {
+    if (!maker.Made(store, stem)) {
+      if (TakeLock(LockOf(store, stem), false, Wait::kNo).Held()) Forsake(store, stem);
+      continue;
+    }
     writer = {stem,
               first ? TakeWriterLock(LockOf(store, stem), false) : TakeLock(LockOf(store, stem), false, Wait::kNo),
               {},
@@ -276,6 +327,9 @@ std::string StemOf(const JournalPlace& place, const std::string& id) {
     // Noted as never written, so that a file found in its place later is
     // known for one it did not make.
     if (!ReadLeftAs(LeftOf(store, writer.stem)).known) {
+      // Which computer made it first: a note that could not be kept only
+      // costs its reuse (a writer of its own at the next start).
+      static_cast<void>(KeepMadeOn(MadeOnOf(store, writer.stem), maker.marks));
       static_cast<void>(KeepLeftAs(LeftOf(store, writer.stem), {true, 0, ::geteuid()}));
     }
     bool usable = false;
@@ -312,13 +366,16 @@ std::string LinesToWrite(const std::vector<Taken>& records, const std::optional<
   // against a folder that only seems empty.
   const OpenedFolder folder = OpenJournalFolder(place.folder);
   if (folder.failure) return folder.failure;
+  const Maker maker{ComputerMarks(), StemOf(place, fresh)};
   Writer writer;
-  if (std::optional<std::string> failed = ChooseWriter(place, folder.folder, store, fresh, writer)) return failed;
+  if (std::optional<std::string> failed = ChooseWriter(place, folder.folder, store, fresh, maker, writer)) {
+    return failed;
+  }
   FileState state;
   if (writer.opened.file.IsOpen()) {
     if (std::optional<std::string> failed = ReadWriterFile(writer.opened.file, state)) return failed;
   }
-  if (std::optional<std::string> failed = SettleOthers(place, folder.folder, store, writer.stem)) return failed;
+  if (std::optional<std::string> failed = SettleOthers(place, folder.folder, store, maker, writer.stem)) return failed;
 
   const fs::path mine = store.Delivering() / writer.stem;
   std::error_code error;

@@ -21,6 +21,10 @@
 //                                  writes <file>.jsonl in the journal folder:
 //                                  the writers of this computer, reused
 //     delivering/<file>.left       that file's size and owner as it left them
+//     delivering/<file>.computer   the computer that writer was made on
+//                                  (journal/writer_file.h), so that a store
+//                                  copied with a disk image is not written
+//                                  as on another computer
 //     delivering/<file>/           the records that delivery has taken
 //     damaged/                     a record that could not be read back,
 //                                  kept aside, never delivered or removed

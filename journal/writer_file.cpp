@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <nlohmann/json.hpp>
@@ -133,14 +134,39 @@ LeftAs ReadLeftAs(const fs::path& path) {
   return left;
 }
 
-bool KeepLeftAs(const fs::path& path, const LeftAs& left) {
-  const std::string text = std::to_string(left.size) + " " + std::to_string(left.owner) + "\n";
+namespace {
+
+// A note of this computer's store, written whole or not at all.
+[[nodiscard]] bool KeepNote(const fs::path& path, const std::string& text) {
   const fs::path temporary = path.native() + ".new";
   FileDescriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   const bool written = out.IsOpen() && files::WriteAll(out.Get(), text) == 0 && ::fsync(out.Get()) == 0 &&
                        out.Close() == 0 && ::rename(temporary.c_str(), path.c_str()) == 0;
   if (!written) ::unlink(temporary.c_str());
   return written;
+}
+
+}  // namespace
+
+bool KeepLeftAs(const fs::path& path, const LeftAs& left) {
+  return KeepNote(path, std::to_string(left.size) + " " + std::to_string(left.owner) + "\n");
+}
+
+bool KeepMadeOn(const fs::path& path, const std::vector<std::string>& marks) {
+  std::string text;
+  for (const std::string& mark : marks) text += mark + "\n";
+  return KeepNote(path, text);
+}
+
+bool MadeOn(const fs::path& path, const std::vector<std::string>& marks) {
+  std::string text;
+  if (files::ReadWholeRegularFile(path, text) != 0) return false;
+  for (std::size_t start = 0, end = 0; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    if (std::find(marks.begin(), marks.end(), std::string_view(text).substr(start, end - start)) != marks.end()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::optional<std::string> OpenedJournal::Failure() const {

@@ -23,6 +23,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/regular_file.h"
 
@@ -44,6 +45,17 @@ struct LeftAs {
 LeftAs ReadLeftAs(const std::filesystem::path& path);
 // Kept whole or not at all; false when it could not be.
 [[nodiscard]] bool KeepLeftAs(const std::filesystem::path& path, const LeftAs& left);
+
+// The computer a writer was made on, by its marks (ComputerMarks() of
+// journal/identity.h), kept in delivering/<stem>.computer: a store copied
+// with a disk image onto another computer holds writers that computer must
+// never write as, since the first one writes their files too.
+[[nodiscard]] bool KeepMadeOn(const std::filesystem::path& path, const std::vector<std::string>& marks);
+// Whether the writer was made on the computer that has these marks: one
+// mark in common, so that a network card added or taken out since is no
+// other computer. No note (a writer of an earlier version, or one whose
+// note could not be kept) is no proof, and no marks match none.
+bool MadeOn(const std::filesystem::path& path, const std::vector<std::string>& marks);
 
 // A writer's journal file opened for writing, or why not.
 struct OpenedJournal {

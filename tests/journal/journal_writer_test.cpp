@@ -32,6 +32,7 @@
 #include "journal/journal_file.h"
 #include "journal/pending_store.h"
 #include "journal/run_record.h"
+#include "journal/writer_file.h"
 #include "tests/child_process.h"
 #include "tests/journal/writer_fixtures.h"
 #include "tests/temp_folder.h"
@@ -313,6 +314,8 @@ TEST(JournalFile, ADeliveryCutShortIsFinishedWithoutSendingTwice) {
     fs::create_directories(store.Delivering() / stem);
     fs::rename(store.New() / name, store.Delivering() / stem / name);
     folder.Write(store.Delivering() / (stem + ".lock"), "");
+    // A writer of this computer, as its note of the computer says.
+    ASSERT_TRUE(KeepMadeOn(store.Delivering() / (stem + ".computer"), ComputerMarks())) << c.name;
     const fs::path file = folder / "shared" / (stem + ".jsonl");
     folder.Write("shared/" + stem + ".jsonl", c.landsLate ? std::string() : line.substr(0, c.cutAt));
 

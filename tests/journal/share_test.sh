@@ -7,7 +7,8 @@
 #   ssh  an sshd of its own (port on 127.0.0.1, host key, authorized key)
 #        mounted through sshfs.
 # Ten "computers" (each in a UTS namespace of its own with its host name and
-# its own disk, two of them clones with one name and login) write records at
+# its own disk and network card, two of them clones with one name and login,
+# the clone's disk copied from the other's after a run) write records at
 # once through the journal code while the server is killed midway, killed
 # during a delivery of what was pending, and stopped while programs close.
 # Afterwards every record is found once by `quiztool results`, no line is
@@ -164,14 +165,23 @@ wait_until 120 test -d "$share" || skip "the FUSE client did not mount the share
 echo "share: $share ($transport, server on 127.0.0.1:$port)"
 
 # The ten computers: pc01..pc09, and pc09 again (a clone with the same
-# name and login), each with its own disk for pending records.
+# name and login), each with its own disk for pending records and its own
+# network card (an address in a /sys of its own, which only tests give).
 hosts=(pc01 pc02 pc03 pc04 pc05 pc06 pc07 pc08 pc09 pc09)
+for n in "${!hosts[@]}"; do
+  card=$scratch/root$n/sys/class/net/eth0
+  mkdir -p "$card" "$scratch/root$n/sys/devices/eth0"
+  ln -sfn "$scratch/root$n/sys/devices/eth0" "$card/device"
+  echo "02:00:00:00:00:0$n" >"$card/address"
+  echo 0 >"$card/addr_assign_type"
+done
 written=$scratch/written
 : >"$written"
 # run_computer N LABEL COUNT WAIT_MS [QUESTIONS]: a program run on computer N.
 run_computer() {
   local n=$1
-  XDG_DATA_HOME=$scratch/computer$n bounded 120 unshare -u sh -c 'hostname "$1" && shift && exec "$@"' \
+  XDG_DATA_HOME=$scratch/computer$n TRAINING_EXAM_TEST_ROOT=$scratch/root$n bounded 120 \
+    unshare -u sh -c 'hostname "$1" && shift && exec "$@"' \
     - "${hosts[$n]}" "$writer" "$share" "c$n-$2" "${@:3}" >>"$written" 2>>"$logs/reasons" ||
     fail "computer $n (${hosts[$n]}), run $2: the program did not end by itself (exit $?)"
 }
@@ -185,6 +195,11 @@ all_computers() {
 }
 pending_count() { find "$scratch"/computer* -path '*/pending/*' -type f \( -path '*/new/*' -o -path '*/delivering/*/*' \) | wc -l; }
 served_bytes() { find "$served" -name '*.jsonl' -printf '%s\n' | awk '{ total += $1 } END { print total + 0 }'; }
+
+echo "== the clone's disk is an image of the other pc09's, taken after a run"
+run_computer 8 image 1 30000
+rm -rf "$scratch/computer9"
+cp -a "$scratch/computer8" "$scratch/computer9"
 
 echo "== ten computers at once, the server killed midway and started again"
 all_computers a 12 4000 &
