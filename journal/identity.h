@@ -48,7 +48,7 @@ std::string NewWriterId();
 // no clone shares either, though a restart changes it. Read as an ordinary
 // user may from /sys and /proc, or below the folder
 // TRAINING_EXAM_TEST_ROOT names, which only tests set; empty when neither
-// can be read.
+// can be read. Linux's only: the Windows writer keeps no writer yet.
 std::vector<std::string> ComputerMarks();
 std::vector<std::string> ComputerMarksUnder(const std::filesystem::path& root);
 
