@@ -40,8 +40,10 @@ for _ in $(seq "$runs"); do
   milliseconds "$wine_run" "$windows_quiztool" --version >>wine-bare
 done
 for source in sample large; do
-  cmp "$source-linux.key" "$source-wine.key" && cmp "obj/$source-linux.key.otv" "obj/$source-wine.key.otv" ||
-    { echo "the two systems made different pairs of $source.gift" >&2; exit 1; }
+  if ! cmp -s "$source-linux.key" "$source-wine.key" || ! cmp -s "obj/$source-linux.key.otv" "obj/$source-wine.key.otv"; then
+    echo "the two systems made different pairs of $source.gift" >&2
+    exit 1
+  fi
 done
 echo "quiztool make, medians of $runs (ms); the pairs made are byte for byte the same"
 printf '%-34s %8s %8s %6s\n' source Linux Wine ratio
