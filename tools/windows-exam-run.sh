@@ -69,8 +69,13 @@ cp examples/geography.key "$work/$key"
 cp examples/obj/geography.key.otv "$work/obj/$key.otv"
 export key
 source tools/windows-env.sh
-# A Wine session begun elsewhere would hold the screen it began on.
-WINEPREFIX=$QUIZ_WINDOWS_WINE wineserver -w
+. tools/process-group.sh
+# A Wine session begun elsewhere would hold the screen it began on; one that
+# never ends is named rather than waited for.
+if ! WINEPREFIX=$QUIZ_WINDOWS_WINE bounded 300 wineserver -w; then
+  echo "windows-exam-run: another Wine session of the prefix did not end within 5 minutes" >&2
+  exit 1
+fi
 if [ "${QUIZ_EXAM_THROUGH_SHARE:-0}" = 1 ]; then
   lab="$QUIZ_WINDOWS_WINE/drive_c/ProgramData/training-exam"
   share=$QUIZ_WINDOWS_WINE/dosdevices/unc/server/share
@@ -83,7 +88,8 @@ if [ "${QUIZ_EXAM_THROUGH_SHARE:-0}" = 1 ]; then
   trap 'rm -f "$lab/training-exam.conf"; rm -rf "$share" "$work"' EXIT
   rmdir "$work/journal" && records_folder=$share/journal
 fi
-xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-screen "$build" "$picture" "$work"
+bounded 600 xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-screen "$build" "$picture" "$work" ||
+  { echo "windows-exam-run: the exam under Wine did not end within 10 minutes" >&2; exit 1; }
 records=$(cat "${records_folder:-$work/journal}"/*.jsonl 2>/dev/null || true)
 echo "$records"
 # Twelve answers, the first three right and two more by chance: 5 of 12,
