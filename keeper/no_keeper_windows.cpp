@@ -35,4 +35,8 @@ bool KeeperClient::NextAnswer(int /*chosen*/, QuizView& /*view*/, StringTable& /
 // No lab's group either, so the teacher's window publishes nothing there.
 std::optional<unsigned> LabGroup() { return std::nullopt; }
 
+std::string WhyNoLabGroup() {
+  return "на Windows хранителя тестов нет; положите тест в папку тестов, которую ученики только читают";
+}
+
 }  // namespace quiz::keeper

@@ -65,6 +65,10 @@ std::optional<unsigned> LabGroup() {
   return group->gr_gid;
 }
 
+std::string WhyNoLabGroup() {
+  return "нет группы " QUIZ_KEEPER_GROUP ": её создаёт пакет training-exam, установите его";
+}
+
 bool StudentsCouldRead(unsigned ownerGroup, unsigned mode, unsigned labGroup) {
   return ownerGroup != labGroup || (mode & S_IROTH) != 0;
 }

@@ -52,6 +52,10 @@ bool IsProtectedFile(unsigned ownerUser, unsigned ownerGroup, unsigned mode, uns
 // has no such group (the package is not installed).
 std::optional<unsigned> LabGroup();
 
+// Why a test cannot be published here when LabGroup() gives nothing, in
+// words for the teacher: the package to install, or a system with no keeper.
+std::string WhyNoLabGroup();
+
 // Whether students could read a file of a published test: it is not the
 // lab group's, or others may read it.
 bool StudentsCouldRead(unsigned ownerGroup, unsigned mode, unsigned labGroup);

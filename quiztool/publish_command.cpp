@@ -32,7 +32,7 @@ int Publish(const fs::path& key, const fs::path& folder, bool forTraining, std::
   if (Check(key, checked, err) != 0) return Refuse(err, key, "тест не опубликован: сначала исправьте ошибки");
   const std::optional<unsigned> group = keeper::LabGroup();
   if (!group) {
-    return Refuse(err, folder, "нет группы " QUIZ_KEEPER_GROUP ": её создаёт пакет training-exam, установите его");
+    return Refuse(err, folder, keeper::WhyNoLabGroup());
   }
   const authoring::Published published =
       authoring::PublishTest(key, folder, *group, QUIZ_KEEPER_GROUP, keeper::PublishedKeyMode(forTraining));

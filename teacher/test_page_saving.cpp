@@ -138,8 +138,8 @@ void TeacherWindow::PublishForClass() {
   }
   const std::optional<unsigned> group = keeper::LabGroup();
   if (!group) {
-    dialogs_.ShowError(kProgramTitle, refused + QStringLiteral(": нет группы " QUIZ_KEEPER_GROUP
-                                                               ", её создаёт пакет training-exam; установите его."));
+    dialogs_.ShowError(kProgramTitle, refused + QStringLiteral(": ") + QString::fromStdString(keeper::WhyNoLabGroup()) +
+                                          QStringLiteral("."));
     return;
   }
   const std::optional<QString> folder =
