@@ -14,6 +14,16 @@ namespace {
 
 constexpr int kTypeColumn = 2;  // of the dialog's list of files: name, size, type, date
 
+// A box whose text is shown as it is: a file name or a quoted line such as
+// "<b>x</b>" would otherwise be taken for markup and shown changed.
+QMessageBox::StandardButton AskPlain(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton byDefault) {
+  QMessageBox box(icon, title, text, buttons, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(byDefault);
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 }  // namespace
 
 void SetUpFileDialog(QFileDialog& dialog, const FileQuestion& question, QAbstractFileIconProvider* types) {
@@ -50,15 +60,15 @@ std::optional<QString> ToolkitTeacherDialogs::ChooseFolder(const QString& title,
 }
 
 void ToolkitTeacherDialogs::ShowError(const QString& title, const QString& text) {
-  QMessageBox::critical(parent_, title, text);
+  AskPlain(parent_, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void ToolkitTeacherDialogs::ShowMessage(const QString& title, const QString& text) {
-  QMessageBox::information(parent_, title, text);
+  AskPlain(parent_, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool ToolkitTeacherDialogs::Confirm(const QString& title, const QString& text) {
-  return QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+  return AskPlain(parent_, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
          QMessageBox::Yes;
 }
 

@@ -3,15 +3,19 @@
 // dialog's names of the kinds it reads, and a test shown as a teacher types
 // it in a word processor, with GIFT a choice.
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
 #include "teacher/open_formats.h"
+#include "teacher/teacher_dialogs.h"
 #include "tests/teacher/teacher_fixture.h"
 
 // The fixture's window, dialogs and readings.
@@ -23,6 +27,33 @@ class TeacherOpeningTest : public QObject {
   QTemporaryDir home_;
 
  private slots:
+  // The window's own boxes show a message as its characters: a name or a
+  // quoted line that looks like markup is not rendered as markup.
+  void itsBoxesShowTextAsItIs() {
+    QWidget parent;
+    quiz::teacher::ToolkitTeacherDialogs dialogs(&parent);
+    const QString said = QStringLiteral("<b>тест</b>.gift: <i>строка</i>");
+    const auto readTheBox = [&](bool* plain, QString* shown) {
+      QTimer::singleShot(0, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        *plain = box->textFormat() == Qt::PlainText;
+        *shown = box->text();
+        box->done(QMessageBox::No);
+      });
+    };
+    for (int which = 0; which < 3; ++which) {
+      bool plain = false;
+      QString shown;
+      readTheBox(&plain, &shown);
+      if (which == 0) dialogs.ShowError(QStringLiteral("Учитель"), said);
+      if (which == 1) dialogs.ShowMessage(QStringLiteral("Учитель"), said);
+      if (which == 2) QVERIFY(!dialogs.Confirm(QStringLiteral("Учитель"), said));
+      QVERIFY2(plain, qPrintable(QString::number(which)));
+      QCOMPARE(shown, said);
+    }
+  }
+
   void initTestCase() { QVERIFY(quiz::teacher_tests::UseOwnHomeAndScreenReader(home_)); }
 
   // The open dialog names each file the window reads by its filter's name,
