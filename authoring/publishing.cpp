@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
+#include <optional>
+#include <utility>
 
 #include "authoring/source_file.h"
 #include "files/file_errors.h"
+#include "files/printable_text.h"
 #include "files/question_text_file.h"
 #include "files/regular_file.h"
 
@@ -56,6 +60,18 @@ std::optional<Diagnostic> ProtectFile(const fs::path& file, unsigned group, mode
   return std::nullopt;
 }
 
+// The published file that would be its own input, named with the input.
+std::optional<Diagnostic> PublishedOntoItself(std::initializer_list<std::pair<fs::path, fs::path>> inputsAndTargets) {
+  for (const auto& [input, target] : inputsAndTargets) {
+    std::error_code error;
+    if (fs::equivalent(input, target, error)) {
+      return ErrorIn(target, "это тот же файл, что и «" + files::PrintableText(input.string()) +
+                                 "»: опубликуйте тест в другую папку");
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Published PublishTest(const fs::path& key, const fs::path& folder, unsigned group, const std::string& groupName,
@@ -68,11 +84,14 @@ Published PublishTest(const fs::path& key, const fs::path& folder, unsigned grou
   if (const int error = files::ReadWholeRegularFile(text, textBytes); error != 0) {
     return {{}, ErrorIn(text, files::RussianErrorText(error))};
   }
+  const fs::path publishedKey = folder / key.filename();
+  const fs::path publishedText = folder / files::TextFileToLoad(key.filename());
+  // Refused before the folders are given the group: a test published onto
+  // itself would leave its own folder changed for a save the writer refuses.
+  if (auto onItself = PublishedOntoItself({{key, publishedKey}, {text, publishedText}})) return {{}, onItself};
   for (const fs::path& place : {folder, folder / "obj"}) {
     if (auto failure = MakeGroupFolder(place, group, groupName)) return {{}, std::move(failure)};
   }
-  const fs::path publishedKey = folder / key.filename();
-  const fs::path publishedText = folder / files::TextFileToLoad(key.filename());
   // Written with no reading by others from their first byte on: the
   // folder's group bit gives them the group, the mask the modes.
   const mode_t mask = ::umask(027);

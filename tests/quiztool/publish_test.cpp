@@ -4,10 +4,12 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "authoring/publishing.h"
 #include "keeper/protected_test.h"
 #include "tests/quiztool/run_quiztool.h"
 #include "tests/temp_folder.h"
@@ -75,6 +77,25 @@ TEST(Publish, ATestWithErrorsIsNotPublished) {
   EXPECT_EQ(outcome.code, 1);
   EXPECT_NE(outcome.err.find("тест не опубликован: сначала исправьте ошибки"), std::string::npos) << outcome.err;
   EXPECT_FALSE(fs::exists(folder / "class" / "bad.key"));
+}
+
+// A test published into its own folder is refused before anything there
+// changes: neither the folder's group and modes nor the test's bytes.
+TEST(Publish, OntoItselfLeavesItsFolderAsItWas) {
+  TempFolder folder;
+  const fs::path key = folder.Write("t.key", TempFolder::ReadFile(kExamples / "geography.key"));
+  folder.Write("obj/t.key.otv", TempFolder::ReadFile(kExamples / "obj/geography.key.otv"));
+  fs::permissions(folder.Path(), fs::perms::owner_all);
+  const unsigned modeBefore = ModeOf(folder.Path());
+  const gid_t group = ::getegid();
+  const struct group* entry = ::getgrgid(group);
+  ASSERT_NE(entry, nullptr);
+  const authoring::Published published = authoring::PublishTest(key, folder.Path(), group, entry->gr_name, 0640);
+  ASSERT_TRUE(published.failure);
+  EXPECT_NE(published.failure->message.find("это тот же файл"), std::string::npos) << published.failure->message;
+  EXPECT_EQ(ModeOf(folder.Path()), modeBefore);
+  EXPECT_EQ(ModeOf(folder.Path() / "obj") & S_ISGID, 0u);
+  EXPECT_EQ(folder.Read("t.key"), TempFolder::ReadFile(kExamples / "geography.key"));
 }
 
 TEST(Check, SaysStudentsCouldReadATestOthersMayRead) {
