@@ -14,8 +14,10 @@ QUIZ_WINDOWS_QT_OPTIONS=(
 )
 QUIZ_WINDOWS_QT_KEY=$(printf '%s\n' "$QUIZ_WINDOWS_QT_VERSION" "$(x86_64-w64-mingw32-g++-posix -dumpversion 2>/dev/null)" "${QUIZ_WINDOWS_QT_OPTIONS[@]}" | sha256sum | cut -c1-8)
 QUIZ_WINDOWS_QT=$QUIZ_WINDOWS_CACHE/qt-${QUIZ_WINDOWS_QT_VERSION}-$QUIZ_WINDOWS_QT_KEY
-# The Wine prefix the tests run in, made once by tools/wine-run.sh.
-QUIZ_WINDOWS_WINE=$QUIZ_WINDOWS_CACHE/wine
+# The Wine prefix the tests run in, made once by tools/wine-run.sh; another
+# may be named where two people test on one machine, since a Wine session is
+# shared by every program of its prefix.
+QUIZ_WINDOWS_WINE=${QUIZ_WINDOWS_WINE:-$QUIZ_WINDOWS_CACHE/wine}
 export QUIZ_WINDOWS_CACHE QUIZ_WINDOWS_QT QUIZ_WINDOWS_WINE
 # The libraries from Debian's sources, keyed by the versions of the packages
 # whose sources they are.
