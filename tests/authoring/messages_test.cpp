@@ -14,7 +14,7 @@
 #include "files/file_errors.h"
 #include "files/question_text_file.h"
 #include "files/whole_file_writer.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::authoring {
 namespace {

@@ -10,7 +10,7 @@
 #include "authoring/encoding.h"
 #include "authoring/source_file.h"
 #include "tests/documents/document_fixtures.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::authoring {
 namespace {

@@ -17,7 +17,7 @@
 #include "authoring/test_export.h"
 #include "authoring/test_pair.h"
 #include "files/question_text_file.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::authoring {
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/authoring/iconv_text.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::authoring {
 namespace {

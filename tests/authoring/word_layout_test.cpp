@@ -18,7 +18,7 @@
 #include "authoring/test_pair.h"
 #include "documents/document_reader.h"
 #include "tests/documents/document_fixtures.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::authoring {
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/windows1251.h"
 #include "files/test_loading.h"
 #include "keeper/keeper_client.h"
-#include "tests/recording_view.h"
+#include "tests/support/recording_view.h"
 
 namespace {
 

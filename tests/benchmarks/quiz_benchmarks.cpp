@@ -17,8 +17,8 @@
 #include "engine/windows1251.h"
 #include "files/answer_key_file.h"
 #include "files/question_text_file.h"
-#include "tests/quiz_fixtures.h"
-#include "tests/recording_view.h"
+#include "tests/support/quiz_fixtures.h"
+#include "tests/support/recording_view.h"
 
 namespace {
 

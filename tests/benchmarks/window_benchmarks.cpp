@@ -17,7 +17,7 @@
 #include "desktop/text_codec.h"
 #include "engine/question_text.h"
 #include "engine/windows1251.h"
-#include "tests/window_driver.h"
+#include "tests/support/window_driver.h"
 
 namespace {
 

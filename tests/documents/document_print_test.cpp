@@ -14,7 +14,7 @@
 
 #include "documents/document_writer.h"
 #include "tests/documents/libreoffice.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::documents {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/command_output.h"
-#include "tests/temp_folder.h"
+#include "tests/support/command_output.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::testing {
 

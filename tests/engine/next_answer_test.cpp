@@ -9,8 +9,8 @@
 #include "engine/question_text.h"
 #include "engine/run.h"
 #include "engine/windows1251.h"
-#include "tests/quiz_fixtures.h"
-#include "tests/recording_view.h"
+#include "tests/support/quiz_fixtures.h"
+#include "tests/support/recording_view.h"
 
 namespace quiz {
 namespace {

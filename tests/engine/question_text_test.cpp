@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/windows1251.h"
-#include "tests/quiz_fixtures.h"
-#include "tests/recording_view.h"
+#include "tests/support/quiz_fixtures.h"
+#include "tests/support/recording_view.h"
 
 namespace quiz {
 namespace {

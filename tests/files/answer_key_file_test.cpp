@@ -8,9 +8,9 @@
 #include "engine/run.h"
 #include "engine/windows1251.h"
 #include "files/file_errors.h"
-#include "tests/quiz_fixtures.h"
-#include "tests/recording_view.h"
-#include "tests/temp_folder.h"
+#include "tests/support/quiz_fixtures.h"
+#include "tests/support/recording_view.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::files {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "files/whole_file_writer.h"
 #include "tests/files/broken_digest.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::files {
 namespace {

@@ -15,9 +15,9 @@
 
 #include "files/answer_key_file.h"
 #include "files/question_text_file.h"
-#include "tests/quiz_fixtures.h"
-#include "tests/recording_view.h"
-#include "tests/temp_folder.h"
+#include "tests/support/quiz_fixtures.h"
+#include "tests/support/recording_view.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::files {
 namespace {

@@ -17,8 +17,8 @@
 #include <utility>
 
 #include "files/whole_file_writer.h"
-#include "tests/child_process.h"
-#include "tests/temp_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::testing {
 

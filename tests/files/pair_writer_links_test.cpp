@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "files/whole_file_writer.h"
-#include "tests/child_process.h"
 #include "tests/files/pair.h"
-#include "tests/temp_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::files {
 namespace {

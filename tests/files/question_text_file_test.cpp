@@ -7,8 +7,8 @@
 
 #include "engine/windows1251.h"
 #include "files/file_errors.h"
-#include "tests/recording_view.h"
-#include "tests/temp_folder.h"
+#include "tests/support/recording_view.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::files {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/windows1251.h"
 #include "files/answer_key_file.h"
 #include "files/question_text_file.h"
-#include "tests/recording_view.h"
+#include "tests/support/recording_view.h"
 
 namespace quiz {
 namespace {

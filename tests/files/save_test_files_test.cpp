@@ -22,10 +22,10 @@
 #include "files/file_errors.h"
 #include "files/question_text_file.h"
 #include "files/whole_file_writer.h"
-#include "tests/child_process.h"
-#include "tests/quiz_fixtures.h"
-#include "tests/recording_view.h"
-#include "tests/temp_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/quiz_fixtures.h"
+#include "tests/support/recording_view.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::files {
 namespace {

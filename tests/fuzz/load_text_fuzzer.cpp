@@ -17,7 +17,7 @@
 #include "tests/fuzz/invariants.h"
 #include "tests/fuzz/plain_reading.h"
 #include "tests/fuzz/scratch_folder.h"
-#include "tests/recording_view.h"
+#include "tests/support/recording_view.h"
 
 namespace {
 

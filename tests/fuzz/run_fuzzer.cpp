@@ -13,7 +13,7 @@
 #include "engine/question_text.h"
 #include "engine/run.h"
 #include "tests/fuzz/invariants.h"
-#include "tests/recording_view.h"
+#include "tests/support/recording_view.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "journal/delivery_call.h"
 #include "journal/identity.h"
 #include "journal/pending_store.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 

@@ -20,9 +20,9 @@
 #include "journal/journal_follower.h"
 #include "journal/journal_part.h"
 #include "journal/journal_reader.h"
-#include "tests/child_process.h"
 #include "tests/journal/sample_exam.h"
-#include "tests/temp_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::journal {
 namespace {

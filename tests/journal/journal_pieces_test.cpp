@@ -11,7 +11,7 @@
 
 #include "journal/journal_reader.h"
 #include "tests/journal/sample_exam.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::journal {
 namespace {

@@ -18,9 +18,9 @@
 #include "files/regular_file.h"
 #include "journal/identity.h"
 #include "journal/run_record.h"
-#include "tests/child_process.h"
 #include "tests/journal/sample_exam.h"
-#include "tests/temp_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::journal {
 namespace {

@@ -21,9 +21,9 @@
 #include "journal/journal_file.h"
 #include "journal/journal_reader.h"
 #include "journal/run_record.h"
-#include "tests/child_process.h"
 #include "tests/files/broken_digest.h"
-#include "tests/temp_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::journal {
 namespace {

@@ -33,9 +33,9 @@
 #include "journal/pending_store.h"
 #include "journal/run_record.h"
 #include "journal/writer_file.h"
-#include "tests/child_process.h"
 #include "tests/journal/writer_fixtures.h"
-#include "tests/temp_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::journal {
 namespace {

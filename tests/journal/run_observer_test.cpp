@@ -11,8 +11,8 @@
 
 #include "engine/run.h"
 #include "engine/windows1251.h"
-#include "tests/quiz_fixtures.h"
-#include "tests/recording_view.h"
+#include "tests/support/quiz_fixtures.h"
+#include "tests/support/recording_view.h"
 
 namespace quiz::journal {
 namespace {

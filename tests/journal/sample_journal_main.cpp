@@ -20,7 +20,7 @@
 #include "journal/identity.h"
 #include "journal/journal_file.h"
 #include "journal/run_observer.h"
-#include "tests/recording_view.h"
+#include "tests/support/recording_view.h"
 
 namespace {
 

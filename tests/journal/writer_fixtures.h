@@ -17,7 +17,7 @@
 #include "journal/journal_file.h"
 #include "journal/pending_store.h"
 #include "journal/run_record.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::testing {
 

@@ -11,7 +11,7 @@
 
 #include "keeper/keeper_client.h"
 #include "keeper/keeper_session.h"
-#include "tests/recording_view.h"
+#include "tests/support/recording_view.h"
 
 namespace quiz::testing {
 

@@ -19,8 +19,8 @@
 #include "journal/run_record.h"
 #include "keeper/keeper_client.h"
 #include "keeper/keeper_main.h"
-#include "tests/recording_view.h"
-#include "tests/temp_folder.h"
+#include "tests/support/recording_view.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::testing {
 namespace {

@@ -19,7 +19,7 @@
 #include "journal/identity.h"
 #include "journal/run_record.h"
 #include "tests/keeper/keeper_fixture.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::testing {
 namespace {

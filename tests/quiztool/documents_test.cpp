@@ -21,7 +21,7 @@
 #include "authoring/encoding.h"
 #include "tests/documents/libreoffice.h"
 #include "tests/quiztool/run_quiztool.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::authoring {
 namespace {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "engine/windows1251.h"
-#include "tests/child_process.h"
 #include "tests/quiztool/run_quiztool.h"
-#include "tests/temp_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include "authoring/publishing.h"
 #include "keeper/protected_test.h"
 #include "tests/quiztool/run_quiztool.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::testing {
 namespace {

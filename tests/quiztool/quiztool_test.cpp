@@ -21,10 +21,10 @@
 #include "files/answer_key_file.h"
 #include "files/question_text_file.h"
 #include "quiztool/command_line.h"
-#include "tests/child_process.h"
 #include "tests/quiztool/run_quiztool.h"
-#include "tests/recording_view.h"
-#include "tests/temp_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/recording_view.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::authoring {
 namespace {

@@ -13,9 +13,9 @@
 #include "journal/identity.h"
 #include "journal/run_record.h"
 #include "quiztool/command_line.h"
-#include "tests/command_output.h"
 #include "tests/quiztool/run_quiztool.h"
-#include "tests/temp_folder.h"
+#include "tests/support/command_output.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::authoring {
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/utf8.h"
 #include "quiztool/command_line.h"
 #include "tests/quiztool/run_quiztool.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::authoring {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/journal/sample_exam.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::report {
 namespace {

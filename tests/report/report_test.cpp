@@ -18,7 +18,7 @@
 #include "journal/run_record.h"
 #include "report/report_columns.h"
 #include "report/report_files.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::report {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "desktop/student_look.h"
 #include "desktop/text_codec.h"
+#include "tests/support/window_driver.h"
 #include "tests/window/window_test_helpers.h"
-#include "tests/window_driver.h"
 
 using quiz::testing::BothPrograms;
 using quiz::testing::kSampleAnswers;

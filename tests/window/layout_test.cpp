@@ -9,8 +9,8 @@
 #include <QtTest>
 
 #include "desktop/student_look.h"
+#include "tests/support/window_driver.h"
 #include "tests/window/window_test_helpers.h"
-#include "tests/window_driver.h"
 #include "window/dialogs.h"
 #include "window/program_window.h"
 

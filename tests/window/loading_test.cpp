@@ -15,9 +15,9 @@
 
 #include "desktop/student_look.h"
 #include "files/whole_file_writer.h"
-#include "tests/child_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/window_driver.h"
 #include "tests/window/window_test_helpers.h"
-#include "tests/window_driver.h"
 #include "window/dialogs.h"
 
 using quiz::testing::IndexOf;

@@ -17,7 +17,7 @@
 #include "journal/identity.h"
 #include "journal/journal_file.h"
 #include "tests/journal/sample_exam.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::journal {
 namespace {

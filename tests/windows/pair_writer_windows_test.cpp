@@ -20,7 +20,7 @@
 #include "files/settings_files.h"
 #include "files/whole_file_writer.h"
 #include "files/win32_system.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::files {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/recording_view.h"
-#include "tests/temp_folder.h"
+#include "tests/support/recording_view.h"
+#include "tests/support/temp_folder.h"
 
 namespace quiz::testing {
 namespace {

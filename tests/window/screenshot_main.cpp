@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "desktop/student_look.h"
-#include "tests/window_driver.h"
+#include "tests/support/window_driver.h"
 
 namespace {
 
