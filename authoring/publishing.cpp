@@ -93,15 +93,14 @@ Published PublishTest(const fs::path& key, const fs::path& folder, unsigned grou
     if (auto failure = MakeGroupFolder(place, group, groupName)) return {{}, std::move(failure)};
   }
   // Written with no reading by others from their first byte on: the
-  // folder's group bit gives them the group, the mask the modes.
-  const mode_t mask = ::umask(027);
-  const files::FileToWrite targets[] = {{publishedKey, keyBytes, {}, false}, {publishedText, textBytes, {}, false}};
+  // folder's group bit gives them the group, the writer's bound the modes
+  // (not the process's mask, which the window's other threads share).
+  const auto publishedKeyMode = static_cast<mode_t>(keyMode & 0770);
+  const files::FileToWrite targets[] = {{publishedKey, keyBytes, {}, false, publishedKeyMode},
+                                        {publishedText, textBytes, {}, false, kFileMode}};
   const fs::path inputs[] = {key, text};
-  std::optional<Diagnostic> failure = WriteWhole(targets, inputs);
-  ::umask(mask);
-  if (failure) return {{}, std::move(failure)};
-  if (auto refused = ProtectFile(publishedKey, group, static_cast<mode_t>(keyMode & 0770)))
-    return {{}, std::move(refused)};
+  if (auto failure = WriteWhole(targets, inputs)) return {{}, std::move(failure)};
+  if (auto refused = ProtectFile(publishedKey, group, publishedKeyMode)) return {{}, std::move(refused)};
   if (auto refused = ProtectFile(publishedText, group, kFileMode)) return {{}, std::move(refused)};
   return {publishedKey, std::nullopt};
 }

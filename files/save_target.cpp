@@ -315,7 +315,7 @@ void Target::CreateTemporary() {
   // alone uses and a later save removes.
   const int refused = InjectedError(Numbered("tmpfile ", index_));
   if (refused == 0) {
-    temporary_ = FileDescriptor(::openat(folder_.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    temporary_ = FileDescriptor(::openat(folder_.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode()));
   }
   if (temporary_.IsOpen()) {
     unnamed_ = true;
@@ -328,8 +328,8 @@ void Target::CreateTemporary() {
 
 void Target::CreateNamedTemporary(bool creating) {
   ::unlinkat(folder_.Get(), names_.named.c_str(), 0);
-  temporary_ = FileDescriptor(
-      ::openat(folder_.Get(), names_.named.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+  temporary_ = FileDescriptor(::openat(folder_.Get(), names_.named.c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, NewFileMode()));
   if (!temporary_.IsOpen()) Fail(Reason::System, errno, creating);
   unnamed_ = false;
 }
@@ -345,7 +345,7 @@ void Target::TakeOldOwnerAndMode(const FileDescriptor& file) const {
   // Only a process that may give files away sets the owner; the group
   // follows where the owner may choose it.
   if (::fchown(file.Get(), old_->st_uid, old_->st_gid) != 0 && ::geteuid() == 0) Fail(Reason::System, errno);
-  if (::fchmod(file.Get(), old_->st_mode & 07777) != 0) Fail(Reason::System, errno);
+  if (::fchmod(file.Get(), old_->st_mode & 07777 & file_.modeAtMost) != 0) Fail(Reason::System, errno);
 }
 
 void Target::NameTemporary() {

@@ -145,6 +145,8 @@ class Target {
 
   void CreateNamedTemporary(bool creating);
 
+  unsigned NewFileMode() const { return 0666 & file_.modeAtMost; }
+
   // The new bytes in the temporary, synced, with the old file's owner,
   // group and permission bits.
   void FillTemporary();

@@ -51,6 +51,11 @@ struct FileToWrite {
   // Whether a missing folder of the target is made; it is made only once
   // every target has been found writable, and goes again if the save fails.
   bool createFolder = false;
+  // The most the saved file's mode may allow, from its first byte on: its
+  // old mode or a new file's 0666 is narrowed to it, so a file readers must
+  // never see is never readable by them, whatever the process's mask (POSIX;
+  // Windows files carry no mode).
+  unsigned modeAtMost = 07777;
 };
 
 // Why a save failed, the details of ErrorKind::Write. The exception's text is

@@ -250,6 +250,43 @@ TEST(PairWriter, AKeptCopyPutBackKeepsThePermissionBits) {
   pair.ExpectNothingLeft("put back");
 }
 
+// A file bound to fewer rights than the process's mask would give gets no
+// more from its first byte on, new or replacing one others could read, on
+// every kind of file system; its kept copy of the old file neither.
+TEST(PairWriter, AFileIsNeverMoreOpenThanItsBound) {
+  const mode_t mask = ::umask(0);
+  for (const FileSystemKind& kind : kFileSystems) {
+    TempFolder folder;
+    folder.Write("old", "old");
+    std::filesystem::permissions(folder / "old", std::filesystem::perms(0666));
+    const FileToWrite files[] = {{folder / "new", "new", {}, false, 0640}, {folder / "old", "now", {}, false, 0640}};
+    struct stat old {};
+    ASSERT_EQ(::stat((folder / "old").c_str(), &old), 0);
+    std::map<std::string, unsigned> seen;
+    SetSaveStepHookForTesting(As(kind, [&folder, &seen, &old](std::string_view now) {
+      // Whatever new stands in the folder mid-save: named temporaries,
+      // copies (the old file linked under another name is the old file).
+      for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        struct stat status {};
+        if (::lstat(entry.path().c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_ino != old.st_ino) {
+          seen[entry.path().filename().string() + " at " + std::string(now)] = status.st_mode & 07777;
+        }
+      }
+      return 0;
+    }));
+    WriteFilesWhole(files);
+    SetSaveStepHookForTesting(nullptr);
+    for (const char* name : {"new", "old"}) {
+      EXPECT_EQ(std::filesystem::status(folder / name).permissions(), std::filesystem::perms(0640))
+          << kind.name << ", " << name;
+    }
+    EXPECT_EQ(folder.Read("old"), "now") << kind.name;
+    EXPECT_FALSE(seen.empty()) << kind.name;
+    for (const auto& [what, mode] : seen) EXPECT_EQ(mode & 0137, 0u) << kind.name << ", " << what;
+  }
+  ::umask(mask);
+}
+
 // The longest key name whose text name (name + ".otv") the file system
 // still takes: the writer's own names beside it must fit too.
 TEST(PairWriter, TakesTheLongestKeyNameAFolderHolds) {

@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "authoring/publishing.h"
+#include "files/whole_file_writer.h"
 #include "keeper/protected_test.h"
 #include "tests/quiztool/run_quiztool.h"
 #include "tests/support/temp_folder.h"
@@ -96,6 +99,31 @@ TEST(Publish, OntoItselfLeavesItsFolderAsItWas) {
   EXPECT_EQ(ModeOf(folder.Path()), modeBefore);
   EXPECT_EQ(ModeOf(folder.Path() / "obj") & S_ISGID, 0u);
   EXPECT_EQ(folder.Read("t.key"), TempFolder::ReadFile(kExamples / "geography.key"));
+}
+
+// The modes come from the writer, not the process's mask, which a window's
+// other threads share while they save their own files.
+TEST(Publish, LeavesTheProcessMaskAsItIsWhileItWrites) {
+  TempFolder folder;
+  const gid_t group = ::getegid();
+  const struct group* entry = ::getgrgid(group);
+  ASSERT_NE(entry, nullptr);
+  const mode_t mask = ::umask(022);
+  std::set<mode_t> masksSeen;
+  files::SetSaveStepHookForTesting([&masksSeen](std::string_view) {
+    const mode_t now = ::umask(022);
+    ::umask(now);
+    masksSeen.insert(now);
+    return 0;
+  });
+  const authoring::Published published =
+      authoring::PublishTest(kExamples / "geography.key", folder / "class", group, entry->gr_name, 0640);
+  files::SetSaveStepHookForTesting(nullptr);
+  ::umask(mask);
+  ASSERT_FALSE(published.failure) << published.failure->message;
+  EXPECT_EQ(masksSeen, std::set<mode_t>{022});
+  EXPECT_EQ(ModeOf(folder / "class" / "geography.key"), 0640U);
+  EXPECT_EQ(ModeOf(folder / "class" / "obj" / "geography.key.otv"), 0640U);
 }
 
 TEST(Check, SaysStudentsCouldReadATestOthersMayRead) {
