@@ -32,9 +32,10 @@ struct Workbook {
 // "Вопросы" (per test and question) and "Оценки" (grade counts); each sheet
 // prints one page wide, in landscape, its heading's row on every page. A
 // text longer than a cell holds is cut with "…" and a warning. Made by
-// libxlsxwriter in a private temporary folder, so that the caller writes the
-// teacher's file whole; nothing, with the reason in `failure`, when it could
-// not be made.
+// libxlsxwriter in a private temporary folder but for the rows of the runs
+// and the questions, written in its forms and deflated a piece a core, and
+// returned in memory, so that the caller writes the teacher's file whole;
+// nothing, with the reason in `failure`, when it could not be made.
 std::optional<Workbook> MakeWorkbook(std::span<const RunRecord> records, std::span<const TestQuestions> tests,
                                      std::string& failure, const WorkbookLimits& limits = {});
 

@@ -4,7 +4,7 @@
 # each cell's value (shared and inline strings resolved, numbers as numbers)
 # and its number format, and each sheet's print settings, printed as JSON:
 # {"sheets": {NAME: [{COLUMN: value, COLUMN_format: code}, ...]},
-#  "print": {NAME: {"orientation", "paper", "fit_to_page", "fit_width", "fit_height", "title_rows"}}}
+#  "print": {NAME: {"orientation", "paper", "fit_to_page", "fit_width", "fit_height", "title_rows", "dimension"}}}
 import json
 import re
 import sys
@@ -67,6 +67,7 @@ def main(path):
         sheets[name] = rows
         setup = root.find("m:pageSetup", NS)
         fit = root.find("m:sheetPr/m:pageSetUpPr", NS)
+        dimension = root.find("m:dimension", NS)
         printing[name] = {
             "orientation": setup.get("orientation") if setup is not None else None,
             "paper": setup.get("paperSize") if setup is not None else None,
@@ -74,6 +75,7 @@ def main(path):
             "fit_height": setup.get("fitToHeight", "1") if setup is not None else None,
             "fit_to_page": fit is not None and fit.get("fitToPage") == "1",
             "title_rows": titles.get(name),
+            "dimension": dimension.get("ref") if dimension is not None else None,
         }
     print(json.dumps({"sheets": sheets, "print": printing}, ensure_ascii=False))
 

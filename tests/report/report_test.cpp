@@ -305,5 +305,43 @@ TEST(Workbook, PrintsOnePageWideInLandscapeWithRoundedNumbers) {
   EXPECT_EQ(cell("Путь к тесту"), "/школа/geography.key");
 }
 
+// Thousands of runs are written a piece of rows a core and the pieces
+// joined: every run is read back in its place, on its sheet, each sheet's
+// extent its own, and the warnings come in the rows' order.
+TEST(Workbook, ManyRunsComeBackInTheirOrderOnEverySheet) {
+  std::vector<RunRecord> runs;
+  for (int i = 0; i < 6'100; ++i) runs.push_back(Exam("Ученик " + std::to_string(i)));
+  runs[100].student = "Очень длинное имя ученика";
+  runs[2'500].student = " <b>Иванов & Co</b>";
+  runs[4'500].student = "Ещё одно длинное имя ученика";
+  std::string failure;
+  const std::optional<Workbook> book =
+      MakeWorkbook(runs, QuestionsByTest(runs), failure, {.rowsPerSheet = 3'000, .cellCharacters = 20});
+  ASSERT_TRUE(book) << failure;
+  const json read = WorkbookRead(book->bytes);
+  ASSERT_TRUE(read.is_object()) << "the workbook could not be read back (a checksum or a stream wrong?)";
+  const json& sheets = read["sheets"];
+  const std::string last = std::string(1, static_cast<char>('A' + ColumnsFor(RunColumns(), kWorkbook).size() - 1));
+  std::size_t run = 0;
+  for (const auto& [name, rows] :
+       {std::pair{"Результаты", 3'000}, {"Результаты (2)", 3'000}, {"Результаты (3)", 103}}) {
+    ASSERT_EQ(sheets[name].size(), static_cast<std::size_t>(rows)) << name;
+    EXPECT_EQ(read["print"][name]["dimension"], "A1:" + last + std::to_string(rows)) << name;
+    EXPECT_EQ(sheets[name][0]["B"], "Ученик") << name;
+    for (std::size_t row = 1; row < sheets[name].size(); ++row, ++run) {
+      const std::string expected = run == 100     ? "Очень длинное имя у…"
+                                   : run == 4'500 ? "Ещё одно длинное им…"
+                                                  : *runs[run].student;
+      ASSERT_EQ(sheets[name][row]["B"], expected) << name << ", row " << row + 1;
+      ASSERT_EQ(sheets[name][row]["G"], 4.0) << name << ", row " << row + 1;
+    }
+  }
+  EXPECT_EQ(run, runs.size());
+  EXPECT_EQ(book->warnings, (std::vector<std::string>{
+                                "лист «Результаты», строка 102: текст длиннее 20 знаков обрезан",
+                                "лист «Результаты (2)», строка 1503: текст длиннее 20 знаков обрезан",
+                            }));
+}
+
 }  // namespace
 }  // namespace quiz::report
