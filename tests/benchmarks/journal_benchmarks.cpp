@@ -7,7 +7,9 @@
 // (--csv, --xlsx, --html) beside the table alone.
 //
 // Usage: journal_benchmarks [records, default 100000] [runs, default 5]
-// [quiztool, default the one built beside this program]
+// [quiztool, default the one built beside this program] [quiztool before]
+// (another quiztool, such as one built from an older commit, whose table
+// and files are measured in the same rounds, beside its own table)
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -174,7 +176,7 @@ int main(int argc, char** argv) {
   const std::string quiztool = argc > 3 ? argv[3] : QUIZ_QUIZTOOL;
   char pattern[] = "/tmp/journal-benchmarks-XXXXXX";
   if (records <= 0 || runs <= 0 || ::mkdtemp(pattern) == nullptr) {
-    std::fprintf(stderr, "usage: journal_benchmarks [records] [runs] [quiztool]\n");
+    std::fprintf(stderr, "usage: journal_benchmarks [records] [runs] [quiztool] [quiztool before]\n");
     return 2;
   }
   const fs::path folder = pattern;
@@ -197,6 +199,29 @@ int main(int argc, char** argv) {
       {"`jq -s length`, 30 files", jqClass, 6, {}, {}},
       {"`quiztool results`, 30 files", {quiztool, "results", (folder / "class").string()}, 6, {}, {}},
   };
+  if (argc > 4) {
+    // The same commands of the quiztool before, in the same rounds, its ratios to its own table.
+    const std::string before = argv[4];
+    const std::size_t group = cases.size();
+    cases.push_back({"`cat`, one file, again", {"cat", one}, group, {}, {}});
+    cases.push_back({"`jq -s length`, one file, again", {"jq", "-s", "length", one}, group, {}, {}});
+    cases.push_back({"`quiztool results`, one file, before", {before, "results", one}, group, {}, {}});
+    cases.push_back({"`quiztool results --csv`, one file, before",
+                     {before, "results", "--csv", out + "-b.csv", one},
+                     group,
+                     {},
+                     {}});
+    cases.push_back({"`quiztool results --xlsx`, one file, before",
+                     {before, "results", "--xlsx", out + "-b.xlsx", one},
+                     group,
+                     {},
+                     {}});
+    cases.push_back({"`quiztool results --html`, one file, before",
+                     {before, "results", "--html", out + "-b.html", one},
+                     group,
+                     {},
+                     {}});
+  }
   for (int run = 0; run < runs; ++run) {
     for (Case& one : cases) {
       if (const std::optional<Measured> measured = Run(one.command)) {
