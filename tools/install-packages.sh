@@ -10,7 +10,7 @@ set -euo pipefail
 
 run_packages=(
   cmake make g++ pkg-config
-  nlohmann-json3-dev libsimdjson-dev libssl-dev uuid-dev libxlsxwriter-dev libuchardet-dev libzip-dev libxml2-dev
+  nlohmann-json3-dev libsimdjson-dev libssl-dev uuid-dev libxlsxwriter-dev libuchardet-dev libzip-dev zlib1g-dev libxml2-dev
   qt6-base-dev qt6-translations-l10n
   fonts-liberation2 fontconfig
 )
