@@ -96,6 +96,15 @@ JournalFollower::Reading* JournalFollower::Follow(FoundJournal journal, std::deq
 }
 
 void JournalFollower::Read(Reading& reading) {
+  if (std::optional<std::string> reason = OpenFound(reading.journal)) {
+    reading.part.unreadable = std::move(reason);
+    return;
+  }
+  // Replaced or cut shorter since the folder's look: read from its start at the next look.
+  if (reading.journal.identity != reading.followed->identity ||
+      reading.journal.size < reading.followed->cursor.offset) {
+    return;
+  }
   reading.part = ReadJournalPart(reading.journal.file, reading.journal.size, reading.path.filename().string(), false,
                                  reading.followed->cursor);
   JudgeKept(reading.journal.file, reading.path, reading.part.lines);

@@ -30,20 +30,21 @@ using files::FileDescriptor;
 // What one file holds: its records with their line numbers, and the lines
 // not counted.
 struct FileRead {
-  const WalkedFolder* folder;
-  fs::path name;
-  FileDescriptor file;  // open until read
-  std::size_t size;     // when opened
-  fs::path Path() const { return folder ? PathOf(folder) / name : name; }
+  FoundJournal journal;     // its file open until read
+  std::size_t namedBefore;  // the walk's problems named before it was found
+  fs::path Path() const { return journal.Path(); }
   std::vector<RunRecord> records;
   std::vector<int> lines;
   std::vector<DamagedLine> damaged;
   std::optional<std::string> unreadable;
 };
 
-void ParseFile(FileDescriptor file, std::size_t size, FileRead& read) {
+void ParseFile(FileRead& read) {
+  read.unreadable = OpenFound(read.journal);
+  if (read.unreadable) return;
+  FileDescriptor file = std::move(read.journal.file);
   JournalCursor cursor;
-  JournalPart part = ReadJournalPart(file, size, read.name.filename().string(), true, cursor);
+  JournalPart part = ReadJournalPart(file, read.journal.size, read.journal.name.filename().string(), true, cursor);
   JudgeKept(file, read.Path(), part.lines);
   static_cast<void>(file.Close());  // only read
   read.unreadable = std::move(part.unreadable);
@@ -106,7 +107,6 @@ void TakeRecords(std::deque<FileRead>& reads, JournalsRead& read) {
   std::vector<First> firsts;  // of each record taken
   firsts.reserve(total);
   for (FileRead& file : reads) {
-    if (file.unreadable) read.unreadable.push_back({file.Path(), std::move(*file.unreadable)});
     std::ranges::move(file.damaged, std::back_inserter(read.damaged));
     const bool here = inPlace && &file == &reads.front();
     std::vector<RunRecord>& from = here ? records : file.records;
@@ -134,6 +134,21 @@ void TakeRecords(std::deque<FileRead>& reads, JournalsRead& read) {
     if (here) records.erase(records.begin() + static_cast<std::ptrdiff_t>(firsts.size()), records.end());
     file.records = {};
   }
+}
+
+// The files' own problems (opened and read in other threads) among the
+// walk's, each where the walk found its file, so that the problems are
+// named in the order of the files and folders.
+void PlaceFileProblems(std::deque<FileRead>& reads, std::vector<Unreadable>& named) {
+  std::vector<Unreadable> walked = std::move(named);
+  named.clear();
+  std::size_t next = 0;
+  for (FileRead& file : reads) {
+    if (!file.unreadable) continue;
+    for (; next < file.namedBefore; ++next) named.push_back(std::move(walked[next]));
+    named.push_back({file.Path(), std::move(*file.unreadable)});
+  }
+  for (; next < walked.size(); ++next) named.push_back(std::move(walked[next]));
 }
 
 // Lines of at least this many bytes are split among the cores: a piece
@@ -259,18 +274,17 @@ JournalsRead ReadJournals(std::span<const fs::path> paths) {
     WorkQueue queue(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
     WalkJournals(paths, read, folders, [&](FoundJournal found) {
       // A deque keeps every element where it is as it grows, for its reader.
-      FileRead& file = reads.emplace_back(FileRead{.folder = found.folder,
-                                                   .name = std::move(found.name),
-                                                   .file = std::move(found.file),
-                                                   .size = static_cast<std::size_t>(found.size),
+      FileRead& file = reads.emplace_back(FileRead{.journal = std::move(found),
+                                                   .namedBefore = read.unreadable.size(),
                                                    .records = {},
                                                    .lines = {},
                                                    .damaged = {},
                                                    .unreadable = {}});
-      queue.Add([&file] { ParseFile(std::move(file.file), file.size, file); });
+      queue.Add([&file] { ParseFile(file); });
     });
     queue.Finish();
   }
+  PlaceFileProblems(reads, read.unreadable);
   TakeRecords(reads, read);
   return read;
 }

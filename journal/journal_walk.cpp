@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,7 @@ class FolderWalk {
   void AddFile(FileDescriptor file, const struct stat& status, const WalkedFolder* folder, const fs::path& name) {
     if (!read_.filesRead.insert(IdentityOf(status)).second) return;  // the same file twice
     take_({.file = std::move(file),
+           .inFolder = nullptr,
            .identity = IdentityOf(status),
            .size = static_cast<std::uint64_t>(status.st_size),
            .folder = folder,
@@ -107,6 +109,7 @@ class FolderWalk {
     ::closedir(listing);
     std::ranges::sort(names);
     std::vector<std::string> folders;
+    std::shared_ptr<const FileDescriptor> copy;  // of the folder, for the files left to their readers to open
     for (std::string& name : names) {
       struct stat status {};
       if (::fstatat(folder.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -123,6 +126,8 @@ class FolderWalk {
         // As it was at the last look, by what the listing's look gave: not
         // opened, which over a share is a round trip a file.
         read_.filesRead.insert(IdentityOf(status));
+      } else if (IsJournalName(name) && S_ISREG(status.st_mode) && HandOnUnopened(folder, copy, place, name, status)) {
+        // To be opened by its reader.
       } else if (IsJournalName(name)) {
         OpenJournal(folder, place, name, S_ISLNK(status.st_mode));
       } else if (S_ISLNK(status.st_mode) && ::fstatat(folder.Get(), name.c_str(), &status, 0) == 0 &&
@@ -132,6 +137,26 @@ class FolderWalk {
       }
     }
     return folders;
+  }
+
+  // A regular file as the folder's look saw it, handed on to be opened by
+  // its reader; false where no copy of the folder can be had for it (the
+  // limit of open files reached), to be opened here instead.
+  bool HandOnUnopened(const FileDescriptor& folder, std::shared_ptr<const FileDescriptor>& copy,
+                      const WalkedFolder* place, const std::string& name, const struct stat& status) {
+    if (!copy) {
+      FileDescriptor made(::dup(folder.Get()));
+      if (!made.IsOpen()) return false;
+      copy = std::make_shared<const FileDescriptor>(std::move(made));
+    }
+    if (!read_.filesRead.insert(IdentityOf(status)).second) return true;  // the same file twice
+    take_({.file = {},
+           .inFolder = copy,
+           .identity = IdentityOf(status),
+           .size = static_cast<std::uint64_t>(status.st_size),
+           .folder = place,
+           .name = name});
+    return true;
   }
 
   void OpenJournal(const FileDescriptor& folder, const WalkedFolder* place, const std::string& name, bool link) {
@@ -185,6 +210,25 @@ void WalkJournals(std::span<const fs::path> paths, JournalsRead& read, std::dequ
       read.unreadable.push_back({path, "это не файл и не папка"});
     }
   }
+}
+
+std::optional<std::string> OpenFound(FoundJournal& found) {
+  if (found.file.IsOpen() || !found.inFolder) return std::nullopt;
+  // Non-blocking, so that a pipe put in the file's place since is refused at once.
+  found.file =
+      FileDescriptor(::openat(found.inFolder->Get(), found.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const int openError = errno;
+  found.inFolder.reset();
+  struct stat status {};
+  if (!found.file.IsOpen()) return Reason(openError);
+  if (::fstat(found.file.Get(), &status) != 0) return Reason(errno);
+  if (!S_ISREG(status.st_mode)) {
+    found.file = {};
+    return "это не обычный файл";
+  }
+  found.identity = IdentityOf(status);
+  found.size = static_cast<std::uint64_t>(status.st_size);
+  return std::nullopt;
 }
 
 std::optional<FileIdentity> IdentityOfPath(const fs::path& path) {

@@ -4,15 +4,18 @@
 // The one walk over the journal paths a teacher names, for the reader of
 // the report and for the follower of a class in progress, so that the
 // command line and the window name the same problems in the same words.
-// It holds only the folder it is in open, whatever the depth, and names
-// in Russian every file or folder it cannot read.
+// It holds only the folder it is in open, whatever the depth (and a copy
+// of it for each of its files still to be opened), and names in Russian
+// every file or folder it cannot read.
 
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,11 +34,14 @@ struct WalkedFolder {
 
 std::filesystem::path PathOf(const WalkedFolder* folder);
 
-// A journal file found, open for reading.
+// A journal file found: open for reading, or (a regular file the folder's
+// look found) left for OpenFound in the reader's own thread, since over a
+// share every open waits on the server and opens side by side wait less.
 struct FoundJournal {
   files::FileDescriptor file;
+  std::shared_ptr<const files::FileDescriptor> inFolder;  // while the file is still to be opened
   FileIdentity identity;
-  std::uint64_t size = 0;                // when opened
+  std::uint64_t size = 0;                // when opened, or at the folder's look
   const WalkedFolder* folder = nullptr;  // nothing for a file named as it was given
   std::filesystem::path name;            // below folder, or the path as given
   std::filesystem::path Path() const { return folder ? PathOf(folder) / name : name; }
@@ -53,6 +59,11 @@ struct FoundJournal {
 using UnchangedSince = std::function<bool(const std::filesystem::path&, const FileIdentity&, std::uint64_t size)>;
 void WalkJournals(std::span<const std::filesystem::path> paths, JournalsRead& read, std::deque<WalkedFolder>& folders,
                   const std::function<void(FoundJournal)>& take, const UnchangedSince& unchanged = {});
+
+// Opens a journal the walk left unopened (nothing to do for one open
+// already): its identity and size become the opened file's. Gives the
+// reason it cannot be read, or nothing.
+[[nodiscard]] std::optional<std::string> OpenFound(FoundJournal& found);
 
 bool IsJournalName(std::string_view name);
 

@@ -190,6 +190,9 @@ void WalkJournals(std::span<const fs::path> paths, JournalsRead& read, std::dequ
   }
 }
 
+// Every journal this walk hands on is open already.
+std::optional<std::string> OpenFound(FoundJournal&) { return std::nullopt; }
+
 std::optional<FileIdentity> IdentityOfPath(const fs::path& path) {
   const Opened opened = Open(path);
   if (!opened.handle.IsOpen() || opened.error != 0 || !opened.disk) return std::nullopt;
