@@ -88,7 +88,7 @@ int Results(const Options& options, std::span<const std::string> operands, std::
   if (beforeRuns) return std::visit(Worded{err}, *outcome.refusal);
   PrintProblems(outcome, err);
   report::WriteTextReport(outcome.runs, [&out](const std::string& part) { out << part; });
-  report::LetGo(outcome.runs);
+  report::KeepUntilExit(std::move(outcome.runs));
   for (const report::ReportWarning& warning : outcome.warnings)
     err << Shown(warning.target) << ": " << warning.text << '\n';
   if (outcome.refusal) return std::visit(Worded{err}, *outcome.refusal);

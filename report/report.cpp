@@ -5,8 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <set>
+#include <mutex>
 #include <thread>
+#include <unordered_set>
 
 #include "files/printable_text.h"
 #include "journal/run_record.h"
@@ -83,6 +84,10 @@ std::string SummaryText(const Summary& summary) {
 // The cell as the table shows it: printable and cut, a dash for none.
 void AppendTableCell(std::string& into, const std::string& text) {
   text.empty() ? void(into += "—") : files::AppendPrintable(into, text, kTableCellWidth);
+}
+
+std::string_view NameOf(const RunRecord& record) {
+  return record.student && !record.student->empty() ? std::string_view(*record.student) : record.user;
 }
 
 std::vector<std::size_t> CellWidths(std::span<const RunRecord> records,
@@ -210,13 +215,14 @@ std::string ScopeOf(const ReportFilter& filter, const std::optional<std::string>
 
 Summary Summarise(std::span<const RunRecord> records) {
   Summary summary;
-  std::set<std::string> students;
+  // Views of the records' own names: no name copied a run.
+  std::unordered_set<std::string_view> students;
   double scores = 0;
   int exams = 0;
   for (const RunRecord& record : records) {
     ++summary.runs;
     summary.unfinished += !record.finished;
-    students.insert(WhoOf(record));
+    students.insert(NameOf(record));
     if (!record.finished || record.program != "exam") continue;
     if (record.score) {
       scores += *record.score;
@@ -229,18 +235,16 @@ Summary Summarise(std::span<const RunRecord> records) {
   return summary;
 }
 
-void LetGo(std::vector<RunRecord>& runs) {
-  const std::vector<std::span<const RunRecord>> chunks = ChunksOf(std::span<const RunRecord>(runs));
-  OnEveryChunk(chunks.size(), [&](std::size_t k) {
-    const auto start = static_cast<std::size_t>(chunks[k].data() - runs.data());
-    for (std::size_t i = start; i < start + chunks[k].size(); ++i) RunRecord gone = std::move(runs[i]);
-  });
-  runs = {};
+void KeepUntilExit(std::vector<RunRecord> runs) {
+  // Never destroyed, so never freed at exit; reachable, so no leak to a
+  // leak checker. A later call (a test's second command) lets the earlier go.
+  static std::mutex held;
+  static auto* const kept = new std::vector<RunRecord>;
+  const std::scoped_lock lock(held);
+  *kept = std::move(runs);
 }
 
-std::string WhoOf(const RunRecord& record) {
-  return record.student && !record.student->empty() ? *record.student : record.user;
-}
+std::string WhoOf(const RunRecord& record) { return std::string(NameOf(record)); }
 
 std::string DateTimeOf(const RunRecord& record) {
   std::string when = record.time.substr(0, 16);

@@ -83,9 +83,11 @@ std::vector<TestQuestions> QuestionsByTest(std::span<const RunRecord> records,
 
 // Who took the run: the name typed, or the login.
 std::string WhoOf(const RunRecord& record);
-// Lets the runs go a chunk a thread: a million records freed one by one on
-// one thread take a fifth of the report's time.
-void LetGo(std::vector<RunRecord>& runs);
+// Keeps the runs, never freed, until the process ends: a command that ends
+// right after its report has the system take its memory back at once,
+// where a hundred thousand records freed one by one took a fifth of the
+// report's time even a chunk a thread.
+void KeepUntilExit(std::vector<RunRecord> runs);
 
 // "2026-12-24 10:15" from the record's time.
 std::string DateTimeOf(const RunRecord& record);

@@ -16,8 +16,9 @@
 namespace quiz::report {
 
 // Rows a thread makes at once: enough that a thread's start is nothing
-// beside them.
-inline constexpr std::size_t kRowsAChunk = 16'384;
+// beside them, few enough that a hundred thousand runs keep every core
+// busy (in chunks of 16,384 they made seven, and seven threads worked).
+inline constexpr std::size_t kRowsAChunk = 4'096;
 
 template <typename Row>
 std::vector<std::span<const Row>> ChunksOf(std::span<const Row> rows) {

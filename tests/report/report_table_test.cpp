@@ -72,7 +72,7 @@ TEST(LargeReport, TheCsvAndThePageHoldEveryRunOnceInOrder) {
   EXPECT_EQ(page.find("<td>Иванов Пётр 0</td>", at), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(WidestAt, LargeTable, ::testing::Values(0u, 16'384u, 39'999u));
+INSTANTIATE_TEST_SUITE_P(WidestAt, LargeTable, ::testing::Values(0u, 4'095u, 16'384u, 39'999u));
 
 }  // namespace
 }  // namespace quiz::report
