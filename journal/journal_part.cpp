@@ -61,25 +61,13 @@ struct Reading {
     std::memmove(bytes, view.data(), held);
   }
 
-  // The lines of `whole`, each ended or the file's last.
+  // The lines of `whole`, each ended or the file's last, with room for the
+  // records of the rest of the part.
   void Take(std::string_view whole) {
-    MakeRoom();
-    const int ended = AppendJournalLines(whole, name, cursor.lines, part.lines);
+    const std::uint64_t toCome = to - cursor.offset - whole.size();
+    const int ended = AppendJournalLines(whole, name, cursor.lines, part.lines, toCome);
     cursor.lines += ended + (whole.ends_with('\n') ? 0 : 1);
     cursor.offset += whole.size();
-  }
-
-  // Room for the records of the rest of the file at the rate of those read
-  // so far, so that each is moved only once: room not filled costs no memory.
-  void MakeRoom() {
-    std::vector<RunRecord>& records = part.lines.records;
-    const std::uint64_t taken = cursor.offset - from, rest = to - cursor.offset;
-    if (records.empty() || taken == 0) return;
-    const std::uint64_t expected = records.size() + records.size() * rest / taken;
-    if (records.capacity() >= expected) return;
-    // An eighth more, for lines longer than those so far: the room is made once.
-    const std::uint64_t most = records.size() + rest / kShortestRecordLine + 1;
-    records.reserve(static_cast<std::size_t>(std::min(expected + expected / 8, most)));
   }
 
   void PassOver(std::size_t bytes) {

@@ -217,6 +217,22 @@ PieceRead ReadPiece(std::string_view piece, std::string_view name) {
   return read;
 }
 
+// Room in `into` for the pieces' records and those of the bytes to come
+// at the pieces' rate, made once: room not filled costs no memory. One
+// piece into nothing, with nothing to come, is taken as it is.
+void MakeRoom(JournalLines& into, const std::vector<PieceRead>& reads, std::size_t bytes, std::uint64_t toCome) {
+  std::vector<RunRecord>& records = into.records;
+  std::size_t parsed = 0;
+  for (const PieceRead& piece : reads) parsed += piece.lines.records.size();
+  const std::size_t now = records.size() + parsed;
+  if (records.capacity() >= now || (records.empty() && reads.size() == 1 && toCome == 0)) return;
+  const std::uint64_t expected = now + parsed * toCome / std::max<std::size_t>(bytes, 1);
+  // An eighth more, for lines longer than those so far.
+  const std::uint64_t most = now + toCome / kShortestRecordLine + 1;
+  records.reserve(static_cast<std::size_t>(std::max<std::uint64_t>(now, std::min(expected + expected / 8, most))));
+  into.lines.reserve(records.capacity());
+}
+
 // The piece's lines moved to the end of `into`, numbered on from `before`.
 void AppendPiece(JournalLines& into, JournalLines piece, int before) {
   for (int& line : piece.lines) line += before;
@@ -236,7 +252,8 @@ JournalLines ReadJournalLines(std::string_view bytes, std::string_view name, int
   return ReadLines(bytes, name, linesBefore, static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
 }
 
-int AppendJournalLines(std::string_view bytes, std::string_view name, int linesBefore, JournalLines& into) {
+int AppendJournalLines(std::string_view bytes, std::string_view name, int linesBefore, JournalLines& into,
+                       std::uint64_t bytesToCome) {
   const std::size_t count =
       std::clamp<std::size_t>(bytes.size() / kSmallestPiece, 1, std::max(1U, std::thread::hardware_concurrency()));
   const std::vector<std::string_view> pieces = PiecesOf(bytes, count);
@@ -248,6 +265,7 @@ int AppendJournalLines(std::string_view bytes, std::string_view name, int linesB
     }
     if (!pieces.empty()) reads[0] = ReadPiece(pieces[0], name);
   }
+  MakeRoom(into, reads, bytes.size(), bytesToCome);
   int before = linesBefore;
   for (PieceRead& piece : reads) {
     AppendPiece(into, std::move(piece.lines), before);

@@ -78,8 +78,11 @@ JournalLines ReadJournalLines(std::string_view bytes, std::string_view name, int
 // The same, appended to `into`: the bytes cut at line ends into pieces read
 // side by side on every core, and put together in the file's order, so that
 // one large journal is read as fast as many small ones. Gives the number of
-// line ends read.
-int AppendJournalLines(std::string_view bytes, std::string_view name, int linesBefore, JournalLines& into);
+// line ends read. `bytesToCome`, the bytes still to be read after these,
+// has room made at once for their records at the rate of these, so that
+// each record is moved only once.
+int AppendJournalLines(std::string_view bytes, std::string_view name, int linesBefore, JournalLines& into,
+                       std::uint64_t bytesToCome = 0);
 
 // Whether a record may stand in the journal file of that name: the name
 // begins with what <host>-<user> gives for the record's own host and user,
