@@ -34,7 +34,7 @@ std::size_t Fingerprint(const RunRecord& record) {
   }
   mix(text(record.student.value_or("\x01")));
   for (const std::int32_t number : record.questions) mix(static_cast<std::size_t>(number));
-  for (const std::string& answer : record.answers) mix(text(answer));
+  for (const std::string_view answer : record.answers) mix(text(answer));
   for (const bool right : record.right) mix(right ? 1 : 2);
   if (record.attempts) {
     for (const std::int32_t tries : *record.attempts) mix(static_cast<std::size_t>(tries) + 7);

@@ -25,7 +25,7 @@ struct ObservedRun {
   std::chrono::steady_clock::time_point start;
   std::optional<std::chrono::steady_clock::time_point> end;
   std::vector<std::int32_t> questions;
-  std::vector<std::string> answers;  // UTF-8 letters
+  AnswerLetters answers;
   std::vector<bool> right;
   std::vector<std::int32_t> attempts;
   std::int32_t triesOfCurrent = 0;  // training: the tries on the question on show

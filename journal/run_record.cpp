@@ -146,6 +146,17 @@ class RecordReader {
     return true;
   }
   static bool Value(Element value, bool& field) { return value.get(field) == simdjson::SUCCESS; }
+  static bool Value(Element value, AnswerLetters& field) {
+    simdjson::dom::array array;
+    if (value.get(array) != simdjson::SUCCESS) return false;
+    field.reserve(array.size());
+    for (const Element item : array) {
+      std::string_view text;
+      if (item.get(text) != simdjson::SUCCESS) return false;
+      field.push_back(text);
+    }
+    return true;
+  }
   template <typename T>
   static bool Value(Element value, std::vector<T>& field) {
     simdjson::dom::array array;
@@ -194,11 +205,6 @@ std::optional<int> DigitsAt(std::string_view text, std::size_t at, std::size_t c
   return value;
 }
 
-// "а", "б", "в" or "г": in UTF-8, D0 followed by B0, B1, B2 or B3.
-bool IsLetter(const std::string& answer) {
-  return answer.size() == 2 && answer[0] == '\xD0' && answer[1] >= '\xB0' && answer[1] <= '\xB3';
-}
-
 std::optional<std::string> CountsProblem(const RunRecord& record) {
   if (record.asked < 0 || record.rightCount < 0) return "число вопросов или верных ответов меньше нуля";
   if (record.rightCount > record.asked) return "верных ответов больше, чем отвеченных вопросов";
@@ -212,7 +218,7 @@ std::optional<std::string> CountsProblem(const RunRecord& record) {
   if (record.rightCount < marked || record.rightCount > marked + unmarked) {
     return "число верных ответов не то, что отмечено в right";
   }
-  if (!std::ranges::all_of(record.answers, IsLetter)) return "ответ не из букв а, б, в, г";
+  if (!record.answers.AllLetters()) return "ответ не из букв а, б, в, г";
   return std::nullopt;
 }
 
@@ -322,7 +328,7 @@ std::string ToJsonLine(const RunRecord& record) {
       {"test", record.test},
       {"test_id", record.testId},
       {"questions", record.questions},
-      {"answers", record.answers},
+      {"answers", std::vector<std::string_view>(record.answers.begin(), record.answers.end())},
       {"right", record.right},
       {"attempts", OrNull(record.attempts)},
       {"right_count", record.rightCount},

@@ -13,7 +13,10 @@
 // out-parameter (FromJsonLine). A reason is Russian for the
 // teacher; an errno's words come from files::RussianErrorText.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +28,79 @@ namespace quiz::journal {
 // over a weekend is recorded as a day, not refused by every later report.
 inline constexpr double kLongestRunSeconds = 86'400;
 
+// The letters a run was answered with, a byte each rather than a string
+// each: a class's journals hold a million runs of a dozen answers. Any
+// text but "а", "б", "в" and "г" (UTF-8) is held as one that is none,
+// shown "?", which no run leaves and ProblemOf names.
+class AnswerLetters {
+ public:
+  class iterator {
+   public:
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    explicit iterator(const char* code) : code_(code) {}
+    std::string_view operator*() const { return TextOf(*code_); }
+    iterator& operator++() { return ++code_, *this; }
+    iterator operator++(int) { return iterator(code_++); }
+    friend bool operator==(iterator, iterator) = default;
+
+   private:
+    const char* code_ = nullptr;
+  };
+  using const_iterator = iterator;
+
+  // One answer, to be read or replaced in place.
+  class Letter {
+   public:
+    Letter(char& code) : code_(code) {}
+    Letter& operator=(std::string_view text) { return code_ = CodeOf(text), *this; }
+    operator std::string_view() const { return TextOf(code_); }
+
+   private:
+    char& code_;
+  };
+
+  AnswerLetters() = default;
+  AnswerLetters(std::initializer_list<std::string_view> letters) {
+    for (const std::string_view letter : letters) push_back(letter);
+  }
+  // The answers as texts, each taken as its letter.
+  template <typename Texts>
+  explicit AnswerLetters(const Texts& texts) {
+    for (const auto& text : texts) push_back(text);
+  }
+
+  std::size_t size() const { return codes_.size(); }
+  bool empty() const { return codes_.empty(); }
+  std::string_view operator[](std::size_t i) const { return TextOf(codes_[i]); }
+  Letter operator[](std::size_t i) { return Letter(codes_[i]); }
+  iterator begin() const { return iterator(codes_.data()); }
+  iterator end() const { return iterator(codes_.data() + codes_.size()); }
+  void push_back(std::string_view text) { codes_ += CodeOf(text); }
+  void emplace_back(std::string_view text) { push_back(text); }
+  void assign(std::size_t count, std::string_view text) { codes_.assign(count, CodeOf(text)); }
+  void clear() { codes_.clear(); }
+  void reserve(std::size_t count) { codes_.reserve(count); }
+  // Whether every answer is one of the four letters.
+  bool AllLetters() const { return codes_.find(kNone) == std::string::npos; }
+
+  friend bool operator==(const AnswerLetters&, const AnswerLetters&) = default;
+
+ private:
+  static constexpr char kNone = 4;
+  static char CodeOf(std::string_view text) {
+    const bool letter = text.size() == 2 && text[0] == '\xD0' && text[1] >= '\xB0' && text[1] <= '\xB3';
+    return letter ? static_cast<char>(text[1] - '\xB0') : kNone;
+  }
+  static std::string_view TextOf(char code) {
+    static constexpr std::string_view kTexts[] = {"а", "б", "в", "г", "?"};
+    return kTexts[std::min<std::size_t>(static_cast<unsigned char>(code), kNone)];
+  }
+
+  std::string codes_;  // 0..3 for а..г, kNone for any other text
+};
+
 struct RunRecord {
   std::string id;                      // a random UUID: the same record read twice counts once
   std::string time;                    // when the run ended or was abandoned, local ISO 8601 with offset
@@ -35,7 +111,7 @@ struct RunRecord {
   std::string test;                     // the key file's absolute path
   std::string testId;                   // SHA-256 of the key's bytes followed by the text's, hex
   std::vector<std::int32_t> questions;  // the numbers the run was to ask, in order
-  std::vector<std::string> answers;     // letters "а".."г" (UTF-8), per entry answered so far
+  AnswerLetters answers;                // letters "а".."г" (UTF-8), per entry answered so far
   std::vector<bool> right;              // per entry answered: right (exam), right at the first try (training)
   // training: answers given per question; a run left on a question ends
   // with the wrong tries there, one entry more than `answers`

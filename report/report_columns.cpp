@@ -32,7 +32,7 @@ std::string QuestionList(const RunRecord& record) {
 
 std::string Answers(const RunRecord& record) {
   std::string letters;
-  for (const std::string& letter : record.answers) letters += letter;
+  for (const std::string_view letter : record.answers) letters += letter;
   return letters;
 }
 

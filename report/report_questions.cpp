@@ -128,7 +128,7 @@ std::vector<TestQuestions> QuestionsByTest(std::span<const RunRecord> records, s
       if (record.right[i]) {
         ++tally.stats.right;
       } else if (exam) {
-        ++tally.wrong[record.answers[i]];
+        ++tally.wrong[std::string(record.answers[i])];
       }
     }
   }

@@ -445,7 +445,7 @@ void ResultsPage::ShowRun(const QModelIndex& index) {
   for (std::size_t i = 0; i < run.questions.size(); ++i) {
     text += QStringLiteral("Вопрос №%1: ").arg(run.questions[i]);
     if (i < run.answers.size()) {
-      text += Quoted(run.answers[i]) + QStringLiteral(" — ") +
+      text += Quoted(std::string(run.answers[i])) + QStringLiteral(" — ") +
               (i < run.right.size() && run.right[i] ? QStringLiteral("верно") : QStringLiteral("неверно"));
     } else {
       text += QStringLiteral("не отвечен");

@@ -89,6 +89,46 @@ TEST(RunRecordLine, ADamagedLineIsNoRecord) {
   }
 }
 
+// A record holds an answer as the letter's place: each of the four comes
+// back as it was written, and any other text in a line, the "?" that the
+// record shows for one among them, is named as no letter.
+TEST(RunRecordLine, KeepsEachLetterAndNamesAnyOtherAnswer) {
+  const std::string line = ToJsonLine(ExamRecord());
+  const std::string written = R"("answers":["а","в","в"])";
+  ASSERT_NE(line.find(written), std::string::npos) << line;
+  const struct {
+    const char* answers;
+    const char* problem;  // nullptr for a record
+  } cases[] = {
+      {R"(["г","б","а"])", nullptr},
+      {R"(["б","в","г"])", nullptr},
+      {R"(["а","x","в"])", "ответ не из букв а, б, в, г"},
+      {R"(["а","д","в"])", "ответ не из букв а, б, в, г"},
+      {R"(["а","?","в"])", "ответ не из букв а, б, в, г"},
+      {R"(["а","","в"])", "ответ не из букв а, б, в, г"},
+      {R"(["а","аб","в"])", "ответ не из букв а, б, в, г"},
+      {R"(["а",1,"в"])", "в записи нет нужного поля или оно другого вида"},
+      {R"(["а",null,"в"])", "в записи нет нужного поля или оно другого вида"},
+  };
+  for (const auto& each : cases) {
+    std::string edited = line;
+    edited.replace(line.find(written), written.size(), std::string(R"("answers":)") + each.answers);
+    std::string error;
+    const std::optional<RunRecord> back = FromJsonLine(edited, error);
+    if (each.problem) {
+      EXPECT_FALSE(back) << each.answers;
+      EXPECT_EQ(error, each.problem) << each.answers;
+      continue;
+    }
+    ASSERT_TRUE(back) << each.answers << ": " << error;
+    const std::string again = ToJsonLine(*back);
+    EXPECT_NE(again.find(std::string(R"("answers":)") + each.answers), std::string::npos) << again;
+    EXPECT_EQ(std::string(back->answers[0]) + std::string(back->answers[1]) + std::string(back->answers[2]),
+              std::string(each.answers).substr(2, 2) + std::string(each.answers).substr(7, 2) +
+                  std::string(each.answers).substr(12, 2));
+  }
+}
+
 // Every grade an exam of up to 200 questions can give is taken, and any
 // other grade for the same counts is refused: between 50 and 51 too, where
 // the programs give 3 (and such a record comes back from its line).

@@ -60,7 +60,7 @@ TEST(RunObserver, RecordsAnExamAsTheEngineJudgedIt) {
   ASSERT_TRUE(record);
   EXPECT_EQ(record->program, "exam");
   EXPECT_EQ(record->questions, (std::vector<std::int32_t>{1, 2, 3}));
-  EXPECT_EQ(record->answers, (std::vector<std::string>{"а", "в", "в"}));
+  EXPECT_EQ(record->answers, (AnswerLetters{"а", "в", "в"}));
   EXPECT_EQ(record->right, (std::vector<bool>{true, false, true}));
   EXPECT_EQ(record->rightCount, 2);
   EXPECT_EQ(record->asked, 3);
@@ -79,7 +79,7 @@ TEST(RunObserver, RecordsTrainingTriesAndFirstTryRights) {
   const std::optional<RunRecord> record = run.observer.TakeRecord(Clock::now());
   ASSERT_TRUE(record);
   EXPECT_EQ(record->program, "training");
-  EXPECT_EQ(record->answers, (std::vector<std::string>{"а", "б", "в"}));
+  EXPECT_EQ(record->answers, (AnswerLetters{"а", "б", "в"}));
   EXPECT_EQ(record->right, (std::vector<bool>{true, false, true}));
   EXPECT_EQ(record->attempts, (std::vector<std::int32_t>{1, 2, 1}));
   EXPECT_EQ(record->rightCount, 2);
@@ -107,7 +107,7 @@ TEST(RunObserver, AnAbandonedRunKeepsWhatWasAnswered) {
 TEST(RunObserver, AnAbandonedTrainingRunKeepsItsWrongTries) {
   struct Case {
     std::vector<int> options;
-    std::vector<std::string> answers;
+    AnswerLetters answers;
     std::vector<std::int32_t> attempts;
   };
   const Case cases[] = {

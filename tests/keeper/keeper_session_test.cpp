@@ -299,7 +299,7 @@ TEST_F(KeeperSessionTest, AFinishedExamLeavesOneKeptRecordOfTheRealUser) {
   EXPECT_EQ(records[0].user, journal::LoginName());
   EXPECT_EQ(records[0].student, "Петров Пётр");
   EXPECT_EQ(records[0].asked, 2);
-  EXPECT_EQ(records[0].answers, (std::vector<std::string>{"б", "а"}));
+  EXPECT_EQ(records[0].answers, (journal::AnswerLetters{"б", "а"}));
 }
 
 TEST_F(KeeperSessionTest, AWindowGoneMidRunLeavesAnUnfinishedRecord) {
@@ -367,7 +367,7 @@ TEST_F(KeeperSessionTest, AKeeperKilledMidRunLeavesItsRunForTheNextKeeper) {
   EXPECT_FALSE(records[0].finished);
   EXPECT_TRUE(records[0].kept);
   EXPECT_EQ(records[0].program, "exam");
-  EXPECT_EQ(records[0].answers, (std::vector<std::string>{"б", "а"}));
+  EXPECT_EQ(records[0].answers, (journal::AnswerLetters{"б", "а"}));
   EXPECT_EQ(records[0].id, running->id);
   EXPECT_FALSE(RunningRecordIn(folder_ / "spool"));
 }
