@@ -218,14 +218,18 @@ PieceRead ReadPiece(std::string_view piece, std::string_view name) {
 }
 
 // Room in `into` for the pieces' records and those of the bytes to come
-// at the pieces' rate, made once: room not filled costs no memory. One
-// piece into nothing, with nothing to come, is taken as it is.
+// at the pieces' rate, made once: room not filled costs no memory. Under
+// a piece's bytes the rate is not trusted (a record before a planted line
+// of a gibibyte would ask room for millions), and the vector grows as
+// records come; one piece into nothing is taken as it is.
 void MakeRoom(JournalLines& into, const std::vector<PieceRead>& reads, std::size_t bytes, std::uint64_t toCome) {
   std::vector<RunRecord>& records = into.records;
   std::size_t parsed = 0;
   for (const PieceRead& piece : reads) parsed += piece.lines.records.size();
   const std::size_t now = records.size() + parsed;
-  if (records.capacity() >= now || (records.empty() && reads.size() == 1 && toCome == 0)) return;
+  if (records.capacity() >= now || bytes < kSmallestPiece || (records.empty() && reads.size() == 1 && toCome == 0)) {
+    return;
+  }
   const std::uint64_t expected = now + parsed * toCome / std::max<std::size_t>(bytes, 1);
   // An eighth more, for lines longer than those so far.
   const std::uint64_t most = now + toCome / kShortestRecordLine + 1;
