@@ -329,6 +329,12 @@ template <typename Row>
   return true;
 }
 
+// libxlsxwriter and libzip take their paths in UTF-8 on every system.
+std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
 // The library's workbook, every sheet with its heading, settings and
 // formats but the runs' and the questions' rows, which go in after.
 struct LibraryBook {
@@ -340,11 +346,8 @@ struct LibraryBook {
 [[nodiscard]] bool MakeLibraryBook(const std::filesystem::path& folder, std::span<const RunRecord> records,
                                    std::size_t questions, const WorkbookLimits& limits, LibraryBook& book,
                                    std::string& failure) {
-  // libxlsxwriter takes its paths in UTF-8 on every system.
-  const std::u8string folderText = folder.u8string();
-  std::string folderName(folderText.begin(), folderText.end());
-  const std::u8string fileText = (folder / "report.xlsx").u8string();
-  const std::string fileName(fileText.begin(), fileText.end());
+  std::string folderName = Utf8Of(folder);
+  const std::string fileName = Utf8Of(folder / "report.xlsx");
   lxw_workbook_options options{.constant_memory = LXW_TRUE, .tmpdir = folderName.data(), .use_zip64 = LXW_TRUE};
   lxw_workbook* workbook = workbook_new_opt(fileName.c_str(), &options);
   if (workbook == nullptr) {
@@ -384,10 +387,10 @@ template <typename Row>
   return true;
 }
 
-// The library's workbook with the rows written into its sheets.
+// The library's workbook with the rows written into its sheets, as the file `made`.
 [[nodiscard]] bool FillWorkbook(LibraryBook& library, std::span<const RunRecord> records,
-                                std::span<const QuestionRow> questions, const WorkbookLimits& limits, Workbook& book,
-                                std::string& failure) {
+                                std::span<const QuestionRow> questions, const WorkbookLimits& limits,
+                                const std::filesystem::path& made, Workbook& book, std::string& failure) {
   std::vector<std::string> names;
   for (const std::vector<RowsSheet>* sheets : {&library.runs, &library.questions}) {
     for (const RowsSheet& sheet : *sheets) names.push_back(sheet.part);
@@ -399,7 +402,7 @@ template <typename Row>
          WriteSheets(library.runs, RunColumns(), records, *library.styles, parts, written, book, most, failure) &&
          WriteSheets(library.questions, QuestionColumns(), questions, *library.styles, parts, written, book, most,
                      failure) &&
-         Repack(library.bytes, written, book.bytes, failure);
+         Repack(library.bytes, written, Utf8Of(made), failure);
 }
 
 }  // namespace
@@ -414,8 +417,13 @@ std::optional<Workbook> MakeWorkbook(std::span<const RunRecord> records, std::sp
   const std::vector<QuestionRow> questions = QuestionRowsOf(tests);
   LibraryBook library;
   Workbook book;
-  const bool made = MakeLibraryBook(temporary, records, questions.size(), limits, library, failure) &&
-                    FillWorkbook(library, records, questions, limits, book, failure);
+  const std::filesystem::path file = temporary / "workbook.xlsx";
+  bool made = MakeLibraryBook(temporary, records, questions.size(), limits, library, failure) &&
+              FillWorkbook(library, records, questions, limits, file, book, failure);
+  if (const int error = made ? files::ReadWholeRegularFile(file, book.bytes) : 0; error != 0) {
+    failure = files::RussianErrorText(error);
+    made = false;
+  }
   std::error_code ignored;
   std::filesystem::remove_all(temporary, ignored);
   if (!made) return std::nullopt;

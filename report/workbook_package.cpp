@@ -118,24 +118,6 @@ zip_int64_t DeflatedSource(void* state, void* data, zip_uint64_t length, zip_sou
   return zip_file_set_mtime(to, static_cast<zip_uint64_t>(added), stat.mtime, 0) == 0;
 }
 
-// The bytes an archive was written to.
-[[nodiscard]] bool BytesOf(zip_source_t* buffer, std::string& bytes, std::string& failure) {
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_source_stat(buffer, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 || zip_source_open(buffer) != 0) {
-    failure = ZipFailure("рабочую книгу не собрать", zip_source_error(buffer));
-    return false;
-  }
-  bytes.resize(stat.size);
-  const zip_int64_t read = zip_source_read(buffer, bytes.data(), bytes.size());
-  zip_source_close(buffer);
-  if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) {
-    failure = ZipFailure("рабочую книгу не собрать", zip_source_error(buffer));
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 PieceDeflater::PieceDeflater() : window_(kOutputAtOnce) {
@@ -213,32 +195,32 @@ bool ReadParts(const std::string& package, const std::vector<std::string>& names
   return read;
 }
 
-bool Repack(const std::string& library, const std::map<std::string, DeflatedText>& replaced, std::string& made,
+bool Repack(const std::string& library, const std::map<std::string, DeflatedText>& replaced, const std::string& made,
             std::string& failure) {
-  OpenArchive from, to;
+  OpenArchive from;
   if (!Open(library.data(), library.size(), ZIP_RDONLY, from, failure)) return false;
-  if (!Open(nullptr, 0, ZIP_TRUNCATE, to, failure)) {
+  int opened = 0;
+  zip_t* to = zip_open(made.c_str(), ZIP_CREATE | ZIP_EXCL, &opened);
+  if (to == nullptr) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, opened);
+    failure = ZipFailure("рабочую книгу не собрать", &error);
+    zip_error_fini(&error);
     zip_discard(from.archive);
     return false;
   }
-  zip_source_keep(to.buffer);    // it holds the archive once the archive is closed
   std::deque<Deflated> sources;  // libzip holds their addresses until the archive is closed
   const zip_int64_t parts = zip_get_num_entries(from.archive, 0);
   bool copied = parts > 0;
   for (zip_int64_t i = 0; copied && i < parts; ++i) {
-    copied = CopyPart(from.archive, static_cast<zip_uint64_t>(i), to.archive, replaced, sources);
+    copied = CopyPart(from.archive, static_cast<zip_uint64_t>(i), to, replaced, sources);
   }
-  if (!copied) {
-    failure = ZipFailure("рабочую книгу не собрать", zip_get_error(to.archive));
-    zip_discard(to.archive);
-  } else if (zip_close(to.archive) != 0) {
-    failure = ZipFailure("рабочую книгу не собрать", zip_get_error(to.archive));
-    zip_discard(to.archive);
+  if (!copied || zip_close(to) != 0) {
+    failure = ZipFailure("рабочую книгу не собрать", zip_get_error(to));
+    zip_discard(to);
     copied = false;
   }
   zip_discard(from.archive);
-  copied = copied && BytesOf(to.buffer, made, failure);
-  zip_source_free(to.buffer);
   return copied;
 }
 

@@ -54,9 +54,11 @@ DeflatedText JoinedPieces(std::vector<DeflatedText>& pieces);
 [[nodiscard]] bool ReadParts(const std::string& package, const std::vector<std::string>& names,
                              std::map<std::string, std::string>& texts, std::string& failure);
 
-// The package's parts copied one by one, in its order, into `made`, those
-// named in `replaced` taking these texts instead.
+// The package's parts copied one by one, in its order, into a new file
+// named `made` (in UTF-8), those named in `replaced` taking these texts
+// instead: written out as it is packed, so that a large workbook is never
+// held twice.
 [[nodiscard]] bool Repack(const std::string& library, const std::map<std::string, DeflatedText>& replaced,
-                          std::string& made, std::string& failure);
+                          const std::string& made, std::string& failure);
 
 }  // namespace quiz::report
