@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "journal/journal_part.h"
@@ -60,9 +61,13 @@ JournalsRead JournalFollower::Look() {
   // nothing new costs the folders' listings and a look at each file.
   const UnchangedSince unchanged = [this](const fs::path& path, const FileIdentity& identity, std::uint64_t size) {
     const auto known = files_.find(path);
-    return known != files_.end() && known->second.identity == identity &&
-           (size == known->second.cursor.offset || (known->second.namedTooLarge && size > kLargestJournalFile));
+    const bool same =
+        known != files_.end() && known->second.identity == identity &&
+        (size == known->second.cursor.offset || (known->second.namedTooLarge && size > kLargestJournalFile));
+    if (same) ++known->second.stillLooks;
+    return same;
   };
+  const PassOver passOver = StillNotInTurn();
   // The files to read are read side by side (over a share each read waits
   // on the server), then taken in the order they were found.
   std::deque<Reading> readings;
@@ -70,13 +75,22 @@ JournalsRead JournalFollower::Look() {
     WorkQueue readers(kReaders);
     WalkJournals(
         paths, found, folders,
-        [this, &readings, &readers](FoundJournal journal) {
-          if (Reading* reading = Follow(std::move(journal), readings)) readers.Add([reading] { Read(*reading); });
+        [this, &found, &readings, &readers](FoundJournal journal) {
+          if (Reading* reading = Follow(std::move(journal), found.unreadable.size(), readings)) {
+            readers.Add([reading] { Read(*reading); });
+          }
         },
-        unchanged);
+        unchanged, passOver);
     readers.Finish();
   }
-  for (Reading& reading : readings) TakeRead(reading, found);
+  std::vector<FileProblem> problems;
+  for (Reading& reading : readings) {
+    TakeRead(reading, found);
+    if (reading.part.unreadable) {
+      problems.push_back({reading.namedBefore, {reading.path, std::move(*reading.part.unreadable)}});
+    }
+  }
+  PlaceFileProblems(std::move(problems), found.unreadable);
   // Each problem once: the page keeps what it was told, and a look every
   // few seconds would name the same unreadable file again and again.
   std::erase_if(found.unreadable, [this](const Unreadable& unreadable) {
@@ -85,14 +99,46 @@ JournalsRead JournalFollower::Look() {
   return found;
 }
 
-JournalFollower::Reading* JournalFollower::Follow(FoundJournal journal, std::deque<Reading>& readings) {
+// The still files of the folder's last listing fall into rounds of at most
+// stillAtOnce_, one round looked at each look; every other file is looked at.
+PassOver JournalFollower::StillNotInTurn() {
+  const std::uint64_t look = ++looks_;
+  const auto still = static_cast<std::uint64_t>(std::ranges::count_if(files_, [look](const auto& file) {
+    return file.second.stillLooks >= kLooksToBeStill && file.second.lastListed + 1 == look;
+  }));
+  const std::uint64_t rounds = std::max<std::uint64_t>(1, (still + stillAtOnce_ - 1) / stillAtOnce_);
+  return [this, look, rounds](const fs::path& path) -> std::optional<FileIdentity> {
+    const auto known = files_.find(path);
+    if (known != files_.end()) {
+      Followed& followed = known->second;
+      const bool wasListed = followed.lastListed + 1 == look;
+      followed.lastListed = look;
+      if (wasListed && followed.stillLooks >= kLooksToBeStill && followed.turn % rounds != look % rounds) {
+        return followed.identity;
+      }
+    }
+    ++filesLookedAt_;
+    return std::nullopt;
+  };
+}
+
+JournalFollower::Reading* JournalFollower::Follow(FoundJournal journal, std::size_t namedBefore,
+                                                  std::deque<Reading>& readings) {
   fs::path path = journal.Path();
-  Followed& followed = files_[path];
+  const auto [place, added] = files_.try_emplace(path);
+  Followed& followed = place->second;
+  if (added) followed.turn = turns_++;
+  followed.stillLooks = 0;
+  followed.lastListed = looks_;
   const std::uint64_t size = journal.size;
-  if (journal.identity != followed.identity || size < followed.cursor.offset) followed = {journal.identity, {}, false};
+  if (journal.identity != followed.identity || size < followed.cursor.offset) {
+    followed.identity = journal.identity;
+    followed.cursor = {};
+    followed.namedTooLarge = false;
+  }
   if (size == followed.cursor.offset || (followed.namedTooLarge && size > kLargestJournalFile)) return nullptr;
   // A deque keeps every reading where it is as it grows, for its reader.
-  return &readings.emplace_back(Reading{std::move(journal), std::move(path), &followed, {}});
+  return &readings.emplace_back(Reading{std::move(journal), std::move(path), &followed, namedBefore, {}});
 }
 
 void JournalFollower::Read(Reading& reading) {
@@ -117,7 +163,6 @@ void JournalFollower::TakeRead(Reading& reading, JournalsRead& found) {
   Take(std::move(reading.part.lines), reading.path, found);
   // A file too large is named once: the page keeps what it was told.
   reading.followed->namedTooLarge = reading.journal.size > kLargestJournalFile;
-  if (reading.part.unreadable) found.unreadable.push_back({reading.path, std::move(*reading.part.unreadable)});
 }
 
 // Every record once, as ReadJournals takes them: an exact copy is passed

@@ -136,19 +136,13 @@ void TakeRecords(std::deque<FileRead>& reads, JournalsRead& read) {
   }
 }
 
-// The files' own problems (opened and read in other threads) among the
-// walk's, each where the walk found its file, so that the problems are
-// named in the order of the files and folders.
-void PlaceFileProblems(std::deque<FileRead>& reads, std::vector<Unreadable>& named) {
-  std::vector<Unreadable> walked = std::move(named);
-  named.clear();
-  std::size_t next = 0;
+// The files' own problems (opened and read in other threads) among the walk's.
+void PlaceProblemsOf(std::deque<FileRead>& reads, std::vector<Unreadable>& named) {
+  std::vector<FileProblem> problems;
   for (FileRead& file : reads) {
-    if (!file.unreadable) continue;
-    for (; next < file.namedBefore; ++next) named.push_back(std::move(walked[next]));
-    named.push_back({file.Path(), std::move(*file.unreadable)});
+    if (file.unreadable) problems.push_back({file.namedBefore, {file.Path(), std::move(*file.unreadable)}});
   }
-  for (; next < walked.size(); ++next) named.push_back(std::move(walked[next]));
+  PlaceFileProblems(std::move(problems), named);
 }
 
 // Lines of at least this many bytes are split among the cores: a piece
@@ -306,7 +300,7 @@ JournalsRead ReadJournals(std::span<const fs::path> paths) {
     });
     queue.Finish();
   }
-  PlaceFileProblems(reads, read.unreadable);
+  PlaceProblemsOf(reads, read.unreadable);
   TakeRecords(reads, read);
   return read;
 }

@@ -34,8 +34,8 @@ std::string FolderReason(int error) {
 class FolderWalk {
  public:
   FolderWalk(JournalsRead& read, std::deque<WalkedFolder>& folders, const std::function<void(FoundJournal)>& take,
-             const UnchangedSince& unchanged)
-      : read_(read), folders_(folders), take_(take), unchanged_(unchanged) {}
+             const UnchangedSince& unchanged, const PassOver& passOver)
+      : read_(read), folders_(folders), take_(take), unchanged_(unchanged), passOver_(passOver) {}
 
   void Walk(FileDescriptor root, const struct stat& status, const fs::path& path) {
     std::vector<Level> levels;
@@ -111,6 +111,7 @@ class FolderWalk {
     std::vector<std::string> folders;
     std::shared_ptr<const FileDescriptor> copy;  // of the folder, for the files left to their readers to open
     for (std::string& name : names) {
+      if (IsJournalName(name) && PassedOver(passOver_, PathOf(place) / name, read_)) continue;
       struct stat status {};
       if (::fstatat(folder.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         if (IsJournalName(name)) read_.unreadable.push_back({PathOf(place) / name, Reason(errno)});
@@ -190,13 +191,15 @@ class FolderWalk {
   std::deque<WalkedFolder>& folders_;  // each where it was made, for the files that name it
   const std::function<void(FoundJournal)>& take_;
   const UnchangedSince& unchanged_;
+  const PassOver& passOver_;
 };
 
 }  // namespace
 
 void WalkJournals(std::span<const fs::path> paths, JournalsRead& read, std::deque<WalkedFolder>& folders,
-                  const std::function<void(FoundJournal)>& take, const UnchangedSince& unchanged) {
-  FolderWalk walk(read, folders, take, unchanged);
+                  const std::function<void(FoundJournal)>& take, const UnchangedSince& unchanged,
+                  const PassOver& passOver) {
+  FolderWalk walk(read, folders, take, unchanged, passOver);
   for (const fs::path& path : paths) {
     FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};

@@ -56,9 +56,28 @@ struct FoundJournal {
 // `unchanged`, when given, is asked of each journal file found in a folder
 // with what the folder's look at it gave (its path, identity and size):
 // a file it calls unchanged is not opened nor handed to `take`.
+// `passOver`, when given, is asked of each journal name a folder lists
+// before the entry is looked at: a file it gives the identity of is taken
+// as it was, without even that look (over a share a round trip a file).
 using UnchangedSince = std::function<bool(const std::filesystem::path&, const FileIdentity&, std::uint64_t size)>;
+using PassOver = std::function<std::optional<FileIdentity>(const std::filesystem::path&)>;
 void WalkJournals(std::span<const std::filesystem::path> paths, JournalsRead& read, std::deque<WalkedFolder>& folders,
-                  const std::function<void(FoundJournal)>& take, const UnchangedSince& unchanged = {});
+                  const std::function<void(FoundJournal)>& take, const UnchangedSince& unchanged = {},
+                  const PassOver& passOver = {});
+
+// A file's problem found by its reader, in another thread than the walk's,
+// with the count of the walk's problems named before the file was found.
+struct FileProblem {
+  std::size_t namedBefore;
+  Unreadable unreadable;
+};
+// The files' problems placed among the walk's `named`, each where the walk
+// found its file, so that problems are named in the order of the files and
+// folders whichever thread found them. `files` in the order found.
+void PlaceFileProblems(std::vector<FileProblem> files, std::vector<Unreadable>& named);
+
+// Whether `passOver` passes over the file at `path`, which then counts as read.
+bool PassedOver(const PassOver& passOver, const std::filesystem::path& path, JournalsRead& read);
 
 // Opens a journal the walk left unopened (nothing to do for one open
 // already): its identity and size become the opened file's. Gives the

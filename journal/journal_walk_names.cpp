@@ -15,6 +15,25 @@ fs::path PathOf(const WalkedFolder* folder) {
   return path;
 }
 
+bool PassedOver(const PassOver& passOver, const fs::path& path, JournalsRead& read) {
+  if (!passOver) return false;
+  const std::optional<FileIdentity> known = passOver(path);
+  if (known) read.filesRead.insert(*known);
+  return known.has_value();
+}
+
+void PlaceFileProblems(std::vector<FileProblem> files, std::vector<Unreadable>& named) {
+  if (files.empty()) return;
+  std::vector<Unreadable> walked = std::move(named);
+  named.clear();
+  std::size_t next = 0;
+  for (FileProblem& file : files) {
+    for (; next < file.namedBefore; ++next) named.push_back(std::move(walked[next]));
+    named.push_back(std::move(file.unreadable));
+  }
+  for (; next < walked.size(); ++next) named.push_back(std::move(walked[next]));
+}
+
 bool IsJournalName(std::string_view name) { return name.size() > 6 && name.ends_with(".jsonl"); }
 
 }  // namespace quiz::journal

@@ -71,8 +71,8 @@ bool IsReparsePoint(const fs::path& path) {
 class FolderWalk {
  public:
   FolderWalk(JournalsRead& read, std::deque<WalkedFolder>& folders, const std::function<void(FoundJournal)>& take,
-             const UnchangedSince& unchanged)
-      : read_(read), folders_(folders), take_(take), unchanged_(unchanged) {}
+             const UnchangedSince& unchanged, const PassOver& passOver)
+      : read_(read), folders_(folders), take_(take), unchanged_(unchanged), passOver_(passOver) {}
 
   void Walk(const Opened& root, const fs::path& path) {
     read_.foldersRead.insert(IdentityOf(root.facts));
@@ -142,6 +142,7 @@ class FolderWalk {
 
   void Sort(const fs::path& path, const WalkedFolder* place, fs::path name, std::vector<fs::path>& folders) {
     const bool journal = IsJournalName(Utf8Name(name));
+    if (journal && PassedOver(passOver_, PathOf(place) / name, read_)) return;
     const bool link = IsReparsePoint(path / name);
     Opened opened = Open(path / name);
     if (!opened.handle.IsOpen() || opened.error != 0) {
@@ -169,13 +170,15 @@ class FolderWalk {
   std::deque<WalkedFolder>& folders_;
   const std::function<void(FoundJournal)>& take_;
   const UnchangedSince& unchanged_;
+  const PassOver& passOver_;
 };
 
 }  // namespace
 
 void WalkJournals(std::span<const fs::path> paths, JournalsRead& read, std::deque<WalkedFolder>& folders,
-                  const std::function<void(FoundJournal)>& take, const UnchangedSince& unchanged) {
-  FolderWalk walk(read, folders, take, unchanged);
+                  const std::function<void(FoundJournal)>& take, const UnchangedSince& unchanged,
+                  const PassOver& passOver) {
+  FolderWalk walk(read, folders, take, unchanged, passOver);
   for (const fs::path& path : paths) {
     Opened opened = Open(path);
     if (!opened.handle.IsOpen() || opened.error != 0) {

@@ -3,7 +3,9 @@
 # A school year of one lab on the share test's Samba (smbd on 127.0.0.1,
 # mounted through smbnetfs), read as the teacher reads it: `quiztool results`
 # over the share beside `cat` of the same files through it, and the Results
-# page's first look and its looks with nothing new (follow_probe), for
+# page's first look and its looks with nothing new (follow_probe: the first
+# of them, while every file has just been read, and the fourth, when files
+# that stood still are looked at in turn), for
 #   year-files    30 computers x 150 lessons x 2 runs, a file a program
 #                 start as earlier versions left them: 9,000 files of
 #                 three records, 27,000 records;
@@ -74,15 +76,17 @@ timed() { /usr/bin/time -f %e "$@" 2>&1 >/dev/null | tail -1; }
 for case in year-files year-writers; do
   for where in share disk; do
     folder=$([ "$where" = share ] && echo "$share/$case" || echo "$share_root/$case")
-    results= cats= firsts= agains=
+    results= cats= firsts= agains= stills=
     for ((i = 0; i < runs; i++)); do
       cats+="$(timed sh -c 'cat "$1"/*.jsonl' - "$folder")"$'\n'
       results+="$(timed "$quiztool" results "$folder")"$'\n'
-      out=$("$probe" "$folder" 2)
+      out=$("$probe" "$folder" 4)
       firsts+="$(echo "$out" | awk '/^first/ {print $2}')"$'\n'
-      agains+="$(echo "$out" | awk '/^again/ {print $2}' | tail -1)"$'\n'
+      agains+="$(echo "$out" | awk '/^again/ {print $2}' | head -1)"$'\n'
+      stills+="$(echo "$out" | awk '/^again/ {print $2}' | tail -1)"$'\n'
     done
-    printf '%-12s %-5s cat %6.2f s  quiztool results %6.2f s  page: first look %6.2f s, nothing new %6.2f s\n' \
-      "$case" "$where" "$(median <<<"$cats")" "$(median <<<"$results")" "$(median <<<"$firsts")" "$(median <<<"$agains")"
+    printf '%-12s %-5s cat %6.2f s  quiztool results %6.2f s  page: first look %6.2f s, nothing new %6.2f s, still %6.2f s\n' \
+      "$case" "$where" "$(median <<<"$cats")" "$(median <<<"$results")" "$(median <<<"$firsts")" \
+      "$(median <<<"$agains")" "$(median <<<"$stills")"
   done
 done

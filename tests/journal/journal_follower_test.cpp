@@ -130,6 +130,8 @@ TEST(JournalFollower, NamesWhatItCannotReadAsTheReportDoes) {
   fs::create_directory_symlink(folder / "elsewhere", folder / "class/linked");
   fs::create_symlink(folder / "gone.jsonl", folder / "class/dangling-u.jsonl");
   fs::create_directories(folder / "class/pc03-u-0123456789abcdef.jsonl");
+  folder.Write("class/secret-u.jsonl", JournalLine(SampleExam("secret", 3)));
+  fs::permissions(folder / "class/secret-u.jsonl", fs::perms(0));
   const testing::ChildOutcome outcome = testing::RunInChild({.asOrdinaryUser = true}, [&folder] {
     const auto said = [&folder](const JournalsRead& read) {
       std::string text = std::to_string(read.records.size()) + " records\n";
@@ -152,7 +154,81 @@ TEST(JournalFollower, NamesWhatItCannotReadAsTheReportDoes) {
             "class/linked: ссылка на папку: по ней не читается, укажите саму папку\n"
             "class/pc03-u-0123456789abcdef.jsonl: папка с именем файла журнала\n"
             "class/pipe-u.jsonl: это не обычный файл\n"
+            "class/secret-u.jsonl: нет доступа к файлу\n"
             "class/closed: нет доступа к папке\n");
+}
+
+// A folder of `count` computers' files, each with one record, followed
+// until every file has stood still long enough to be looked at in turn.
+struct StillFolder {
+  explicit StillFolder(int count, std::size_t stillAtOnce) : follower(folder.Path(), stillAtOnce) {
+    for (int pc = 0; pc < count; ++pc) files.push_back(folder.Write(Name(pc), JournalLine(SampleExam(Host(pc), 0))));
+    for (std::uint32_t look = 0; look <= JournalFollower::kLooksToBeStill; ++look) static_cast<void>(follower.Look());
+  }
+  static std::string Host(int pc) { return "pc" + std::to_string(10 + pc); }
+  static std::string Name(int pc) { return Host(pc) + "-u-w1.jsonl"; }
+  // One more record in file `pc`, its run numbered `run`.
+  void AddRun(int pc, int run) { Append(files[static_cast<std::size_t>(pc)], JournalLine(SampleExam(Host(pc), run))); }
+
+  TempFolder folder;
+  JournalFollower follower;
+  std::vector<fs::path> files;
+};
+
+// Over a share that answers one look at a time, a look at thousands of
+// files that stand still costs seconds: they are looked at in turn, a
+// share a look, and each still shows what was added within its rounds.
+TEST(JournalFollower, FilesThatStandStillAreLookedAtInTurn) {
+  constexpr int kFiles = 6;
+  constexpr std::size_t kAtOnce = 2, kRounds = (kFiles + kAtOnce - 1) / kAtOnce;
+  StillFolder still(kFiles, kAtOnce);
+  // Nothing new: each look takes its share, and the rounds take every file once.
+  std::uint64_t looked = 0;
+  for (std::size_t round = 0; round < kRounds; ++round) {
+    const std::uint64_t before = still.follower.FilesLookedAt();
+    EXPECT_TRUE(still.follower.Look().records.empty());
+    EXPECT_LE(still.follower.FilesLookedAt() - before, kAtOnce) << "round " << round;
+    looked += still.follower.FilesLookedAt() - before;
+  }
+  EXPECT_EQ(looked, static_cast<std::uint64_t>(kFiles));
+  // A run added to every file: each shows within its rounds, a share a look.
+  for (int pc = 0; pc < kFiles; ++pc) still.AddRun(pc, 1);
+  std::size_t shown = 0;
+  for (std::size_t round = 0; round < kRounds; ++round) {
+    const std::size_t records = still.follower.Look().records.size();
+    EXPECT_LE(records, kAtOnce) << "round " << round;
+    shown += records;
+  }
+  EXPECT_EQ(shown, static_cast<std::size_t>(kFiles));
+}
+
+// What is new or has just moved is looked at at every look, whatever the turn.
+TEST(JournalFollower, ANewFileAndOneJustWrittenAreLookedAtEveryLook) {
+  StillFolder still(6, 2);
+  still.folder.Write(StillFolder::Name(6), JournalLine(SampleExam(StillFolder::Host(6), 0)));
+  EXPECT_EQ(still.follower.Look().records.size(), 1u);  // the new file, at once
+  for (int run = 1; run <= 3; ++run) {
+    const RunRecord added = SampleExam(StillFolder::Host(6), run);
+    Append(still.folder / StillFolder::Name(6), JournalLine(added));
+    const JournalsRead looked = still.follower.Look();
+    ASSERT_EQ(looked.records.size(), 1u) << "run " << run;
+    EXPECT_EQ(looked.records[0], added);
+  }
+}
+
+// A folder of no more still files than a look takes is looked at whole,
+// and files gone from it no longer hold the others to their turn.
+TEST(JournalFollower, AFolderOfFewFilesIsLookedAtWholeEveryLook) {
+  StillFolder still(6, 2);
+  for (int pc = 2; pc < 6; ++pc) fs::remove(still.files[static_cast<std::size_t>(pc)]);
+  static_cast<void>(still.follower.Look());  // sees them gone
+  for (int run = 1; run <= 2; ++run) {
+    still.AddRun(0, run);
+    still.AddRun(1, run);
+    const std::uint64_t lookedBefore = still.follower.FilesLookedAt();
+    EXPECT_EQ(still.follower.Look().records.size(), 2u) << "run " << run;
+    EXPECT_EQ(still.follower.FilesLookedAt() - lookedBefore, 2u) << "run " << run;
+  }
 }
 
 }  // namespace
