@@ -20,7 +20,6 @@
 #include "authoring/open_source.h"
 #include "authoring/source_file.h"
 #include "authoring/test_export.h"
-#include "authoring/word_layout.h"
 #include "desktop/student_look.h"
 #include "desktop/text_codec.h"
 #include "teacher/open_formats.h"
@@ -111,6 +110,7 @@ void TeacherWindow::MakeTestViews(QWidget& page) {
 
   sourceText = new LineNumberedEditor(&page);
   sourceText->setAccessibleName(QStringLiteral("Текст теста"));
+  pieces_ = std::make_unique<PiecewiseText>(*sourceText);
   keyShownAs = new QComboBox(&page);
   keyShownAs->addItems({QStringLiteral("как в документе"), QStringLiteral("GIFT")});
   keyShownAs->setAccessibleName(QStringLiteral("Показать вопросы"));
@@ -343,52 +343,16 @@ void TeacherWindow::TakeOpened(const fs::path& file, const authoring::OpenedSour
   readProblems_ = kind_ == Kind::TextSource ? opened.read.problems : std::vector<Diagnostic>{};
 }
 
-void TeacherWindow::ShowOpened(authoring::OpenedSource opened) {
-  if (kind_ == Kind::Key) {
-    // As the teacher would type it in a word processor, where the layout
-    // can hold every question; as GIFT otherwise, and by choice.
-    const authoring::WordLayoutWritten layout = authoring::WriteWordLayout(opened.read.questions);
-    keyLayout_ = layout.refused ? std::string() : authoring::WordLayoutText(layout);
-    keyGift_ = std::move(opened.utf8);
-    const QSignalBlocker quiet(keyShownAs);
-    keyShownAs->setCurrentIndex(keyLayout_.empty() ? 1 : 0);
-    opened.utf8 = keyLayout_.empty() ? keyGift_ : keyLayout_;
-  }
-  {
-    const QSignalBlocker quiet(sourceText);
-    sourceText->setPlainText(QString::fromStdString(opened.utf8));
-  }
-  sourceText->setReadOnly(kind_ != Kind::TextSource);
-  sourceText->document()->setModified(false);
-  ShowKindControls();
-  if (kind_ == Kind::TextSource) {
-    StartCheck();
-  } else {
-    ShowResult(opened.read);
-  }
-}
-
-// What can be done with the file depends on what it is: a document is
-// edited in its word processor, a test's text is saved as a new source.
-void TeacherWindow::ShowKindControls() {
-  documentNote->setVisible(kind_ == Kind::Document);
-  keyShownAs->parentWidget()->setVisible(kind_ == Kind::Key);
-  documentNote->setText(QStringLiteral(
-      "Это документ: правьте его в текстовом процессоре (Word, LibreOffice Writer) и сохраните там; здесь "
-      "он будет прочитан заново."));
-  saveTextButton->setText(kind_ == Kind::Key ? QStringLiteral("Сохранить текст как…")
-                                             : QStringLiteral("Сохранить текст"));
-  saveTextButton->setAccessibleName(saveTextButton->text());
-  saveTextButton->setEnabled(kind_ != Kind::Document);
-  saveTestButton->setEnabled(kind_ != Kind::Key);
+// The raw text keeps no-break spaces, which GIFT reads as blanks of their own.
+std::string TeacherWindow::Utf8Of(QString raw) {
+  raw.replace(QChar::ParagraphSeparator, u'\n');
+  raw.replace(QChar::LineSeparator, u'\n');
+  return raw.toStdString();
 }
 
 std::string TeacherWindow::EditedText() const {
-  // The raw text keeps no-break spaces, which GIFT reads as blanks of their own.
-  QString text = sourceText->document()->toRawText();
-  text.replace(QChar::ParagraphSeparator, u'\n');
-  text.replace(QChar::LineSeparator, u'\n');
-  return text.toStdString();
+  if (fileText_) return *fileText_;
+  return Utf8Of(sourceText->document()->toRawText());
 }
 
 fs::path TeacherWindow::DefaultKeyPath() const { return authoring::KeyPathBeside(path_); }
@@ -401,9 +365,15 @@ void TeacherWindow::StartCheck() {
   auto latest = latest_;
   const Checker checker = checker_;
   const fs::path source = path_, key = keyPath_.value_or(DefaultKeyPath());
-  checks_.start([this, generation, latest, checker, source, key, text = EditedText()]() mutable {
+  // The file's text, while it is not editable, is shared; of an edited one
+  // only the document's copy is made here: its recoding costs as much again
+  // on a large text, and is done off the window's thread.
+  std::shared_ptr<const std::string> file = fileText_;
+  QString raw = file ? QString() : sourceText->document()->toRawText();
+  checks_.start([this, generation, latest, checker, source, key, file, raw = std::move(raw)]() mutable {
     if (*latest != generation) return;  // a newer edit came first: its check is the one to run
-    auto result = std::make_shared<CheckResult>(checker(std::move(text), source, key));
+    std::string utf8 = file ? *file : Utf8Of(std::move(raw));
+    auto result = std::make_shared<CheckResult>(checker(std::move(utf8), source, key));
     QMetaObject::invokeMethod(
         this, [this, generation, result] { ApplyCheck(generation, std::move(*result)); }, Qt::QueuedConnection);
   });
@@ -465,9 +435,7 @@ void TeacherWindow::ShowKeyAs(int shownAs) {
     keyShownAs->setCurrentIndex(1);
     return;
   }
-  const QSignalBlocker quiet(sourceText);
-  sourceText->setPlainText(QString::fromStdString(shownAs == 0 ? keyLayout_ : keyGift_));
-  sourceText->document()->setModified(false);
+  ShowText(QString::fromStdString(shownAs == 0 ? keyLayout_ : keyGift_), QString());
 }
 
 // The whole remark, with its file and place, in the status line, which a

@@ -40,6 +40,7 @@
 #include "authoring/source_text.h"
 #include "authoring/test_pair.h"
 #include "teacher/line_numbered_editor.h"
+#include "teacher/piecewise_text.h"
 #include "teacher/results_page.h"
 #include "teacher/rows_model.h"
 #include "teacher/teacher_dialogs.h"
@@ -73,6 +74,12 @@ class TeacherWindow : public QWidget {
   void SetChecker(Checker checker) { checker_ = std::move(checker); }
   // The pause after the last key before a check starts.
   void SetCheckPause(int milliseconds) { checkPause_.setInterval(milliseconds); }
+  // A source of more characters than this is shown read-only, with a note
+  // to edit it elsewhere: every check of an edit copies the whole text.
+  void SetLargestEditable(qsizetype characters) { largestEditable_ = characters; }
+  static constexpr qsizetype kLargestEditable = qsizetype{8} << 20;
+  // How much of a text is set into the editor at each turn of the event loop.
+  void SetShownPieceLength(qsizetype characters) { pieces_->SetPieceLength(characters); }
 
   void SaveTest();
   void SaveText();
@@ -85,7 +92,7 @@ class TeacherWindow : public QWidget {
 
   // Waits for the checks started so far and takes in what they sent.
   void FinishChecks();
-  // Waits for the file being read, if any, and shows it.
+  // Waits for the file being read, if any, and until it is shown whole.
   void FinishOpening();
 
   // What the tests look at.
@@ -140,15 +147,21 @@ class TeacherWindow : public QWidget {
   void ShowKeyAs(int shownAs);
   void ShowProblemWhole(int row);
   std::string EditedText() const;
+  static std::string Utf8Of(QString raw);
   std::filesystem::path DefaultKeyPath() const;
   void ShowFailure(const QString& title, const authoring::Diagnostic& failure);
   bool Read(const QString& path, bool again);
   struct OpenMailbox;
-  void Opened(int generation, const std::filesystem::path& file, bool again,
-              std::optional<authoring::OpenedSource> opened, std::vector<authoring::Diagnostic> refusal);
+  struct ReadFile;
+  static ReadFile ReadForShowing(const std::filesystem::path& file);
+  void Opened(int generation, const std::filesystem::path& file, bool again, ReadFile read);
   void ForgetOpens();
   void TakeOpened(const std::filesystem::path& file, const authoring::OpenedSource& opened, bool again);
-  void ShowOpened(authoring::OpenedSource opened);
+  void ShowOpened(ReadFile read, const QString& said);
+  void ShowText(QString text, const QString& said);
+  void TextShown(const QString& said);
+  QString ShowingNote() const;
+  void SetEditable(bool editable);
   void ShowKindControls();
   void NoteDiskState();
 
@@ -158,7 +171,13 @@ class TeacherWindow : public QWidget {
   Kind kind_ = Kind::None;
   std::filesystem::path path_;
   authoring::SourceForm form_;
-  authoring::SourceText shownText_;                  // only its lines' places: where a paragraph starts
+  authoring::SourceText shownText_;  // only its lines' places: where a paragraph starts
+  // A text source as read, what is edited while the editor cannot be: as
+  // it is being shown, and for good when it is too large to edit.
+  std::shared_ptr<const std::string> fileText_;
+  bool tooLargeToEdit_ = false;
+  qsizetype shownLength_ = 0;  // of a text source, in characters
+  qsizetype largestEditable_ = kLargestEditable;
   std::vector<authoring::Diagnostic> readProblems_;  // from reading the file, kept with each check
   std::optional<std::filesystem::path> keyPath_;     // where the teacher chose to save the pair
   std::vector<authoring::Question> questions_;
@@ -185,6 +204,7 @@ class TeacherWindow : public QWidget {
   std::shared_ptr<OpenMailbox> opens_;
   int openGeneration_ = 0;  // of the file opened last: a read of an earlier one is dropped
   bool opening_ = false;
+  std::unique_ptr<PiecewiseText> pieces_;
 };
 
 // The window's own name, the title of its boxes too.

@@ -164,6 +164,8 @@ void TeacherWindow::PublishForClass() {
 }
 
 void TeacherWindow::SaveText() {
+  // A document, and a source too large to edit here, hold no edits of this window's.
+  if (!saveTextButton->isEnabled()) return;
   if (kind_ == Kind::TextSource) {
     if (const auto failure = authoring::SaveSourceText(EditedText(), form_, path_)) {
       ShowFailure(kProgramTitle, *failure);

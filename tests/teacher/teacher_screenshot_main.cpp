@@ -3,9 +3,10 @@
 // page "Тест" on a source with a mistake, a question chosen, and the page
 // "Результаты" over the sample class's journal with the test chosen and the
 // sample's folder as the tests' folder; the sample test opened as a teacher
-// would type it; a source of 1,500 lines far down; the open dialog over the
+// would type it; a source of 1,500 lines far down, and the same source
+// shown read-only as one too long to edit here; the open dialog over the
 // sample's folder.
-// Usage: teacher_screenshots test|long|key|results|open-dialog OUT.png
+// Usage: teacher_screenshots test|long|large|key|results|open-dialog OUT.png
 
 #include <QApplication>
 #include <QFileDialog>
@@ -76,8 +77,10 @@ int main(int argc, char** argv) {
     window.FinishChecks();
     window.problemsView->setCurrentIndex(window.problemsView->model()->index(0, 0));
     window.questionsView->setCurrentIndex(window.questionsView->model()->index(0, 0));
-  } else if (QByteArray(argv[1]) == "long") {
-    // A source of 1,500 lines, its four-digit numbers beside the text, far down.
+  } else if (QByteArray(argv[1]) == "long" || QByteArray(argv[1]) == "large") {
+    // A source of 1,500 lines, its four-digit numbers beside the text, far
+    // down; "large" as if it were longer than the window lets a teacher edit.
+    if (QByteArray(argv[1]) == "large") window.SetLargestEditable(10'000);
     std::string text;
     for (int i = 1; i <= 750; ++i) text += "Вопрос " + std::to_string(i) + "? {=да ~нет}\n\n";
     const QString source = home.filePath(QStringLiteral("long.gift"));
