@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "journal/identity.h"
 #include "journal/journal_reader.h"
@@ -54,6 +57,24 @@ void TypeKey(QWidget* editor) {
   QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_A, QStringLiteral("ы"), Qt::NoModifier);
 }
 
+// A bare editor laid out as the window's, on screen.
+void ShowBare(QPlainTextEdit& editor) {
+  editor.resize(660, 700);
+  editor.setLineWrapMode(QPlainTextEdit::NoWrap);
+  editor.show();
+  (void)QTest::qWaitForWindowExposed(&editor);
+}
+
+// Each key to its repaint, and the turn after it, where the window's pause
+// before a check, set to nothing, starts the check.
+void KeysToPaint(benchmark::State& state, QPlainTextEdit& editor) {
+  for (auto _ : state) {
+    TypeKey(&editor);
+    editor.viewport()->repaint();
+    QCoreApplication::processEvents();
+  }
+}
+
 void BM_TeacherKeyToPaintWhileChecking(benchmark::State& state) {
   const fs::path source = Scratch("typing") / "big.gift";
   std::ofstream(source, std::ios::binary) << Source(10'000);
@@ -65,11 +86,7 @@ void BM_TeacherKeyToPaintWhileChecking(benchmark::State& state) {
   window.OpenFile(QString::fromStdString(source.string()));
   window.sourceText->setFocus();
   window.sourceText->moveCursor(QTextCursor::End);
-  for (auto _ : state) {
-    TypeKey(window.sourceText);
-    window.sourceText->viewport()->repaint();
-    QCoreApplication::processEvents();  // the pause's timer starts the next check
-  }
+  KeysToPaint(state, *window.sourceText);
   window.FinishChecks();
   state.counters["checks"] = window.ChecksApplied();
 }
@@ -77,19 +94,141 @@ BENCHMARK(BM_TeacherKeyToPaintWhileChecking)->Unit(benchmark::kMicrosecond)->Ite
 
 void BM_BareEditorKeyToPaint(benchmark::State& state) {
   QPlainTextEdit editor;
-  editor.resize(660, 700);
-  editor.setLineWrapMode(QPlainTextEdit::NoWrap);
-  editor.show();
-  (void)QTest::qWaitForWindowExposed(&editor);
+  ShowBare(editor);
   editor.setPlainText(QString::fromStdString(Source(10'000)));
   editor.moveCursor(QTextCursor::End);
-  for (auto _ : state) {
-    TypeKey(&editor);
-    editor.viewport()->repaint();
-    QCoreApplication::processEvents();
-  }
+  KeysToPaint(state, editor);
 }
 BENCHMARK(BM_BareEditorKeyToPaint)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The largest source the readers take: GIFT just under 256 MiB, the
+// questions of Source() over and over.
+const fs::path& LargestSource() {
+  static const fs::path file = [] {
+    const fs::path made = Scratch("largest") / "largest.gift";
+    const std::string questions = Source(1'000);
+    constexpr std::size_t kUnder = (std::size_t{256} << 20) - 1;
+    std::ofstream out(made, std::ios::binary);
+    for (std::size_t written = 0; written + questions.size() <= kUnder; written += questions.size()) out << questions;
+    return made;
+  }();
+  return file;
+}
+
+std::string ReadWhole(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The longest the event loop went without a turn while `work` ran, in ms:
+// a timer of no interval fires at every turn.
+template <typename Work>
+double LongestTurn(Work work) {
+  QElapsedTimer sinceLast;
+  qint64 longest = 0;
+  QTimer turns;
+  QObject::connect(&turns, &QTimer::timeout, [&] { longest = std::max(longest, sinceLast.restart()); });
+  turns.start(0);
+  sinceLast.start();
+  work();
+  longest = std::max(longest, sinceLast.elapsed());
+  return static_cast<double>(longest);
+}
+
+// Ctrl+End and Ctrl+Home in a text, each to its repaint, line numbers and
+// all, and Page Down from the top: the mean ms of one key.
+double KeysThrough(QPlainTextEdit& editor) {
+  editor.setFocus();
+  constexpr int kRounds = 20;
+  QElapsedTimer timer;
+  timer.start();
+  for (int round = 0; round < kRounds; ++round) {
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_End, Qt::ControlModifier}, std::pair{Qt::Key_Home, Qt::ControlModifier},
+          std::pair{Qt::Key_PageDown, Qt::NoModifier}}) {
+      QTest::keyClick(&editor, key, modifiers);
+      editor.repaint();
+    }
+  }
+  return static_cast<double>(timer.nsecsElapsed()) / 1e6 / (3 * kRounds);
+}
+
+void BM_TeacherShowsTheLargestSource(benchmark::State& state) {
+  const fs::path& source = LargestSource();
+  NoDialogs dialogs;
+  teacher::TeacherWindow window(dialogs, [](const QString&, const QStringList&) { return true; });
+  // The check runs off the window's thread and is not measured here.
+  window.SetChecker([](std::string, const fs::path&, const fs::path&) { return teacher::CheckResult{}; });
+  window.show();
+  (void)QTest::qWaitForWindowExposed(&window);
+  double longest = 0;
+  for (auto _ : state) {
+    longest = LongestTurn([&] {
+      window.OpenFile(QString::fromStdString(source.string()));
+      window.FinishOpening();
+      window.sourceText->viewport()->repaint();
+    });
+  }
+  state.counters["longest_turn_ms"] = longest;
+  state.counters["lines"] = window.sourceText->blockCount();
+  state.counters["key_ms"] = KeysThrough(*window.sourceText);
+}
+BENCHMARK(BM_TeacherShowsTheLargestSource)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_BareEditorShowsTheLargestSource(benchmark::State& state) {
+  const std::string bytes = ReadWhole(LargestSource());
+  QPlainTextEdit editor;
+  ShowBare(editor);
+  for (auto _ : state) {
+    editor.setPlainText(QString::fromStdString(bytes));
+    editor.viewport()->repaint();
+  }
+  state.counters["lines"] = editor.blockCount();
+  state.counters["key_ms"] = KeysThrough(editor);
+}
+BENCHMARK(BM_BareEditorShowsTheLargestSource)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A source of the most characters the window lets a teacher edit.
+const std::string& LargestEditableText() {
+  static const std::string text = [] {
+    const std::string questions = Source(1'000);
+    const auto length = [](const std::string& utf8) { return QString::fromStdString(utf8).size(); };
+    const qsizetype each = length(questions);
+    std::string made;
+    for (qsizetype shown = 0; shown + each <= teacher::TeacherWindow::kLargestEditable; shown += each)
+      made += questions;
+    return made;
+  }();
+  return text;
+}
+
+// A key into that source, and the check it starts at once, to the
+// window's next turn: the document copied for the check is the cost.
+void BM_TeacherKeyAtTheLargestEditable(benchmark::State& state) {
+  const fs::path source = Scratch("editable") / "editable.gift";
+  std::ofstream(source, std::ios::binary) << LargestEditableText();
+  NoDialogs dialogs;
+  teacher::TeacherWindow window(dialogs, [](const QString&, const QStringList&) { return true; });
+  window.SetChecker([](std::string, const fs::path&, const fs::path&) { return teacher::CheckResult{}; });
+  window.SetCheckPause(0);
+  window.show();
+  (void)QTest::qWaitForWindowExposed(&window);
+  window.OpenFile(QString::fromStdString(source.string()));
+  window.FinishOpening();
+  window.sourceText->setFocus();
+  KeysToPaint(state, *window.sourceText);
+  window.FinishChecks();
+  state.counters["read_only"] = window.sourceText->isReadOnly();
+}
+BENCHMARK(BM_TeacherKeyAtTheLargestEditable)->Unit(benchmark::kMicrosecond)->Iterations(30);
+
+void BM_BareEditorKeyAtTheLargestEditable(benchmark::State& state) {
+  QPlainTextEdit editor;
+  ShowBare(editor);
+  editor.setPlainText(QString::fromStdString(LargestEditableText()));
+  KeysToPaint(state, editor);
+}
+BENCHMARK(BM_BareEditorKeyAtTheLargestEditable)->Unit(benchmark::kMicrosecond)->Iterations(30);
 
 const fs::path& HundredThousandRuns() {
   static const fs::path folder = [] {
