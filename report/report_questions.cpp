@@ -16,6 +16,7 @@
 #include "journal/identity.h"
 #include "journal/journal_walk.h"
 #include "report/report.h"
+#include "report/report_chunks.h"
 
 namespace quiz::report {
 namespace {
@@ -106,17 +107,19 @@ std::vector<QuestionStats> StatsOf(std::map<std::int32_t, Tally>& tallies, const
   return out;
 }
 
-}  // namespace
+// A test's runs as counted so far.
+struct CountedTest {
+  std::string title;
+  std::set<std::string> paths;
+  std::map<std::int32_t, Tally> exam, training;
+};
 
-std::vector<TestQuestions> QuestionsByTest(std::span<const RunRecord> records, std::span<const fs::path> testFolders) {
-  struct Test {
-    std::string title;
-    std::set<std::string> paths;
-    std::map<std::int32_t, Tally> exam, training;
-  };
-  std::map<std::string, Test> tests;
+using CountedTests = std::map<std::string, CountedTest>;  // by the test's id
+
+CountedTests CountedOf(std::span<const RunRecord> records) {
+  CountedTests tests;
   for (const RunRecord& record : records) {
-    Test& test = tests[record.testId];
+    CountedTest& test = tests[record.testId];
     if (test.title.empty()) test.title = TestTitleOf(record.test);
     test.paths.insert(record.test);
     const bool exam = record.program == "exam";
@@ -132,6 +135,39 @@ std::vector<TestQuestions> QuestionsByTest(std::span<const RunRecord> records, s
       }
     }
   }
+  return tests;
+}
+
+void AddTallies(std::map<std::int32_t, Tally>& into, std::map<std::int32_t, Tally>& more) {
+  for (auto& [number, tally] : more) {
+    Tally& sum = into[number];
+    sum.stats.asked += tally.stats.asked;
+    sum.stats.right += tally.stats.right;
+    for (const auto& [letter, times] : tally.wrong) sum.wrong[letter] += times;
+  }
+}
+
+// The later runs' counts added to the earlier's: a test's title stays the
+// one of its first run, as one pass over all the runs would have it.
+void AddCounts(CountedTests& into, CountedTests& later) {
+  for (auto& [testId, test] : later) {
+    const auto [known, isNew] = into.try_emplace(testId, std::move(test));
+    if (isNew) continue;
+    known->second.paths.merge(test.paths);
+    AddTallies(known->second.exam, test.exam);
+    AddTallies(known->second.training, test.training);
+  }
+}
+
+}  // namespace
+
+std::vector<TestQuestions> QuestionsByTest(std::span<const RunRecord> records, std::span<const fs::path> testFolders) {
+  // Counted a chunk of runs a core, then added up in the runs' order.
+  const std::vector<std::span<const RunRecord>> chunks = ChunksOf(records);
+  std::vector<CountedTests> counted(chunks.size());
+  OnEveryChunk(chunks.size(), [&](std::size_t k) { counted[k] = CountedOf(chunks[k]); });
+  CountedTests tests;
+  for (CountedTests& chunk : counted) AddCounts(tests, chunk);
   std::vector<TestQuestions> out;
   TestFiles testFiles;
   for (auto& [testId, test] : tests) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -213,6 +214,51 @@ TEST(ReportQuestions, EachTestOnItsOwnExamAndTrainingApartWithItsTexts) {
   const std::string csv = QuestionsCsv(tests);
   EXPECT_NE(csv.find("\r\nhistory.key;экзамен;1;Сколько будет 2 + 2?;1;0,0;в\r\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find("\r\nhistory.key;тренировка;2;Столица;1;100,0;\r\n"), std::string::npos) << csv;
+}
+
+// Runs enough for many chunks counted side by side: every count as one
+// pass over the runs makes it, a test's title from its first run, and the
+// wrong letter chosen most, the first of a tie, wherever the chunks are cut.
+TEST(ReportQuestions, ManyRunsAreCountedAsOnePassWouldCountThem) {
+  struct Counted {
+    int asked = 0, right = 0;
+    std::map<std::string, int> wrong;
+  };
+  std::vector<RunRecord> runs;
+  std::map<std::pair<int, std::int32_t>, Counted> expected;  // by the test and the question
+  for (int i = 0; i < 30'000; ++i) {
+    RunRecord run = Exam("Ученик " + std::to_string(i));
+    const int test = i % 3 == 0 && i >= 10'000 ? 1 : 0;
+    run.testId = test == 1 ? "bbbb" : "aaaa";
+    // The second test's first run comes in a later chunk than the first's, under a name of its own.
+    if (test == 1) run.test = i == 10'002 ? "/a/first.key" : "/b/later.key";
+    for (std::size_t q = 0; q < run.questions.size(); ++q) {
+      const bool right = (i + static_cast<int>(q)) % 4 != 0;
+      run.right[q] = right;
+      // The first chunk's wrong letter is never chosen again; the most chosen is chosen in every chunk.
+      const std::string letter = right ? "б" : i < 4'096 ? "г" : (i / 4) % 3 == 0 ? "а" : "в";
+      run.answers[q] = letter;
+      Counted& counted = expected[{test, run.questions[q]}];
+      ++counted.asked;
+      counted.right += right ? 1 : 0;
+      if (!right) ++counted.wrong[letter];
+    }
+    runs.push_back(std::move(run));
+  }
+  const std::vector<TestQuestions> tests = QuestionsByTest(runs);
+  ASSERT_EQ(tests.size(), 2u);
+  EXPECT_EQ(tests[0].title, "first.key");
+  EXPECT_EQ(tests[1].title, "geography.key");
+  for (const auto& [test, at] : {std::pair{1, 0}, {0, 1}}) {
+    ASSERT_EQ(tests[at].exam.size(), 4u);
+    for (const QuestionStats& question : tests[at].exam) {
+      const Counted& counted = expected[{test, question.number}];
+      const auto most = std::ranges::max_element(counted.wrong, {}, [](const auto& entry) { return entry.second; });
+      EXPECT_EQ(question.asked, counted.asked) << at << " " << question.number;
+      EXPECT_EQ(question.right, counted.right) << at << " " << question.number;
+      EXPECT_EQ(question.commonWrong, most->first) << at << " " << question.number;
+    }
+  }
 }
 
 json WorkbookRead(const std::string& bytes) {
