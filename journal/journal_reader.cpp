@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -211,6 +214,20 @@ PieceRead ReadPiece(std::string_view piece, std::string_view name) {
   return read;
 }
 
+// The room from `begin` to `end`, not yet touched, in pages of 2 MiB where
+// the system gives them on asking: a large file's records would otherwise
+// take a page fault each 4 KiB, and on every core at once the faults
+// wait for each other in the kernel.
+void AskForLargePages([[maybe_unused]] const void* begin, [[maybe_unused]] const void* end) {
+#if defined(__linux__)
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(begin) + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end) & ~(kLargePage - 1);
+  // Only advice: where it is not taken, the pages come 4 KiB at a time as before.
+  if (to > from) static_cast<void>(::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE));
+#endif
+}
+
 // Room in `into` for the pieces' records and those of the bytes to come
 // at the pieces' rate, made once: room not filled costs no memory. Under
 // a piece's bytes the rate is not trusted (a record before a planted line
@@ -229,17 +246,45 @@ void MakeRoom(JournalLines& into, const std::vector<PieceRead>& reads, std::size
   const std::uint64_t most = now + toCome / kShortestRecordLine + 1;
   records.reserve(static_cast<std::size_t>(std::max<std::uint64_t>(now, std::min(expected + expected / 8, most))));
   into.lines.reserve(records.capacity());
+  AskForLargePages(records.data() + records.size(), records.data() + records.capacity());
 }
 
-// The piece's lines moved to the end of `into`, numbered on from `before`.
+// work(i) for every i below count, each on a thread of its own but the
+// first, on this one.
+template <typename Work>
+void OnEachPiece(std::size_t count, const Work& work) {
+  std::vector<std::jthread> threads;
+  for (std::size_t i = 1; i < count; ++i) threads.emplace_back([&work, i] { work(i); });
+  if (count > 0) work(0);
+}
+
+// The pieces' records moved to the end of `records` in their order, a
+// piece a thread: one after the other they took a fifth of a large file's
+// reading. One piece into nothing is taken as it is.
+void MoveRecords(std::vector<RunRecord>& records, std::vector<PieceRead>& reads) {
+  if (records.empty() && reads.size() == 1 && records.capacity() < reads[0].lines.records.size()) {
+    records = std::move(reads[0].lines.records);
+    return;
+  }
+  std::vector<std::size_t> starts;
+  std::size_t end = records.size();
+  for (const PieceRead& piece : reads) {
+    starts.push_back(end);
+    end += piece.lines.records.size();
+  }
+  records.resize(end);
+  OnEachPiece(reads.size(), [&](std::size_t i) {
+    std::vector<RunRecord>& piece = reads[i].lines.records;
+    std::ranges::move(piece, records.begin() + static_cast<std::ptrdiff_t>(starts[i]));
+    piece = {};
+  });
+}
+
+// The piece's lines, its records moved already, put at the end of `into`,
+// numbered on from `before`.
 void AppendPiece(JournalLines& into, JournalLines piece, int before) {
   for (int& line : piece.lines) line += before;
   for (DamagedLine& damaged : piece.damaged) damaged.line += before;
-  if (into.records.empty() && into.records.capacity() < piece.records.size()) {
-    into.records = std::move(piece.records);
-  } else {
-    std::ranges::move(piece.records, std::back_inserter(into.records));
-  }
   into.lines.insert(into.lines.end(), piece.lines.begin(), piece.lines.end());
   std::ranges::move(piece.damaged, std::back_inserter(into.damaged));
 }
@@ -256,14 +301,9 @@ int AppendJournalLines(std::string_view bytes, std::string_view name, int linesB
       std::clamp<std::size_t>(bytes.size() / kSmallestPiece, 1, std::max(1U, std::thread::hardware_concurrency()));
   const std::vector<std::string_view> pieces = PiecesOf(bytes, count);
   std::vector<PieceRead> reads(pieces.size());
-  {
-    std::vector<std::jthread> threads;
-    for (std::size_t i = 1; i < pieces.size(); ++i) {
-      threads.emplace_back([&, i] { reads[i] = ReadPiece(pieces[i], name); });
-    }
-    if (!pieces.empty()) reads[0] = ReadPiece(pieces[0], name);
-  }
+  OnEachPiece(pieces.size(), [&](std::size_t i) { reads[i] = ReadPiece(pieces[i], name); });
   MakeRoom(into, reads, bytes.size(), bytesToCome);
+  MoveRecords(into.records, reads);
   int before = linesBefore;
   for (PieceRead& piece : reads) {
     AppendPiece(into, std::move(piece.lines), before);

@@ -169,6 +169,14 @@ bool ReportKeeps(const ReportFilter& filter, const RunRecord& record) {
            (filter.until && date > *filter.until));
 }
 
+// The record a cycle of the order moves next, asked of memory while this
+// one moves: the order leaps about the records, and each leap missed the
+// cache.
+void FetchAhead(const RunRecord& record) {
+  const auto* bytes = reinterpret_cast<const char*>(&record);
+  for (std::size_t at = 0; at < sizeof(RunRecord); at += 64) __builtin_prefetch(bytes + at);
+}
+
 std::vector<RunRecord> RunsOfReport(std::vector<RunRecord> records, const ReportFilter& filter) {
   std::erase_if(records, [&filter](const RunRecord& record) { return !ReportKeeps(filter, record); });
   // Read records have real times; the moment is taken once a record, and
@@ -189,6 +197,7 @@ std::vector<RunRecord> RunsOfReport(std::vector<RunRecord> records, const Report
     RunRecord held = std::move(records[start]);
     std::size_t at = start;
     for (std::size_t from = order[at].second; from != start; at = from, from = order[at].second) {
+      FetchAhead(records[order[from].second]);
       records[at] = std::move(records[from]);
       placed[at] = true;
     }
@@ -213,25 +222,47 @@ std::string ScopeOf(const ReportFilter& filter, const std::optional<std::string>
   return scope;
 }
 
+// What a chunk of runs adds to the summary: its counts, its exams' scores
+// in order (so that their sum is the one a single pass makes, to the last
+// bit), and the names its runs are under, as views of the records' own.
+struct SummaryPart {
+  Summary counts;
+  std::vector<double> scores;
+  std::unordered_set<std::string_view> names;
+};
+
+SummaryPart SummaryPartOf(std::span<const RunRecord> records) {
+  SummaryPart part;
+  for (const RunRecord& record : records) {
+    ++part.counts.runs;
+    part.counts.unfinished += !record.finished;
+    part.names.insert(NameOf(record));
+    if (!record.finished || record.program != "exam") continue;
+    if (record.score) part.scores.push_back(*record.score);
+    if (record.grade) ++part.counts.grades[static_cast<std::size_t>(*record.grade - 2)];
+  }
+  return part;
+}
+
 Summary Summarise(std::span<const RunRecord> records) {
+  // A chunk a core: each run's memory is read once, side by side.
+  const std::vector<std::span<const RunRecord>> chunks = ChunksOf(records);
+  std::vector<SummaryPart> parts(chunks.size());
+  OnEveryChunk(chunks.size(), [&](std::size_t k) { parts[k] = SummaryPartOf(chunks[k]); });
   Summary summary;
-  // Views of the records' own names: no name copied a run.
   std::unordered_set<std::string_view> students;
   double scores = 0;
-  int exams = 0;
-  for (const RunRecord& record : records) {
-    ++summary.runs;
-    summary.unfinished += !record.finished;
-    students.insert(NameOf(record));
-    if (!record.finished || record.program != "exam") continue;
-    if (record.score) {
-      scores += *record.score;
-      ++exams;
-    }
-    if (record.grade) ++summary.grades[static_cast<std::size_t>(*record.grade - 2)];
+  std::size_t exams = 0;
+  for (const SummaryPart& part : parts) {
+    summary.runs += part.counts.runs;
+    summary.unfinished += part.counts.unfinished;
+    for (std::size_t i = 0; i < summary.grades.size(); ++i) summary.grades[i] += part.counts.grades[i];
+    for (const double score : part.scores) scores += score;
+    exams += part.scores.size();
+    students.insert(part.names.begin(), part.names.end());
   }
   summary.students = static_cast<int>(students.size());
-  if (exams > 0) summary.meanScore = scores / exams;
+  if (exams > 0) summary.meanScore = scores / static_cast<double>(exams);
   return summary;
 }
 

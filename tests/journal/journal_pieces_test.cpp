@@ -120,7 +120,9 @@ TEST_P(JournalPieces, ALargeFileCountsEachRecordOnceAcrossItsPiecesAndTheNextFil
   EXPECT_TRUE(read.unreadable.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, JournalPieces, ::testing::Values(7'001, 12'345, 40'000));
+// 66,000 lines are more than one part of a file's reading: the room made
+// after the first part holds the rest.
+INSTANTIATE_TEST_SUITE_P(Sizes, JournalPieces, ::testing::Values(7'001, 12'345, 40'000, 66'000));
 
 // A small file before the large one: the records are gathered into room
 // made for all, and the large file's copies and conflicts still count as

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,8 @@ namespace {
 std::size_t Characters(const std::string& utf8) {
   return static_cast<std::size_t>(std::ranges::count_if(utf8, [](char c) { return (c & 0xC0) != 0x80; }));
 }
+
+double ScoreOfRight(std::int32_t right) { return right * 100.0 / 3; }
 
 std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -70,6 +74,44 @@ TEST(LargeReport, TheCsvAndThePageHoldEveryRunOnceInOrder) {
     ASSERT_NE(at, std::string::npos) << name;
   }
   EXPECT_EQ(page.find("<td>Иванов Пётр 0</td>", at), std::string::npos);
+}
+
+// The summary is counted a chunk at a time too: every run once, the names
+// over all the chunks once each, and the mean the sum of one pass gives.
+TEST(LargeReport, TheSummaryCountsEveryRunOnceAcrossTheChunks) {
+  std::vector<RunRecord> runs;
+  for (int n = 0; n < 40'000; ++n) {
+    RunRecord run = testing::SampleExam("pc01", n % 997);
+    if (n % 7 == 0) run.student.reset();  // the login's name, "u", stands for it
+    if (n % 11 == 0) run.finished = false;
+    if (n % 13 == 0) run.program = "training";
+    const std::int32_t right = n % 4;
+    run.rightCount = right;
+    run.right = {right > 0, right > 1, right > 2};
+    run.score = ScoreOfRight(right);
+    run.grade = right == 3 ? 5 : right == 2 ? 3 : 2;
+    runs.push_back(std::move(run));
+  }
+  std::set<std::string> names;
+  double scores = 0;
+  int exams = 0, unfinished = 0;
+  std::array<int, 4> grades{};
+  for (const RunRecord& run : runs) {
+    names.insert(WhoOf(run));
+    unfinished += !run.finished;
+    if (!run.finished || run.program != "exam") continue;
+    scores += *run.score;
+    ++exams;
+    ++grades[static_cast<std::size_t>(*run.grade - 2)];
+  }
+  const Summary summary = Summarise(runs);
+  EXPECT_EQ(summary.runs, 40'000);
+  EXPECT_EQ(summary.unfinished, unfinished);
+  EXPECT_EQ(summary.students, static_cast<int>(names.size()));
+  EXPECT_EQ(summary.students, 998);  // 997 names and the login
+  ASSERT_TRUE(summary.meanScore);
+  EXPECT_EQ(*summary.meanScore, scores / exams);  // to the last bit
+  EXPECT_EQ(summary.grades, grades);
 }
 
 INSTANTIATE_TEST_SUITE_P(WidestAt, LargeTable, ::testing::Values(0u, 4'095u, 16'384u, 39'999u));
