@@ -1,13 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "journal/background_journal.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// The same on Linux and Windows: the delivery's process is each system's
+// (journal/delivery_process.h).
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -19,10 +14,9 @@
 #include "files/file_errors.h"
 #include "files/regular_file.h"
 #include "journal/delivery_call.h"
+#include "journal/delivery_process.h"
 #include "journal/identity.h"
 #include "journal/pending_store.h"
-
-extern char** environ;
 
 namespace quiz::journal {
 
@@ -42,67 +36,6 @@ struct BackgroundJournal::Shared {
 
 namespace {
 
-using files::FileDescriptor;
-
-// A started delivery: its process and the end of the pipe it reports on.
-struct Started {
-  pid_t process = -1;
-  FileDescriptor outcome;
-  int error = 0;
-};
-
-// The line that could not be kept, in an unnamed file for the delivery's
-// standard input (a pipe could fill and a record has no size limit).
-FileDescriptor UnkeptInput(const std::optional<std::string>& unkept) {
-  if (!unkept) return FileDescriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  FileDescriptor input(::memfd_create("unkept-record", MFD_CLOEXEC));
-  if (!input.IsOpen() || files::WriteAll(input.Get(), *unkept) != 0 || ::lseek(input.Get(), 0, SEEK_SET) != 0) {
-    return FileDescriptor();
-  }
-  return input;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// Starts the deliverer, in a session of its own, so that it goes on when
-// the window and its terminal are gone.
-Started StartDelivery(const std::filesystem::path& deliverer, const JournalPlace& place, const std::string& watched,
-                      const std::optional<std::string>& unkept) {
-  Started started;
-  const FileDescriptor input = UnkeptInput(unkept);
-  int ends[2];
-  if (!input.IsOpen() || ::pipe2(ends, O_CLOEXEC) != 0) {
-    started.error = errno != 0 ? errno : EIO;
-    return started;
-  }
-  started.outcome = FileDescriptor(ends[0]);
-  const FileDescriptor output(ends[1]);
-  std::vector<std::string> arguments = DeliveryArguments({place, ProcessWriterId(), watched});
-  arguments.insert(arguments.begin(), deliverer.filename().native());
-  std::vector<char*> argv = Pointers(arguments);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_adddup2(&actions, input.Get(), STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, output.Get(), STDOUT_FILENO);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
-  started.error = ::posix_spawn(&started.process, deliverer.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started.error != 0) started.outcome = FileDescriptor();
-  return started;
-}
-
 void Report(const std::shared_ptr<BackgroundJournal::Shared>& shared, const RunRecord& record,
             const Appended& appended) {
   if (shared->report) shared->report(record, appended);
@@ -110,18 +43,8 @@ void Report(const std::shared_ptr<BackgroundJournal::Shared>& shared, const RunR
 }
 
 // Waits for one delivery's outcome, however long it takes.
-void HearDelivery(std::shared_ptr<BackgroundJournal::Shared> shared, Started started, RunRecord record, bool kept) {
-  std::string said;
-  for (char buffer[4096];;) {
-    const ssize_t got = ::read(started.outcome.Get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    said.append(buffer, static_cast<std::size_t>(got));
-  }
-  int status = 0;
-  while (::waitpid(started.process, &status, 0) < 0 && errno == EINTR) {
-  }
-  const Appended appended = HeardOutcome(said, kept);
+void Hear(std::shared_ptr<BackgroundJournal::Shared> shared, StartedDelivery started, RunRecord record, bool kept) {
+  const Appended appended = HeardOutcome(HearDelivery(started), kept);
   const std::lock_guard lock(shared->mutex);
   --shared->delivering;
   Report(shared, record, appended);
@@ -138,17 +61,17 @@ void WriteQueued(const std::shared_ptr<BackgroundJournal::Shared>& shared) {
     lock.unlock();
     const std::string line = ToJsonLine(record) + "\n";
     const PendingStore::Kept kept = PendingStore(place.localFolder, place.folder).Keep(line);
-    Started started =
-        StartDelivery(shared->deliverer, place, kept.name, kept.name.empty() ? std::optional(line) : std::nullopt);
+    StartedDelivery started = StartDelivery(shared->deliverer, DeliveryArguments({place, ProcessWriterId(), kept.name}),
+                                            kept.name.empty() ? std::optional(line) : std::nullopt);
     lock.lock();
     shared->keeping = false;
-    if (started.process < 0) {
+    if (!started.Started()) {
       const std::string reason = "доставка не запущена: " + files::RussianErrorText(started.error);
       Report(shared, record, {false, !kept.name.empty(), kept.name.empty() ? kept.reason + "; " + reason : reason});
       continue;
     }
     ++shared->delivering;
-    std::thread(HearDelivery, shared, std::move(started), std::move(record), !kept.name.empty()).detach();
+    std::thread(Hear, shared, std::move(started), std::move(record), !kept.name.empty()).detach();
     shared->changed.notify_all();
   }
 }

@@ -45,12 +45,18 @@ std::vector<std::string> DeliveryArguments(const DeliveryCall& call);
 std::string SaidOutcome(const Appended& appended);
 Appended HeardOutcome(const std::string& said, bool kept);
 
+// The arguments as one Windows command line, each quoted so that
+// CommandLineToArgvW (and the C library's start) splits them back as given:
+// backslashes are doubled only before a quote, which is escaped.
+std::string CommandLineOf(const std::vector<std::string>& arguments);
+
 // Where this program's deliverer is: in the folder libexec/training-exam
 // beside the folder of the program (bin/ when installed, programs/ or
 // tests/ in the build), or beside one of the two folders above it (a test
 // in a folder of tests/); so that an installed copy and a build tree each
-// start their own. Where none is found, the place beside the program's
-// folder, whose start then fails.
+// start their own; on Windows the programs' own folder, where the
+// installer puts it beside them. Where none is found, the place beside the
+// program's folder, whose start then fails.
 std::filesystem::path DelivererBesideThisProgram();
 
 // The deliverer's main: checks the call, delivers, says the outcome.

@@ -48,8 +48,9 @@ std::string NewWriterId();
 // no clone shares either, though a restart changes it. Read as an ordinary
 // user may from /sys and /proc, or below the folder
 // TRAINING_EXAM_TEST_ROOT names, which only tests set; empty when neither
-// can be read. Linux's only: the Windows writer keeps no writer yet.
+// can be read. On Windows the cards' addresses alone (identity_windows.cpp).
 std::vector<std::string> ComputerMarks();
+// Linux's: the same read below `root`.
 std::vector<std::string> ComputerMarksUnder(const std::filesystem::path& root);
 
 // This process's writer id, made at its first use; a child made by fork()

@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // journal/identity.h on Windows (identity_posix.cpp is the Linux one):
 // random ids by the system's own cryptography (BCrypt), the login and the
-// computer's names as Windows gives them, as UTF-8.
+// computer's names as Windows gives them, as UTF-8, its network cards'
+// addresses as the IP helper lists them.
+#include <winsock2.h>
+// After winsock2.h, which must come before windows.h.
 #include <windows.h>
-// After windows.h, whose types it uses.
+// After windows.h, whose types they use.
 #include <bcrypt.h>
+#include <iphlpapi.h>
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "files/digest.h"
 #include "journal/identity.h"
@@ -80,6 +87,43 @@ std::string ProcessWriterId() {
   const std::lock_guard lock(mutex);
   if (id.empty()) id = NewWriterId();
   return id;
+}
+
+// The cards' permanent addresses, as Linux gives them ("net 52:54:00:…"):
+// Ethernet and Wi-Fi only, the loopback and tunnels being alike on every
+// clone. Windows says less than Linux of how an address was made: one
+// randomised for a Wi-Fi network counts, so that such a card changes the
+// marks as it moves; a writer then needs one mark in common, which its
+// other cards give. Windows has no boot id to fall back on: with no card,
+// no mark, and each program run writes a file of its own rather than one
+// a clone might share.
+std::vector<std::string> ComputerMarks() {
+  ULONG size = 16 * 1024;
+  std::vector<unsigned char> buffer;
+  ULONG result = ERROR_BUFFER_OVERFLOW;
+  for (int tries = 0; tries < 4 && result == ERROR_BUFFER_OVERFLOW; ++tries) {
+    buffer.resize(size);
+    result = ::GetAdaptersAddresses(
+        AF_UNSPEC, GAA_FLAG_SKIP_UNICAST | GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
+        nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
+  }
+  std::vector<std::string> marks;
+  if (result != NO_ERROR) return marks;
+  for (auto* card = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); card != nullptr; card = card->Next) {
+    const bool kind = card->IfType == IF_TYPE_ETHERNET_CSMACD || card->IfType == IF_TYPE_IEEE80211;
+    if (!kind || card->PhysicalAddressLength != 6) continue;
+    const std::span<const unsigned char> address(card->PhysicalAddress, 6);
+    if (std::all_of(address.begin(), address.end(), [](unsigned char b) { return b == 0; })) continue;
+    std::string text = "net ";
+    for (std::size_t i = 0; i < address.size(); ++i) {
+      if (i > 0) text += ':';
+      text += files::LowerHex(address.subspan(i, 1));
+    }
+    marks.push_back(text);
+  }
+  std::sort(marks.begin(), marks.end());
+  marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+  return marks;
 }
 
 std::string HostName() {

@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "journal/journal_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// The delivery, the same on Linux and Windows: what it asks of the system
+// is in journal/store_system.h and journal/writer_file.h.
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +14,7 @@
 #include "files/regular_file.h"
 #include "journal/identity.h"
 #include "journal/pending_store.h"
+#include "journal/store_system.h"
 #include "journal/writer_file.h"
 
 namespace quiz::journal {
@@ -31,41 +29,6 @@ std::string Reason(int error) { return files::RussianErrorText(error); }
   std::error_code error;
   fs::create_directories(folder, error);
   return error ? std::optional(Reason(error.value())) : std::nullopt;
-}
-
-// The exclusive lock of a lock file on this computer's disk.
-struct Lock {
-  FileDescriptor handle;
-  bool busy = false;  // another holds it
-  int error = 0;      // it could not be taken for another reason
-  bool Held() const { return handle.IsOpen(); }
-};
-
-enum class Wait { kNo, kYes };
-
-bool SameFile(int descriptor, const fs::path& path) {
-  struct stat held {
-  }, named{};
-  return ::fstat(descriptor, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
-}
-
-// A lock file that the holder before us removed is no one's lock any more:
-// it is taken again under its name, so that two never think they hold it.
-[[nodiscard]] Lock TakeLock(const fs::path& path, bool create, Wait wait) {
-  for (int tries = 0; tries < 100; ++tries) {
-    Lock lock;
-    lock.handle = FileDescriptor(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0), 0600));
-    if (!lock.handle.IsOpen()) return {{}, false, errno};
-    int locked = 0;
-    do {
-      locked = ::flock(lock.handle.Get(), LOCK_EX | (wait == Wait::kNo ? LOCK_NB : 0));
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) return errno == EWOULDBLOCK ? Lock{{}, true, 0} : Lock{{}, false, errno};
-    if (SameFile(lock.handle.Get(), path)) return lock;
-    if (!create) return {{}, false, ENOENT};
-  }
-  return {{}, true, 0};
 }
 
 // How long a delivery waits for another delivery as the same writer (the
@@ -103,7 +66,7 @@ std::optional<Taken> ReadTaken(const PendingStore& store, const fs::path& path) 
   if (!id) {
     std::error_code error;
     fs::create_directories(store.Damaged(), error);
-    ::rename(path.c_str(), (store.Damaged() / path.filename()).c_str());
+    MoveEntry(path, store.Damaged() / path.filename());
     return std::nullopt;
   }
   taken.id = std::move(*id);
@@ -113,17 +76,22 @@ std::optional<Taken> ReadTaken(const PendingStore& store, const fs::path& path) 
 std::vector<Taken> ReadAllTaken(const PendingStore& store, const fs::path& folder) {
   std::vector<Taken> all;
   for (const std::string& name : store.Names(folder)) {
-    if (std::optional<Taken> taken = ReadTaken(store, folder / name)) all.push_back(std::move(*taken));
+    if (std::optional<Taken> taken = ReadTaken(store, folder / NamePart(name))) all.push_back(std::move(*taken));
   }
   return all;
 }
 
 // A writer of this computer for this folder: its lock, and what it left.
-fs::path LockOf(const PendingStore& store, const std::string& stem) { return store.Delivering() / (stem + ".lock"); }
-fs::path LeftOf(const PendingStore& store, const std::string& stem) { return store.Delivering() / (stem + ".left"); }
-fs::path MadeOnOf(const PendingStore& store, const std::string& stem) {
-  return store.Delivering() / (stem + ".computer");
+fs::path LockOf(const PendingStore& store, const std::string& stem) {
+  return store.Delivering() / NamePart(stem + ".lock");
 }
+fs::path LeftOf(const PendingStore& store, const std::string& stem) {
+  return store.Delivering() / NamePart(stem + ".left");
+}
+fs::path MadeOnOf(const PendingStore& store, const std::string& stem) {
+  return store.Delivering() / NamePart(stem + ".computer");
+}
+fs::path TakenOf(const PendingStore& store, const std::string& stem) { return store.Delivering() / NamePart(stem); }
 
 // The writers this computer keeps for the folder, of this host and user,
 // by their locks in delivering/.
@@ -148,9 +116,9 @@ std::vector<std::string> KnownWriters(const PendingStore& store, const std::stri
 // good. Only when its file is gone, or not the file the writer left any
 // more (that entry is left alone), do its records go back to new/. The
 // caller holds the writer's lock. True when nothing of it is left.
-[[nodiscard]] std::optional<std::string> SettleWriter(const FileDescriptor& folder, const PendingStore& store,
+[[nodiscard]] std::optional<std::string> SettleWriter(const OpenedFolder& folder, const PendingStore& store,
                                                       const std::string& stem, bool& settled) {
-  const fs::path taken = store.Delivering() / stem;
+  const fs::path taken = TakenOf(store, stem);
   const std::vector<Taken> records = ReadAllTaken(store, taken);
   bool finished = false;
   if (!records.empty()) {
@@ -171,9 +139,9 @@ std::vector<std::string> KnownWriters(const PendingStore& store, const std::stri
   }
   for (const Taken& record : records) {
     if (finished) {
-      ::unlink(record.path.c_str());
+      RemoveEntry(record.path);
     } else {
-      ::rename(record.path.c_str(), (store.New() / record.path.filename()).c_str());
+      MoveEntry(record.path, store.New() / record.path.filename());
     }
   }
   SyncFolder(store.New());
@@ -186,14 +154,14 @@ std::vector<std::string> KnownWriters(const PendingStore& store, const std::stri
 // A writer let go of for good: its records back to new/ (it holds none
 // once settled), its lock and note removed. Its file, whatever it is now,
 // is left where it is.
-[[nodiscard]] std::optional<std::string> Retire(const FileDescriptor& folder, const PendingStore& store,
+[[nodiscard]] std::optional<std::string> Retire(const OpenedFolder& folder, const PendingStore& store,
                                                 const std::string& stem) {
   bool settled = false;
   if (std::optional<std::string> failed = SettleWriter(folder, store, stem, settled)) return failed;
   if (!settled) return std::nullopt;
-  ::unlink(MadeOnOf(store, stem).c_str());
-  ::unlink(LeftOf(store, stem).c_str());
-  ::unlink(LockOf(store, stem).c_str());
+  RemoveEntry(MadeOnOf(store, stem));
+  RemoveEntry(LeftOf(store, stem));
+  RemoveEntry(LockOf(store, stem));
   return std::nullopt;
 }
 
@@ -205,17 +173,17 @@ std::vector<std::string> KnownWriters(const PendingStore& store, const std::stri
 // and the report counts them once); its notes are removed. The caller
 // holds its lock.
 void Forsake(const PendingStore& store, const std::string& stem) {
-  const fs::path taken = store.Delivering() / stem;
+  const fs::path taken = TakenOf(store, stem);
   for (const std::string& name : store.Names(taken)) {
-    ::rename((taken / name).c_str(), (store.New() / name).c_str());
+    MoveEntry(taken / NamePart(name), store.New() / NamePart(name));
   }
   SyncFolder(store.New());
   std::error_code error;
   fs::remove(taken, error);
   if (fs::exists(taken, error)) return;
-  ::unlink(MadeOnOf(store, stem).c_str());
-  ::unlink(LeftOf(store, stem).c_str());
-  ::unlink(LockOf(store, stem).c_str());
+  RemoveEntry(MadeOnOf(store, stem));
+  RemoveEntry(LeftOf(store, stem));
+  RemoveEntry(LockOf(store, stem));
 }
 
 // What this computer is, and which writer id this delivery makes: a
@@ -231,7 +199,7 @@ struct Maker {
 
 // Lets go of a writer for good, as this computer's or as another's. The
 // caller holds its lock.
-[[nodiscard]] std::optional<std::string> LetGo(const FileDescriptor& folder, const PendingStore& store,
+[[nodiscard]] std::optional<std::string> LetGo(const OpenedFolder& folder, const PendingStore& store,
                                                const Maker& maker, const std::string& stem) {
   if (maker.Made(store, stem)) return Retire(folder, store, stem);
   Forsake(store, stem);
@@ -241,7 +209,7 @@ struct Maker {
 // Settles every other writer of this computer whose delivery has ended,
 // and lets it go: a computer writes one file a folder in normal use.
 // Writers still delivering are left to it.
-[[nodiscard]] std::optional<std::string> SettleOthers(const JournalPlace& place, const FileDescriptor& folder,
+[[nodiscard]] std::optional<std::string> SettleOthers(const JournalPlace& place, const OpenedFolder& folder,
                                                       const PendingStore& store, const Maker& maker,
                                                       const std::string& ownStem) {
   for (const std::string& stem : KnownWriters(store, JournalFilePrefix(place.host, place.user))) {
@@ -257,7 +225,7 @@ struct Maker {
 // another delivery took first is simply not there any more.
 void TakeWaiting(const PendingStore& store, const fs::path& mine) {
   for (const std::string& name : store.Names(store.New())) {
-    ::rename((store.New() / name).c_str(), (mine / name).c_str());
+    MoveEntry(store.New() / NamePart(name), mine / NamePart(name));
   }
   SyncFolder(mine);
   SyncFolder(store.New());
@@ -281,10 +249,10 @@ std::string StemOf(const JournalPlace& place, const std::string& id) {
 // Whether the writer, its lock held, may write on: its file is the one it
 // left, or none yet. A failure that is the share's (not an odd entry) is
 // the delivery's.
-[[nodiscard]] std::optional<std::string> Judge(const FileDescriptor& folder, const PendingStore& store, Writer& writer,
+[[nodiscard]] std::optional<std::string> Judge(const OpenedFolder& folder, const PendingStore& store, Writer& writer,
                                                bool& usable) {
   std::error_code error;
-  const bool cutShort = !fs::is_empty(store.Delivering() / writer.stem, error) && !error;
+  const bool cutShort = !fs::is_empty(TakenOf(store, writer.stem), error) && !error;
   writer.left = ReadLeftAs(LeftOf(store, writer.stem));
   writer.opened = OpenWriterFile(folder, writer.stem + ".jsonl", writer.left, cutShort);
   usable = writer.opened.odd == nullptr && (writer.opened.error == 0 || writer.opened.error == ENOENT);
@@ -297,7 +265,7 @@ std::string StemOf(const JournalPlace& place, const std::string& id) {
 // it left it; else a new one, `fresh` when no one holds it. A writer whose
 // place holds an entry it did not make is let go of, the entry left alone;
 // so is one another computer made (a store that came with a disk image).
-[[nodiscard]] std::optional<std::string> ChooseWriter(const JournalPlace& place, const FileDescriptor& folder,
+[[nodiscard]] std::optional<std::string> ChooseWriter(const JournalPlace& place, const OpenedFolder& folder,
                                                       const PendingStore& store, const std::string& fresh,
                                                       const Maker& maker, Writer& writer) {
   bool first = true;
@@ -330,7 +298,7 @@ std::string StemOf(const JournalPlace& place, const std::string& id) {
       // Which computer made it first: a note that could not be kept only
       // costs its reuse (a writer of its own at the next start).
       static_cast<void>(KeepMadeOn(MadeOnOf(store, writer.stem), maker.marks));
-      static_cast<void>(KeepLeftAs(LeftOf(store, writer.stem), {true, 0, ::geteuid()}));
+      static_cast<void>(KeepLeftAs(LeftOf(store, writer.stem), {true, 0, ThisUser()}));
     }
     bool usable = false;
     if (std::optional<std::string> failed = Judge(folder, store, writer, usable)) return failed;
@@ -368,16 +336,16 @@ std::string LinesToWrite(const std::vector<Taken>& records, const std::optional<
   if (folder.failure) return folder.failure;
   const Maker maker{ComputerMarks(), StemOf(place, fresh)};
   Writer writer;
-  if (std::optional<std::string> failed = ChooseWriter(place, folder.folder, store, fresh, maker, writer)) {
+  if (std::optional<std::string> failed = ChooseWriter(place, folder, store, fresh, maker, writer)) {
     return failed;
   }
   FileState state;
   if (writer.opened.file.IsOpen()) {
     if (std::optional<std::string> failed = ReadWriterFile(writer.opened.file, state)) return failed;
   }
-  if (std::optional<std::string> failed = SettleOthers(place, folder.folder, store, maker, writer.stem)) return failed;
+  if (std::optional<std::string> failed = SettleOthers(place, folder, store, maker, writer.stem)) return failed;
 
-  const fs::path mine = store.Delivering() / writer.stem;
+  const fs::path mine = TakenOf(store, writer.stem);
   std::error_code error;
   fs::create_directory(mine, error);
   if (error) return Reason(error.value());
@@ -385,30 +353,19 @@ std::string LinesToWrite(const std::vector<Taken>& records, const std::optional<
   const std::vector<Taken> records = ReadAllTaken(store, mine);
   const std::string lines = LinesToWrite(records, unkept, state);
   if (!writer.opened.file.IsOpen() && !lines.empty()) {
-    writer.opened = MakeWriterFile(folder.folder, writer.stem + ".jsonl");
+    writer.opened = MakeWriterFile(folder, writer.stem + ".jsonl");
     if (std::optional<std::string> failed = writer.opened.Failure()) return failed;
   }
   if (writer.opened.file.IsOpen()) {
     if (std::optional<std::string> failed = WriteAndSync(writer.opened.file, state, lines, writer.left)) return failed;
     static_cast<void>(KeepLeftAs(LeftOf(store, writer.stem), writer.left));
   }
-  for (const Taken& record : records) ::unlink(record.path.c_str());
+  for (const Taken& record : records) RemoveEntry(record.path);
   SyncFolder(mine);
   return std::nullopt;
 }
 
 }  // namespace
-
-const char* const kLocalJournalFolderAsWritten = "~/.local/share/training-exam/journal";
-
-fs::path LocalJournalFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  // No shared folder in its place: /tmp is one another user can prepare.
-  if (data != nullptr && *data == '/') return fs::path(data) / "training-exam" / "journal";
-  if (home != nullptr && *home == '/') return fs::path(home) / ".local/share" / "training-exam" / "journal";
-  return {};
-}
 
 Appended Deliver(const JournalPlace& place, const std::string& writer, const std::string& watched,
                  const std::optional<std::string>& unkept) {
@@ -428,7 +385,7 @@ Appended Deliver(const JournalPlace& place, const std::string& writer, const std
     // Another delivery of this computer has it: its outcome is the record's,
     // once that delivery lets go of its lock (taken only to wait, let go at once).
     if (at->parent_path().parent_path() == store.Delivering()) {
-      static_cast<void>(TakeLock(fs::path(at->parent_path().native() + ".lock"), false, Wait::kYes));
+      static_cast<void>(TakeLock(fs::path(at->parent_path().native() + fs::path(".lock").native()), false, Wait::kYes));
     }
   }
   return {false, true, "её доставка не закончилась"};

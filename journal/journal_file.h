@@ -48,7 +48,8 @@ struct JournalPlace {
 
 // This computer's own journal folder: $XDG_DATA_HOME/training-exam/journal,
 // or ~/.local/share/training-exam/journal; nothing without either (no
-// record is then kept, and the reason says so).
+// record is then kept, and the reason says so). On Windows
+// %LOCALAPPDATA%\training-exam\journal (journal/store_system.h).
 std::filesystem::path LocalJournalFolder();
 // The same as a user reads it in a program's help, before any variable is
 // looked up: "~/.local/share/training-exam/journal" on Linux,

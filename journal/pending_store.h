@@ -97,7 +97,21 @@ class PendingStore {
   std::filesystem::path destination_;
 };
 
-// Syncs a folder, so that a rename or removal in it lasts a power cut.
+// Syncs a folder, so that a rename or removal in it lasts a power cut
+// (journal/store_system.h: on Windows the rename itself is written through).
 void SyncFolder(const std::filesystem::path& folder);
+
+// A name of the store's (a record's, a writer's, which holds the host's
+// and the login's names) as a part of a path, and back: UTF-8 on every
+// system, so that a Cyrillic login names the same file on Windows, whose
+// paths are UTF-16, as on Linux.
+std::filesystem::path NamePart(std::string_view utf8);
+std::string Utf8Of(const std::filesystem::path& path);
+
+// The path made absolute from the working folder; an absolute one as it is.
+// A share (\\server\share) is absolute, which mingw's std::filesystem
+// does not know: its absolute() makes it a folder of the current drive.
+bool IsAbsolutePath(const std::filesystem::path& path);
+std::filesystem::path AbsolutePath(const std::filesystem::path& path);
 
 }  // namespace quiz::journal

@@ -14,8 +14,13 @@
 // file someone else replaced, changed or made unreadable meanwhile is told
 // from the one the writer left: such an entry is left alone, and the
 // delivery goes on as a new writer.
-
-#include <sys/types.h>
+//
+// The same on Windows (writer_file_windows.cpp; writer_file_posix.cpp is
+// Linux's), but for what its system cannot give: a folder's handle is no
+// start for opening a file in it, so each file is opened by the folder's
+// path as walked, and a link planted on the way is not looked for (only
+// administrators make symbolic links there); a note names no owner, so a
+// file replaced by another of the same size is not told from the writer's.
 
 #include <cstdint>
 #include <filesystem>
@@ -31,7 +36,8 @@ namespace quiz::journal {
 
 // The journal folder opened, or why not, in Russian.
 struct OpenedFolder {
-  files::FileDescriptor folder;
+  files::FileDescriptor folder;  // Linux: each file is opened in it
+  std::filesystem::path path;    // Windows: each file is opened by it
   std::optional<std::string> failure;
 };
 [[nodiscard]] OpenedFolder OpenJournalFolder(const std::filesystem::path& folder);
@@ -40,7 +46,7 @@ struct OpenedFolder {
 struct LeftAs {
   bool known = false;  // no record of it: a writer of an earlier version
   std::uint64_t size = 0;
-  uid_t owner = 0;  // as the file's system shows it
+  std::uint64_t owner = 0;  // as the file's system shows it (journal/store_system.h: ThisUser)
 };
 LeftAs ReadLeftAs(const std::filesystem::path& path);
 // Kept whole or not at all; false when it could not be.
@@ -68,11 +74,11 @@ struct OpenedJournal {
 // Opens `name` in the folder as the writer's file. `left` is what the
 // writer left; `cutShort` says a delivery of it ended midway, so that the
 // file may hold more than was left.
-[[nodiscard]] OpenedJournal OpenWriterFile(const files::FileDescriptor& folder, const std::string& name,
-                                           const LeftAs& left, bool cutShort);
+[[nodiscard]] OpenedJournal OpenWriterFile(const OpenedFolder& folder, const std::string& name, const LeftAs& left,
+                                           bool cutShort);
 
 // Makes the writer's file, which must not be there; an entry there is odd.
-[[nodiscard]] OpenedJournal MakeWriterFile(const files::FileDescriptor& folder, const std::string& name);
+[[nodiscard]] OpenedJournal MakeWriterFile(const OpenedFolder& folder, const std::string& name);
 
 // The record id a line carries, or nothing. Only the id is looked at: a
 // record's content is the reader's to judge, and a record taken for not
@@ -83,7 +89,7 @@ std::optional<std::string> IdOf(std::string_view line);
 // the next line goes.
 struct FileState {
   std::set<std::string> ids;
-  off_t end = 0;
+  std::uint64_t end = 0;
   bool needsLineEnd = false;  // a torn last line that could not be cut back
   bool changed = false;       // cut back, to be synced
 };
@@ -97,5 +103,20 @@ struct FileState {
 // then is goes to `left`.
 [[nodiscard]] std::optional<std::string> WriteAndSync(const files::FileDescriptor& file, const FileState& state,
                                                       std::string lines, LeftAs& left);
+
+// For the two systems' files: what an open file looks like, and whether it
+// is what the writer left in its place (the reason when not); and what
+// each system gives for a writer's open file (errno values, 0 for done).
+struct FileLook {
+  bool regular = false;
+  std::uint64_t links = 1;
+  std::uint64_t owner = 0;
+  std::uint64_t size = 0;
+};
+const char* OddFile(const FileLook& look, const LeftAs& left, bool cutShort);
+[[nodiscard]] int SizeAndOwner(const files::FileDescriptor& file, std::uint64_t& size, std::uint64_t& owner);
+[[nodiscard]] bool CutFile(const files::FileDescriptor& file, std::uint64_t length);
+[[nodiscard]] int WriteFileAt(const files::FileDescriptor& file, std::string_view bytes, std::uint64_t at);
+[[nodiscard]] int SyncFile(const files::FileDescriptor& file);
 
 }  // namespace quiz::journal

@@ -169,7 +169,7 @@ copy_needed_dlls() {
 stage_programs() {
   local stage=build/windows/stage program
   rm -rf "$stage" && mkdir -p "$stage"/{platforms,styles,translations,examples/obj}
-  for program in training exam teacher quiztool; do
+  for program in training exam teacher quiztool training-exam-deliver; do
     [ -f "build/windows/$program.exe" ] && cp "build/windows/$program.exe" "$stage/"
   done
   cp "$QUIZ_WINDOWS_QT/plugins/platforms/qwindows.dll" "$stage/platforms/"

@@ -90,6 +90,11 @@ if [ "${QUIZ_EXAM_THROUGH_SHARE:-0}" = 1 ]; then
 fi
 bounded 600 xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-screen "$build" "$picture" "$work" ||
   { echo "windows-exam-run: the exam under Wine did not end within 10 minutes" >&2; exit 1; }
+# The record is delivered by a process of its own, which may outlast the window.
+if ! WINEPREFIX=$QUIZ_WINDOWS_WINE bounded 120 wineserver -w; then
+  echo "windows-exam-run: the journal's delivery under Wine did not end within 2 minutes" >&2
+  exit 1
+fi
 records=$(cat "${records_folder:-$work/journal}"/*.jsonl 2>/dev/null || true)
 echo "$records"
 # Twelve answers, the first three right and two more by chance: 5 of 12,

@@ -47,7 +47,7 @@ fail() { echo "windows-installer-check: $*" >&2; exit 1; }
 # .key another program's before (Keynote's), to be given back.
 wine reg add 'HKLM\Software\Classes\.key' /ve /d Keynote.Document /f /reg:64 >/dev/null
 wine "$installer" /S
-for file in training.exe exam.exe Qt6Widgets.dll platforms/qwindows.dll translations/qtbase_ru.qm \
+for file in training.exe exam.exe training-exam-deliver.exe Qt6Widgets.dll platforms/qwindows.dll translations/qtbase_ru.qm \
   examples/geography.key examples/obj/geography.key.otv examples/geography.gift LICENSE.txt uninstall.exe; do
   [ -f "$folder/$file" ] || fail "not installed: $file"
 done
