@@ -109,10 +109,11 @@ StartedDelivery StartDelivery(const fs::path& deliverer, const std::vector<std::
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::wstring line = Utf16Of(CommandLineOf(all));
   PROCESS_INFORMATION process{};
-  // No window, and a process group of its own, so that a console's Ctrl+C
-  // for the program that started it does not end the delivery.
+  // No console at all (none shown, and no console host left behind by a
+  // delivery ended from outside), and a process group of its own, so that
+  // a console's Ctrl+C for the program that started it does not end it.
   const BOOL made = ::CreateProcessW(deliverer.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                     CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT,
+                                     DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT,
                                      nullptr, nullptr, &startup.StartupInfo, &process);
   const int error = made ? 0 : win32::LastErrno();
   ::DeleteProcThreadAttributeList(attributes);

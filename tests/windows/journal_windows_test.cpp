@@ -23,6 +23,7 @@
 
 #include "journal/background_journal.h"
 #include "journal/delivery_call.h"
+#include "journal/delivery_process.h"
 #include "journal/identity.h"
 #include "journal/journal_file.h"
 #include "journal/pending_store.h"
@@ -146,6 +147,37 @@ TEST(WindowsJournal, AProgramKilledBetweenKeepingAndDeliveringLosesNothing) {
   EXPECT_EQ(store.CountWaiting(), 0u);
   EXPECT_TRUE(store.Names(store.Root() / "tmp").empty());
   EXPECT_EQ(TempFolder::ReadFile(store.Root() / "torn"), "1\n");
+}
+
+// The real deliverer killed (TerminateProcess, as Task Manager ends it) at
+// whatever point it has reached, sooner or later for each record: the next
+// start delivers every record, each once.
+TEST(WindowsJournal, ADelivererKilledAtAnyPointLosesNothingAndWritesNothingTwice) {
+  const TempFolder temp;
+  const JournalPlace place = ClassFolder(temp);
+  const PendingStore store = StoreOf(place);
+  std::vector<RunRecord> given;
+  for (int n = 0; n < 6; ++n) {
+    given.push_back(SampleExam("pc01", n));
+    const PendingStore::Kept kept = store.Keep(JournalLine(given.back()));
+    ASSERT_FALSE(kept.name.empty()) << kept.reason;
+    StartedDelivery started =
+        StartDelivery(DelivererBesideThisProgram(), DeliveryArguments({place, NewWriterId(), kept.name}), std::nullopt);
+    ASSERT_TRUE(started.Started()) << started.error;
+    ::Sleep(static_cast<DWORD>(n * 15));  // a later point of its work for each record
+    ::TerminateProcess(reinterpret_cast<HANDLE>(started.process), 9);
+    static_cast<void>(HearDelivery(started));
+  }
+  given.push_back(SampleExam("pc01", 6));
+  EXPECT_TRUE(RecordOfTheNextStart(place, given.back()).toJournal);
+  const Journal journal = JournalIn(place.folder);
+  std::size_t size = 0;
+  for (const RunRecord& record : given) {
+    EXPECT_TRUE(Holds(journal.lines, record)) << record.id;
+    size += JournalLine(record).size();
+  }
+  EXPECT_EQ(journal.lines.size(), size) << "a record written twice, or a torn line left";
+  EXPECT_EQ(store.CountWaiting(), 0u);
 }
 
 // A delivery cut short (the share gone mid-write) leaves its record taken by
