@@ -108,6 +108,7 @@ class FolderWalk {
     }
     opened.handle.Release();  // the descriptor owns it now
     take_({.file = FileDescriptor(descriptor),
+           .inFolder = nullptr,
            .identity = IdentityOf(opened.facts),
            .size = opened.facts.size,
            .folder = folder,
