@@ -201,7 +201,6 @@ class RowWriter {
     for (std::uint32_t c = 0; c < columns_.size(); ++c) letters_.push_back(ColumnLetters(c));
   }
 
-  std::size_t Columns() const { return columns_.size(); }
   const std::string& LastLetters() const { return letters_.back(); }
 
   // False, and nothing added, for a row with no cell to write, as the library leaves it out.
