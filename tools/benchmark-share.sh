@@ -1,36 +1,41 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# A school year of one lab on the share test's Samba (smbd on 127.0.0.1,
-# mounted through smbnetfs), read as the teacher reads it: `quiztool results`
-# over the share beside `cat` of the same files through it, and the Results
-# page's first look and its looks with nothing new (follow_probe: the first
-# of them, while every file has just been read, and the fourth, when files
-# that stood still are looked at in turn), for
+# A school year of one lab on the share test's two shares (smbd on
+# 127.0.0.1 mounted through smbnetfs, and an sshd of its own mounted through
+# sshfs), read as the teacher reads it: `quiztool results` over the share
+# beside `cat` of the same files through it, and the Results page's first
+# look and its looks with nothing new (follow_probe: the first of them,
+# while every file has just been read, and the fourth, when files that
+# stood still are looked at in turn), for
 #   year-files    30 computers x 150 lessons x 2 runs, a file a program
 #                 start as earlier versions left them: 9,000 files of
 #                 three records, 27,000 records;
 #   year-writers  the same 27,000 records in a file a computer, as the
 #                 writer that keeps its id writes them: 30 files;
-# and the same two on this computer's disk for comparison.
-# Usage (as root, after the benchmark preset is built): tools/benchmark-share.sh [runs, default 3]
+# and the same two on this computer's disk for comparison. Given a second
+# build folder (another checkout's build/benchmark, say the code before a
+# change), its quiztool and follow_probe are timed too, in the same rounds.
+# Usage (as root, after the benchmark preset is built):
+#   tools/benchmark-share.sh [runs, default 3] [BUILD_BEFORE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
-build=build/benchmark
-quiztool=$build/programs/quiztool probe=$build/tests/benchmarks/follow_probe
+builds=(build/benchmark ${2:+"$2"})
 . tools/process-group.sh
 . tools/samba-share.sh
+. tools/ssh-share.sh
 trap end_groups EXIT
 [ "$(id -u)" -eq 0 ] || { echo "needs root: a Samba server of its own" >&2; exit 1; }
-for tool in smbd smbpasswd smbnetfs fusermount python3; do command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 1; }; done
+for tool in smbd smbpasswd smbnetfs /usr/sbin/sshd ssh-keygen sshfs fusermount python3; do command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 1; }; done
 scratch=$(mktemp -d) share_root=$(mktemp -d /var/tmp/quiz-bench-share.XXXXXX)
 cleanup() {
   end_groups
   fusermount -u "$scratch/mnt" 2>/dev/null || true
+  fusermount -u "$scratch/ssh-mnt" 2>/dev/null || true
   rm -rf "$scratch" "$share_root"
 }
 trap cleanup EXIT
-mkdir -p "$scratch"/{mnt,log}
+mkdir -p "$scratch"/{mnt,ssh-mnt,log}
 
 echo "making the journals..."
 python3 - "$share_root" <<'PY'
@@ -62,31 +67,47 @@ for computer in range(30):
 PY
 chown -R nobody:nogroup "$share_root"
 chmod 0755 "$share_root"
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+listening() { python3 -c "import socket; socket.create_connection(('127.0.0.1', $1), 1)" 2>/dev/null; }
+port=$(free_port) ssh_port=$(free_port)
 samba_configs "$scratch" "$port" "$share_root" "$scratch/log"
 start_group server smbd --foreground --no-process-group --debug-stdout --configfile="$scratch/smb.conf" \
   >"$scratch/log/server.out" 2>&1 </dev/null
-for _ in $(seq 600); do python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break; sleep 0.1; done
+ssh_configs "$scratch" "$ssh_port"
+start_group ssh_server /usr/sbin/sshd -D -e -f "$scratch/ssh/sshd_config" >"$scratch/log/ssh-server.out" 2>&1 </dev/null
+for _ in $(seq 600); do listening "$port" && listening "$ssh_port" && break; sleep 0.1; done
 HOME=$scratch/home start_group fuse smbnetfs "$scratch/mnt" -f >"$scratch/log/client.out" 2>&1 </dev/null
-share=$scratch/mnt/127.0.0.1:$port/journal
-for _ in $(seq 600); do [ -d "$share/year-files" ] && break; sleep 0.1; done
+start_group ssh_fuse sshfs -f "${ssh_options[@]}" "root@127.0.0.1:$share_root" "$scratch/ssh-mnt" \
+  >"$scratch/log/ssh-client.out" 2>&1 </dev/null
+share=$scratch/mnt/127.0.0.1:$port/journal ssh_share=$scratch/ssh-mnt
+for _ in $(seq 600); do [ -d "$share/year-files" ] && [ -d "$ssh_share/year-files" ] && break; sleep 0.1; done
 
 median() { sort -n | awk 'NF {a[++n] = $1} END {print a[int((n + 1) / 2)]}'; }
 timed() { /usr/bin/time -f %e "$@" 2>&1 >/dev/null | tail -1; }
 for case in year-files year-writers; do
-  for where in share disk; do
-    folder=$([ "$where" = share ] && echo "$share/$case" || echo "$share_root/$case")
-    results= cats= firsts= agains= stills=
+  for where in smbnetfs sshfs disk; do
+    case $where in
+      smbnetfs) folder=$share/$case ;;
+      sshfs) folder=$ssh_share/$case ;;
+      disk) folder=$share_root/$case ;;
+    esac
+    declare -A results=() firsts=() agains=() stills=()
+    cats=
     for ((i = 0; i < runs; i++)); do
       cats+="$(timed sh -c 'cat "$1"/*.jsonl' - "$folder")"$'\n'
-      results+="$(timed "$quiztool" results "$folder")"$'\n'
-      out=$("$probe" "$folder" 4)
-      firsts+="$(echo "$out" | awk '/^first/ {print $2}')"$'\n'
-      agains+="$(echo "$out" | awk '/^again/ {print $2}' | head -1)"$'\n'
-      stills+="$(echo "$out" | awk '/^again/ {print $2}' | tail -1)"$'\n'
+      for build in "${builds[@]}"; do
+        results[$build]+="$(timed "$build/programs/quiztool" results "$folder")"$'\n'
+        out=$("$build/tests/benchmarks/follow_probe" "$folder" 4)
+        firsts[$build]+="$(echo "$out" | awk '/^first/ {print $2}')"$'\n'
+        agains[$build]+="$(echo "$out" | awk '/^again/ {print $2}' | head -1)"$'\n'
+        stills[$build]+="$(echo "$out" | awk '/^again/ {print $2}' | tail -1)"$'\n'
+      done
     done
-    printf '%-12s %-5s cat %6.2f s  quiztool results %6.2f s  page: first look %6.2f s, nothing new %6.2f s, still %6.2f s\n' \
-      "$case" "$where" "$(median <<<"$cats")" "$(median <<<"$results")" "$(median <<<"$firsts")" \
-      "$(median <<<"$agains")" "$(median <<<"$stills")"
+    for build in "${builds[@]}"; do
+      printf '%-12s %-8s cat %6.2f s  %s: quiztool results %6.2f s  page: first look %6.2f s, nothing new %6.2f s, still %6.2f s\n' \
+        "$case" "$where" "$(median <<<"$cats")" "$build" "$(median <<<"${results[$build]}")" \
+        "$(median <<<"${firsts[$build]}")" "$(median <<<"${agains[$build]}")" "$(median <<<"${stills[$build]}")"
+    done
+    unset results firsts agains stills
   done
 done

@@ -22,6 +22,7 @@ set -euo pipefail
 transport=$1 writer=$2 quiztool=$3 examples=$4 scratch=$5
 . "$(dirname "$0")/../../tools/process-group.sh"
 . "$(dirname "$0")/../../tools/samba-share.sh"
+. "$(dirname "$0")/../../tools/ssh-share.sh"
 
 skip() {
   echo "SKIPPED: $*"
@@ -119,27 +120,10 @@ start_smb() {
 }
 
 start_ssh() {
-  mkdir -p "$scratch/ssh" /run/sshd
-  ssh-keygen -q -t ed25519 -N '' -f "$scratch/ssh/host_key"
-  ssh-keygen -q -t ed25519 -N '' -f "$scratch/ssh/client_key"
-  cp "$scratch/ssh/client_key.pub" "$scratch/ssh/authorized_keys"
-  cat >"$scratch/ssh/sshd_config" <<END
-Port $port
-ListenAddress 127.0.0.1
-HostKey $scratch/ssh/host_key
-PidFile none
-AuthorizedKeysFile $scratch/ssh/authorized_keys
-PermitRootLogin prohibit-password
-PasswordAuthentication no
-KbdInteractiveAuthentication no
-UsePAM no
-StrictModes no
-Subsystem sftp internal-sftp
-END
+  ssh_configs "$scratch" "$port"
   start_server
-  start_group fuse sshfs -f -p "$port" -o "IdentityFile=$scratch/ssh/client_key,StrictHostKeyChecking=no" \
-    -o "UserKnownHostsFile=/dev/null,reconnect,LogLevel=ERROR" \
-    "root@127.0.0.1:$share_root" "$scratch/mnt" >"$logs/client.out" 2>&1 </dev/null
+  start_group fuse sshfs -f "${ssh_options[@]}" "root@127.0.0.1:$share_root" "$scratch/mnt" \
+    >"$logs/client.out" 2>&1 </dev/null
   share=$scratch/mnt/class
 }
 
