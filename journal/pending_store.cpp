@@ -77,7 +77,8 @@ PendingStore::PendingStore(const fs::path& localFolder, const fs::path& destinat
 
 std::optional<std::string> PendingStore::Make() const {
   if (root_.empty() && !localFolder_.is_absolute()) {
-    return "не задана домашняя папка (HOME или XDG_DATA_HOME): записи негде сохранить на этом компьютере";
+    return std::string("не задана домашняя папка (") + kLocalFolderVariables +
+           "): записи негде сохранить на этом компьютере";
   }
   if (root_.empty()) return "не вычислить имя папки для записей этого компьютера (SHA-256)";
   for (const fs::path& folder : {root_ / "tmp", New(), Delivering()}) {

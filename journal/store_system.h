@@ -56,6 +56,10 @@ std::optional<std::string> StoreProblem(const std::filesystem::path& root);
 // notes do not name owners.
 std::uint64_t ThisUser();
 
+// What names this computer's own folder for records, for the message when
+// none is named: "HOME или XDG_DATA_HOME" on Linux, "LOCALAPPDATA" on Windows.
+extern const char* const kLocalFolderVariables;
+
 // The path of this program's own executable file; empty when the system
 // does not say.
 std::filesystem::path ThisProgram();

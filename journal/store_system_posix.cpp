@@ -137,6 +137,7 @@ fs::path ThisProgram() {
 }
 
 const char* const kLocalJournalFolderAsWritten = "~/.local/share/training-exam/journal";
+const char* const kLocalFolderVariables = "HOME или XDG_DATA_HOME";
 
 fs::path LocalJournalFolder() {
   const char* data = std::getenv("XDG_DATA_HOME");

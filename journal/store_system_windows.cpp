@@ -123,6 +123,7 @@ fs::path ThisProgram() {
 }
 
 const char* const kLocalJournalFolderAsWritten = "%LOCALAPPDATA%\\training-exam\\journal";
+const char* const kLocalFolderVariables = "LOCALAPPDATA";
 
 // The user's own local application data: as the environment names it (so
 // that a test may name another), else as the system keeps it.
