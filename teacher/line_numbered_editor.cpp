@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <QTextBlock>
+#include <algorithm>
 
 namespace quiz::teacher {
 namespace {
@@ -48,8 +49,30 @@ int LineNumberedEditor::MarginWidth() const {
   return 8 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * std::max(digits, 3);
 }
 
+int LineNumberedEditor::LineOfBlock(int block) const {
+  const auto after = std::ranges::upper_bound(continuations_, block);
+  if (after != continuations_.begin() && *(after - 1) == block) return 0;
+  return block + 1 - static_cast<int>(after - continuations_.begin());
+}
+
+// The first editor's line whose text line is `line`: a line's block is
+// after every continuation before it, found by halving.
+int LineNumberedEditor::BlockOfLine(int line) const {
+  int low = line - 1, high = line - 1 + static_cast<int>(continuations_.size());
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    const auto before = std::ranges::upper_bound(continuations_, middle) - continuations_.begin();
+    if (middle + 1 - before >= line) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
+}
+
 void LineNumberedEditor::GoToLine(int line) {
-  const QTextBlock block = document()->findBlockByNumber(std::max(0, line - 1));
+  const QTextBlock block = document()->findBlockByNumber(BlockOfLine(std::max(1, line)));
   if (!block.isValid()) return;
   QTextCursor cursor(block);
   setTextCursor(cursor);
@@ -78,9 +101,9 @@ void LineNumberedEditor::PaintMargin(QPaintEvent* event) {
   int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
   while (block.isValid() && top <= event->rect().bottom()) {
     const int bottom = top + qRound(blockBoundingRect(block).height());
-    if (block.isVisible() && bottom >= event->rect().top()) {
-      painter.drawText(0, top, margin_->width() - 4, fontMetrics().height(), Qt::AlignRight,
-                       QString::number(block.blockNumber() + 1));
+    const int line = LineOfBlock(block.blockNumber());
+    if (block.isVisible() && bottom >= event->rect().top() && line > 0) {
+      painter.drawText(0, top, margin_->width() - 4, fontMetrics().height(), Qt::AlignRight, QString::number(line));
     }
     block = block.next();
     top = bottom;

@@ -6,6 +6,7 @@
 // screen reader reads only the text.
 
 #include <QPlainTextEdit>
+#include <vector>
 
 namespace quiz::teacher {
 
@@ -15,6 +16,12 @@ class LineNumberedEditor : public QPlainTextEdit {
 
   // Puts the cursor at the start of a 1-based line and shows it.
   void GoToLine(int line);
+  // The editor's lines (from 0) that go on with the line before, a long
+  // line shown in pieces: they carry no number, and the lines after them
+  // keep the numbers of the text's own lines. None unless set.
+  void SetContinuations(std::vector<int> blocks) { continuations_ = std::move(blocks); }
+  // The 1-based line of the text that an editor's line is, 0 for a continuation.
+  int LineOfBlock(int block) const;
 
   int MarginWidth() const;
   void PaintMargin(QPaintEvent* event);
@@ -28,7 +35,10 @@ class LineNumberedEditor : public QPlainTextEdit {
   void UpdateMargin(const QRect& rect, int dy);
   void FitMargin();
 
+  int BlockOfLine(int line) const;
+
   QWidget* margin_;
+  std::vector<int> continuations_;
 };
 
 }  // namespace quiz::teacher

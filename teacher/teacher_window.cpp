@@ -435,7 +435,7 @@ void TeacherWindow::ShowKeyAs(int shownAs) {
     keyShownAs->setCurrentIndex(1);
     return;
   }
-  ShowText(QString::fromStdString(shownAs == 0 ? keyLayout_ : keyGift_), QString());
+  ShowText(ForShowing(QString::fromStdString(shownAs == 0 ? keyLayout_ : keyGift_)), QString());
 }
 
 // The whole remark, with its file and place, in the status line, which a

@@ -43,6 +43,7 @@
 #include "teacher/piecewise_text.h"
 #include "teacher/results_page.h"
 #include "teacher/rows_model.h"
+#include "teacher/shown_lines.h"
 #include "teacher/teacher_dialogs.h"
 
 namespace quiz::teacher {
@@ -158,7 +159,8 @@ class TeacherWindow : public QWidget {
   void ForgetOpens();
   void TakeOpened(const std::filesystem::path& file, const authoring::OpenedSource& opened, bool again);
   void ShowOpened(ReadFile read, const QString& said);
-  void ShowText(QString text, const QString& said);
+  void ShowText(ShownLines shown, const QString& said);
+  QString WhyNotEditable() const;
   void TextShown(const QString& said);
   QString ShowingNote() const;
   void SetEditable(bool editable);
@@ -176,6 +178,7 @@ class TeacherWindow : public QWidget {
   // it is being shown, and for good when it is too large to edit.
   std::shared_ptr<const std::string> fileText_;
   bool tooLargeToEdit_ = false;
+  bool brokenLines_ = false;   // some too long to edit, shown in pieces
   qsizetype shownLength_ = 0;  // of a text source, in characters
   qsizetype largestEditable_ = kLargestEditable;
   std::vector<authoring::Diagnostic> readProblems_;  // from reading the file, kept with each check

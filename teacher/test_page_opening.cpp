@@ -14,6 +14,7 @@
 #include "authoring/open_source.h"
 #include "authoring/word_layout.h"
 #include "desktop/text_codec.h"
+#include "teacher/shown_lines.h"
 #include "teacher/teacher_settings.h"
 #include "teacher/teacher_window.h"
 #include "teacher/test_page_parts.h"
@@ -35,7 +36,7 @@ struct TeacherWindow::OpenMailbox {
 struct TeacherWindow::ReadFile {
   std::optional<authoring::OpenedSource> opened;
   std::vector<authoring::Diagnostic> refusal;
-  QString shown;
+  ShownLines shown;
   std::string keyLayout;  // empty when the layout cannot hold the test
 };
 
@@ -49,7 +50,7 @@ TeacherWindow::ReadFile TeacherWindow::ReadForShowing(const fs::path& file) {
     const authoring::WordLayoutWritten layout = authoring::WriteWordLayout(read.opened->read.questions);
     if (!layout.refused) read.keyLayout = authoring::WordLayoutText(layout);
   }
-  read.shown = QString::fromStdString(read.keyLayout.empty() ? read.opened->utf8 : read.keyLayout);
+  read.shown = ForShowing(QString::fromStdString(read.keyLayout.empty() ? read.opened->utf8 : read.keyLayout));
   return read;
 }
 
@@ -101,15 +102,16 @@ void TeacherWindow::Opened(int generation, const fs::path& file, bool again, Rea
 void TeacherWindow::ShowOpened(ReadFile read, const QString& said) {
   authoring::OpenedSource& opened = *read.opened;
   fileText_.reset();
-  tooLargeToEdit_ = false;
+  tooLargeToEdit_ = brokenLines_ = false;
   if (kind_ == Kind::Key) {
     keyLayout_ = std::move(read.keyLayout);
     keyGift_ = std::move(opened.utf8);
     const QSignalBlocker quiet(keyShownAs);
     keyShownAs->setCurrentIndex(keyLayout_.empty() ? 1 : 0);
   } else if (kind_ == Kind::TextSource) {
-    shownLength_ = read.shown.size();
-    tooLargeToEdit_ = shownLength_ > largestEditable_;
+    shownLength_ = read.shown.length;
+    brokenLines_ = read.shown.Broken();
+    tooLargeToEdit_ = shownLength_ > largestEditable_ || brokenLines_;
     fileText_ = std::make_shared<const std::string>(std::move(opened.utf8));
   }
   ShowKindControls();
@@ -123,10 +125,29 @@ void TeacherWindow::ShowOpened(ReadFile read, const QString& said) {
 
 // Shown a piece at a turn of the event loop, read-only meanwhile, the
 // status line saying so until it is whole.
-void TeacherWindow::ShowText(QString text, const QString& said) {
+void TeacherWindow::ShowText(ShownLines shown, const QString& said) {
   SetEditable(false);
-  pieces_->Show(std::move(text), [this, said] { TextShown(said); });
+  sourceText->SetContinuations(std::move(shown.continuations));
+  pieces_->Show(std::move(shown.text), [this, said] { TextShown(said); });
   if (pieces_->Showing()) statusLine->setText(ShowingNote());
+}
+
+QString TeacherWindow::WhyNotEditable() const {
+  const QLocale russian(QLocale::Russian);
+  const QString elsewhere =
+      QStringLiteral(" Правьте его в текстовом редакторе и сохраните там; здесь он будет прочитан заново.");
+  if (brokenLines_) {
+    return QStringLiteral(
+               "В тексте есть строки длиннее %1 знаков: здесь он только показан, а такие строки — "
+               "частями по %2 знаков, без номеров у продолжений.")
+               .arg(russian.toString(kLongestEditableLine), russian.toString(kShownLinePiece)) +
+           elsewhere;
+  }
+  return QStringLiteral(
+             "Текст слишком длинный, чтобы править его здесь (знаков в нём: %1, а можно не больше %2), "
+             "и здесь он только показан.")
+             .arg(russian.toString(shownLength_), russian.toString(largestEditable_)) +
+         elsewhere;
 }
 
 // Read-only, its caret still moves by the keys and a screen reader reads
@@ -155,16 +176,12 @@ void TeacherWindow::TextShown(const QString& said) {
 void TeacherWindow::ShowKindControls() {
   documentNote->setVisible(kind_ == Kind::Document || tooLargeToEdit_);
   keyShownAs->parentWidget()->setVisible(kind_ == Kind::Key);
-  if (tooLargeToEdit_) {
-    const QLocale russian(QLocale::Russian);
-    documentNote->setText(QStringLiteral("Текст слишком длинный, чтобы править его здесь (знаков в нём: %1, а можно "
-                                         "не больше %2), и здесь он только показан. Правьте его в текстовом "
-                                         "редакторе и сохраните там; здесь он будет прочитан заново.")
-                              .arg(russian.toString(shownLength_), russian.toString(largestEditable_)));
-  } else {
+  if (kind_ == Kind::Document) {
     documentNote->setText(QStringLiteral(
         "Это документ: правьте его в текстовом процессоре (Word, LibreOffice Writer) и сохраните там; здесь "
         "он будет прочитан заново."));
+  } else if (tooLargeToEdit_) {
+    documentNote->setText(WhyNotEditable());
   }
   saveTextButton->setText(kind_ == Kind::Key ? QStringLiteral("Сохранить текст как…")
                                              : QStringLiteral("Сохранить текст"));

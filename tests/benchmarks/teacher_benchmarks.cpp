@@ -13,10 +13,13 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <utility>
 
+#include "authoring/open_source.h"
+#include "authoring/source_file.h"
 #include "journal/identity.h"
 #include "journal/journal_reader.h"
 #include "journal/run_record.h"
@@ -153,19 +156,30 @@ double KeysThrough(QPlainTextEdit& editor) {
   return static_cast<double>(timer.nsecsElapsed()) / 1e6 / (3 * kRounds);
 }
 
-void BM_TeacherShowsTheLargestSource(benchmark::State& state) {
-  const fs::path& source = LargestSource();
+// The window on screen, with a check that does nothing: the check runs
+// off the window's thread and is not measured here.
+struct QuietWindow {
+  QuietWindow() {
+    window.SetChecker([](std::string, const fs::path&, const fs::path&) { return teacher::CheckResult{}; });
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+  }
+  void Open(const fs::path& source) {
+    window.OpenFile(QString::fromStdString(source.string()));
+    window.FinishOpening();
+  }
   NoDialogs dialogs;
-  teacher::TeacherWindow window(dialogs, [](const QString&, const QStringList&) { return true; });
-  // The check runs off the window's thread and is not measured here.
-  window.SetChecker([](std::string, const fs::path&, const fs::path&) { return teacher::CheckResult{}; });
-  window.show();
-  (void)QTest::qWaitForWindowExposed(&window);
+  teacher::TeacherWindow window{dialogs, [](const QString&, const QStringList&) { return true; }};
+};
+
+// The window opening `source`.
+void ShowInTheWindow(benchmark::State& state, const fs::path& source) {
+  QuietWindow quiet;
+  teacher::TeacherWindow& window = quiet.window;
   double longest = 0;
   for (auto _ : state) {
     longest = LongestTurn([&] {
-      window.OpenFile(QString::fromStdString(source.string()));
-      window.FinishOpening();
+      quiet.Open(source);
       window.sourceText->viewport()->repaint();
     });
   }
@@ -173,7 +187,22 @@ void BM_TeacherShowsTheLargestSource(benchmark::State& state) {
   state.counters["lines"] = window.sourceText->blockCount();
   state.counters["key_ms"] = KeysThrough(*window.sourceText);
 }
+
+void BM_TeacherShowsTheLargestSource(benchmark::State& state) { ShowInTheWindow(state, LargestSource()); }
 BENCHMARK(BM_TeacherShowsTheLargestSource)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same questions on one line, as a file without line ends would be.
+void BM_TeacherShowsTheLargestSourceOnOneLine(benchmark::State& state) {
+  static const fs::path file = [] {
+    std::string text = ReadWhole(LargestSource());
+    std::ranges::replace(text, '\n', ' ');
+    const fs::path made = Scratch("one-line") / "one-line.gift";
+    std::ofstream(made, std::ios::binary) << text;
+    return made;
+  }();
+  ShowInTheWindow(state, file);
+}
+BENCHMARK(BM_TeacherShowsTheLargestSourceOnOneLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_BareEditorShowsTheLargestSource(benchmark::State& state) {
   const std::string bytes = ReadWhole(LargestSource());
@@ -207,14 +236,10 @@ const std::string& LargestEditableText() {
 void BM_TeacherKeyAtTheLargestEditable(benchmark::State& state) {
   const fs::path source = Scratch("editable") / "editable.gift";
   std::ofstream(source, std::ios::binary) << LargestEditableText();
-  NoDialogs dialogs;
-  teacher::TeacherWindow window(dialogs, [](const QString&, const QStringList&) { return true; });
-  window.SetChecker([](std::string, const fs::path&, const fs::path&) { return teacher::CheckResult{}; });
+  QuietWindow quiet;
+  teacher::TeacherWindow& window = quiet.window;
   window.SetCheckPause(0);
-  window.show();
-  (void)QTest::qWaitForWindowExposed(&window);
-  window.OpenFile(QString::fromStdString(source.string()));
-  window.FinishOpening();
+  quiet.Open(source);
   window.sourceText->setFocus();
   KeysToPaint(state, *window.sourceText);
   window.FinishChecks();
@@ -229,6 +254,31 @@ void BM_BareEditorKeyAtTheLargestEditable(benchmark::State& state) {
   KeysToPaint(state, editor);
 }
 BENCHMARK(BM_BareEditorKeyAtTheLargestEditable)->Unit(benchmark::kMicrosecond)->Iterations(30);
+
+// "Сохранить тест" on that source, which makes its test from the text as it
+// is: the longest the window went without a turn, beside the same make
+// called alone.
+void BM_TeacherSaveTestAtTheLargestEditable(benchmark::State& state) {
+  const fs::path source = Scratch("saving") / "editable.gift";
+  std::ofstream(source, std::ios::binary) << LargestEditableText();
+  QuietWindow quiet;
+  quiet.Open(source);
+  teacher::TeacherWindow& window = quiet.window;
+  double longest = 0;
+  for (auto _ : state) longest = LongestTurn([&] { window.SaveTest(); });
+  state.counters["longest_turn_ms"] = longest;
+}
+BENCHMARK(BM_TeacherSaveTestAtTheLargestEditable)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MakeOfTheLargestEditable(benchmark::State& state) {
+  const fs::path source = Scratch("making") / "editable.gift";
+  for (auto _ : state) {
+    authoring::QuestionsRead read =
+        authoring::QuestionsToMake(authoring::SourceKind::TextSource, source, LargestEditableText());
+    benchmark::DoNotOptimize(authoring::MakeTest(std::move(read), authoring::KeyPathBeside(source), source));
+  }
+}
+BENCHMARK(BM_MakeOfTheLargestEditable)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 const fs::path& HundredThousandRuns() {
   static const fs::path folder = [] {

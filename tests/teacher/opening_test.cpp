@@ -11,14 +11,18 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
+#include "teacher/line_numbered_editor.h"
 #include "teacher/open_formats.h"
 #include "teacher/piecewise_text.h"
+#include "teacher/shown_lines.h"
 #include "teacher/teacher_dialogs.h"
 #include "tests/teacher/teacher_fixture.h"
 
@@ -242,7 +246,8 @@ class TeacherOpeningTest : public QObject {
     QTemporaryDir folder;
     const qsizetype piece = quiz::teacher::PiecewiseText::kPieceLength;
     const int questions = static_cast<int>(4 * piece / 100);
-    const QByteArray bytes = SourceWithALongFirstLine(piece, questions);
+    // Its first line as long as an editable line may be, and parted by pieces as any may be.
+    const QByteArray bytes = SourceWithALongFirstLine(quiz::teacher::kLongestEditableLine, questions);
     const QString source = folder.filePath(QStringLiteral("large.gift"));
     WriteFile(source, bytes.toStdString());
     const qsizetype length = QString::fromUtf8(bytes).size();
@@ -276,6 +281,63 @@ class TeacherOpeningTest : public QObject {
     QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(SavedForm(editor), bytes);
     QVERIFY(!editor->document()->isUndoAvailable());
+  }
+
+  // A long line is never parted between the halves of a character written
+  // with two, where a piece would end between them.
+  void aPieceOfALongLineNeverPartsACharacter() {
+    const qsizetype piece = quiz::teacher::kShownLinePiece;
+    const QString emoji = QString::fromUtf8("😀");
+    const QString text = QString(piece - 1, u'ж') + emoji + QString(quiz::teacher::kLongestEditableLine, u'ж');
+    const quiz::teacher::ShownLines shown = quiz::teacher::ForShowing(text);
+    QVERIFY2(shown.text.contains(emoji), "an emoji parted");
+    QCOMPARE(shown.text.indexOf(u'\n'), piece - 1);
+    QCOMPARE(QString(shown.text).remove(u'\n'), text);
+    QCOMPARE(shown.length, text.size());
+  }
+
+  // A source with a line too long to edit is shown read-only, each long
+  // line in pieces of the editor's own lines that carry no number; the
+  // remarks' lines are the file's, and a jump to one finds it.
+  void aLineTooLongToEditIsShownInNumberlessPieces() {
+    QTemporaryDir folder;
+    const qsizetype piece = quiz::teacher::kShownLinePiece;
+    const QString longLine = QStringLiteral("// ") + QString(quiz::teacher::kLongestEditableLine + 10, u'ж');
+    const QString text =
+        longLine + QStringLiteral("\n\nГде Волга? {=в России ~в Африке}\n\nГде Нил?\n{~в России ~в Азии}\n");
+    const QString source = folder.filePath(QStringLiteral("long-line.gift"));
+    WriteFile(source, text.toStdString());
+    Window w;
+    w.Open(source);
+    w.WaitForCheck();
+    auto* editor = static_cast<quiz::teacher::LineNumberedEditor*>(w.window.sourceText);
+    QVERIFY(editor->isReadOnly());
+    const QString note = NameOf(w.window.documentNote);
+    QVERIFY2(w.window.documentNote->isVisible() && note.contains(QStringLiteral("длиннее 8\u00a0192 знаков")),
+             qPrintable(note));
+    QCOMPARE(ReadAloud(editor), Held(editor));
+    // Each piece a numberless line, the file's lines joined again from them.
+    QString joined;
+    QList<int> numbers;
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+      QVERIFY2(block.length() - 1 <= piece, qPrintable(QString::number(block.length())));
+      const int line = editor->LineOfBlock(block.blockNumber());
+      numbers.push_back(line);
+      joined += (line > 0 && block.blockNumber() > 0 ? QStringLiteral("\n") : QString()) + block.text();
+    }
+    QCOMPARE(joined, text);
+    QCOMPARE(numbers.mid(0, 5), QList<int>({1, 0, 0, 2, 3}));
+    // The remark of the question without a right answer, on line 6 of the file.
+    const QList<QStringList> problems = ReadTable(w.window.problemsView);
+    const auto sixth = std::find_if(problems.begin(), problems.end(),
+                                    [](const QStringList& row) { return row[0] == QStringLiteral("6"); });
+    QVERIFY2(sixth != problems.end(), qPrintable(NameOf(w.window.summary)));
+    w.window.problemsView->setFocus();
+    w.window.problemsView->setCurrentIndex(
+        w.window.problemsView->model()->index(static_cast<int>(sixth - problems.begin()), 0));
+    QTest::keyClick(w.window.problemsView, Qt::Key_Return);
+    QCOMPARE(editor->LineOfBlock(editor->textCursor().blockNumber()), 6);
+    QCOMPARE(editor->textCursor().block().text(), QStringLiteral("{~в России ~в Азии}"));
   }
 
   // A file opened while another is being shown replaces it: the pieces
