@@ -27,6 +27,7 @@
 #include "journal/identity.h"
 #include "journal/journal_file.h"
 #include "journal/pending_store.h"
+#include "journal/store_system.h"
 #include "tests/journal/sample_exam.h"
 #include "tests/support/temp_folder.h"
 
@@ -131,7 +132,7 @@ TEST(WindowsJournal, ARecordTheFolderCannotTakeIsKeptAndTheNextStartDeliversIt) 
 // What a program killed after keeping its records and before their
 // delivery leaves: one renamed into new/, one written whole in tmp/ but not
 // renamed, one torn in tmp/ mid-write.
-TEST(WindowsJournal, AProgramKilledBetweenKeepingAndDeliveringLosesNothing) {
+TEST(WindowsJournal, WhatAKillLeavesInTheStoreIsDeliveredOnceAndATornRecordSwept) {
   const TempFolder temp;
   const JournalPlace place = ClassFolder(temp);
   const PendingStore store = StoreOf(place);
@@ -147,6 +148,31 @@ TEST(WindowsJournal, AProgramKilledBetweenKeepingAndDeliveringLosesNothing) {
   EXPECT_EQ(store.CountWaiting(), 0u);
   EXPECT_TRUE(store.Names(store.Root() / "tmp").empty());
   EXPECT_EQ(TempFolder::ReadFile(store.Root() / "torn"), "1\n");
+}
+
+// A program killed as soon as its record is kept (tests/windows/
+// killed_after_keeping_main.cpp), its delivery started or not: the next
+// start finds each record once. The paths go as UTF-8, as the deliverer's do.
+TEST(WindowsJournal, AProgramKilledOnceItsRecordIsKeptLosesNothing) {
+  const TempFolder temp;
+  const JournalPlace place = ClassFolder(temp);
+  const fs::path program = ThisProgram().parent_path() / "killed_after_keeping.exe";
+  ASSERT_TRUE(fs::is_regular_file(program)) << program;
+  for (int n = 10; n < 14; ++n) {
+    StartedDelivery started =
+        StartDelivery(program, {Utf8Of(place.folder), Utf8Of(place.localFolder), std::to_string(n)}, std::nullopt);
+    ASSERT_TRUE(started.Started()) << started.error;
+    static_cast<void>(HearDelivery(started));
+  }
+  EXPECT_TRUE(RecordOfTheNextStart(place, SampleExam("pc01", 1)).toJournal);
+  const std::string lines = JournalIn(place.folder).lines;
+  for (int n = 10; n < 14; ++n) {
+    const std::string student = "\"student\":\"Иванов Пётр " + std::to_string(n) + "\"";
+    const std::size_t first = lines.find(student);
+    EXPECT_NE(first, std::string::npos) << n;
+    EXPECT_EQ(lines.find(student, first + 1), std::string::npos) << n << ": written twice";
+  }
+  EXPECT_EQ(StoreOf(place).CountWaiting(), 0u);
 }
 
 // The real deliverer killed (TerminateProcess, as Task Manager ends it) at
