@@ -25,6 +25,7 @@ test_packages=(
   libreoffice-writer-nogui poppler-utils unzip
   dbus dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
   gcc gdb procps util-linux passwd
+  locales
 )
 windows_packages=(
   g++-mingw-w64-x86-64-posix wine wine64 nsis
@@ -43,11 +44,17 @@ missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# The teacher's window runs in a Russian locale, whose decimal comma the
+# workbook's numbers must not take: its test needs that locale made.
+if [ "${1:-run}" = test ] && ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+  echo "Making the locale ru_RU.UTF-8"
+  "${as_root[@]}" localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+fi

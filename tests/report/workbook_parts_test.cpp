@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/workbook_cells.h"
@@ -83,7 +86,16 @@ TEST(WorkbookCells, NumbersHaveSixteenDigits) { ExpectNumbersAsTheLibraryWritesT
 // every number cell unreadable.
 TEST(WorkbookCells, NumbersKeepTheirPointInARussianLocale) {
   std::string inRussian;
-  if (std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") == nullptr) GTEST_SKIP() << "no ru_RU.UTF-8 locale installed here";
+  // As Linux names it, and as Windows does.
+  const char* const names[] = {"ru_RU.UTF-8", "ru-RU", "Russian_Russia.1251"};
+  if (std::none_of(std::begin(names), std::end(names),
+                   [](const char* name) { return std::setlocale(LC_NUMERIC, name) != nullptr; })) {
+    // tools/install-packages.sh test makes the locale: under CI its absence is a fault of the run.
+    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string_view(ci) == "true") {
+      FAIL() << "no ru_RU.UTF-8 locale although the test command makes it";
+    }
+    GTEST_SKIP() << "no ru_RU.UTF-8 locale installed here (tools/install-packages.sh test makes it)";
+  }
   AppendNumberCell(inRussian, "I2", 5, 66.5);
   std::setlocale(LC_NUMERIC, "C");
   EXPECT_EQ(inRussian, R"(<c r="I2" s="5"><v>66.5</v></c>)");
