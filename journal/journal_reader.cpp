@@ -4,9 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include <algorithm>
 #include <bit>
@@ -61,6 +58,29 @@ void ParseFile(FileRead& read) {
   read.damaged = std::move(lines.damaged);
 }
 
+// work(i) for every i below count, each on a thread of its own but the
+// first, on this one.
+template <typename Work>
+void OnEachPiece(std::size_t count, const Work& work) {
+  std::vector<std::jthread> threads;
+  for (std::size_t i = 1; i < count; ++i) threads.emplace_back([&work, i] { work(i); });
+  if (count > 0) work(0);
+}
+
+// The hash of every record's id, a share of the records a core: reading
+// each id from memory was most of the one pass that counts them once.
+std::vector<std::size_t> IdHashesOf(const std::vector<RunRecord>& records) {
+  std::vector<std::size_t> hashes(records.size());
+  const std::size_t shares =
+      std::clamp<std::size_t>(records.size() / 16'384, 1, std::max(1U, std::thread::hardware_concurrency()));
+  OnEachPiece(shares, [&](std::size_t k) {
+    for (std::size_t i = records.size() * k / shares; i < records.size() * (k + 1) / shares; ++i) {
+      hashes[i] = std::hash<std::string_view>{}(records[i].id);
+    }
+  });
+  return hashes;
+}
+
 // The ids of the records taken, by open addressing over their places: no
 // node a record to make and follow, as a hundred thousand ids want.
 class SeenIds {
@@ -72,6 +92,9 @@ class SeenIds {
   };
 
   explicit SeenIds(std::size_t most) : slots_(std::bit_ceil(most + most / 2 + 2)) {}
+
+  // The slot a hash leads to, asked of memory ahead of its look.
+  void FetchAhead(std::size_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
 
   // The slot of the record taken with that id, or the empty one it would take.
   Slot& Of(const std::string& id, std::size_t hash, const std::vector<RunRecord>& records) {
@@ -114,9 +137,13 @@ void TakeRecords(std::deque<FileRead>& reads, JournalsRead& read) {
     const bool here = inPlace && &file == &reads.front();
     std::vector<RunRecord>& from = here ? records : file.records;
     const std::size_t count = from.size();
+    const std::vector<std::size_t> hashes = IdHashesOf(from);
+    // A few records ahead: the slots are met in no order.
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < count; ++i) {
+      if (i + kAhead < count) seen.FetchAhead(hashes[i + kAhead]);
       RunRecord& record = from[i];
-      const std::size_t hash = std::hash<std::string_view>{}(record.id);
+      const std::size_t hash = hashes[i];
       SeenIds::Slot& slot = seen.Of(record.id, hash, records);
       if (slot.place == 0) {
         const std::size_t at = firsts.size();  // here, the first file's records kept so far
@@ -214,20 +241,6 @@ PieceRead ReadPiece(std::string_view piece, std::string_view name) {
   return read;
 }
 
-// The room from `begin` to `end`, not yet touched, in pages of 2 MiB where
-// the system gives them on asking: a large file's records would otherwise
-// take a page fault each 4 KiB, and on every core at once the faults
-// wait for each other in the kernel.
-void AskForLargePages([[maybe_unused]] const void* begin, [[maybe_unused]] const void* end) {
-#if defined(__linux__)
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-  const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(begin) + kLargePage - 1) & ~(kLargePage - 1);
-  const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end) & ~(kLargePage - 1);
-  // Only advice: where it is not taken, the pages come 4 KiB at a time as before.
-  if (to > from) static_cast<void>(::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE));
-#endif
-}
-
 // Room in `into` for the pieces' records and those of the bytes to come
 // at the pieces' rate, made once: room not filled costs no memory. Under
 // a piece's bytes the rate is not trusted (a record before a planted line
@@ -246,16 +259,6 @@ void MakeRoom(JournalLines& into, const std::vector<PieceRead>& reads, std::size
   const std::uint64_t most = now + toCome / kShortestRecordLine + 1;
   records.reserve(static_cast<std::size_t>(std::max<std::uint64_t>(now, std::min(expected + expected / 8, most))));
   into.lines.reserve(records.capacity());
-  AskForLargePages(records.data() + records.size(), records.data() + records.capacity());
-}
-
-// work(i) for every i below count, each on a thread of its own but the
-// first, on this one.
-template <typename Work>
-void OnEachPiece(std::size_t count, const Work& work) {
-  std::vector<std::jthread> threads;
-  for (std::size_t i = 1; i < count; ++i) threads.emplace_back([&work, i] { work(i); });
-  if (count > 0) work(0);
 }
 
 // The pieces' records moved to the end of `records` in their order, a
