@@ -193,12 +193,12 @@ std::vector<std::string_view> PiecesOf(std::string_view bytes, std::size_t count
   return pieces;
 }
 
-JournalLines ReadLines(std::string_view bytes, std::string_view name, int linesBefore, std::size_t lineEnds) {
-  JournalLines read;
-  // A line a record, but for the blank and damaged ones: room for them at once.
-  const std::size_t most = std::min(lineEnds + 1, bytes.size() / kShortestRecordLine + 1);
-  read.records.reserve(most);
-  read.lines.reserve(most);
+// Each line of `bytes`, numbered on from linesBefore: a record given to
+// take(record, line), a line that is none put in `damaged`; blank lines
+// are passed over.
+template <typename Take>
+void EachLine(std::string_view bytes, std::string_view name, int linesBefore, std::vector<DamagedLine>& damaged,
+              const Take& take) {
   int number = linesBefore;
   for (std::size_t start = 0; start < bytes.size();) {
     const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
@@ -207,7 +207,7 @@ JournalLines ReadLines(std::string_view bytes, std::string_view name, int linesB
     ++number;
     if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
     if (line.size() > kLongestJournalLine) {
-      read.damaged.push_back({{}, number, TooLongLine(line.size())});
+      damaged.push_back({{}, number, TooLongLine(line.size())});
       continue;
     }
     std::string reason;
@@ -218,100 +218,111 @@ JournalLines ReadLines(std::string_view bytes, std::string_view name, int linesB
       record.reset();
     }
     if (record) {
-      read.records.push_back(std::move(*record));
-      read.lines.push_back(number);
+      take(std::move(*record), number);
     } else {
-      read.damaged.push_back({{}, number, std::move(reason)});
+      damaged.push_back({{}, number, std::move(reason)});
     }
   }
-  return read;
 }
 
-// One piece's lines numbered from 0, and how many line ends it holds.
-struct PieceRead {
-  JournalLines lines;
-  int lineEnds = 0;
+// A piece read into slots of its own from its place on, its lines
+// numbered on from `before`: a slot for each line that could be a record,
+// one of kShortestRecordLine bytes or more, so that blank and short lines
+// take no room.
+struct Piece {
+  std::string_view bytes;
+  std::size_t ends = 0, slots = 0, place = 0;
+  int before = 0;
+  std::size_t records = 0;  // read into its slots
+  std::vector<DamagedLine> damaged;
 };
 
-PieceRead ReadPiece(std::string_view piece, std::string_view name) {
-  PieceRead read;
-  const auto ends = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
-  read.lineEnds = static_cast<int>(ends);
-  read.lines = ReadLines(piece, name, 0, ends);
-  return read;
+void CountLines(Piece& piece) {
+  const std::string_view bytes = piece.bytes;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
+    piece.ends += end < bytes.size() ? 1 : 0;
+    piece.slots += end - start >= kShortestRecordLine ? 1 : 0;
+    start = end + 1;
+  }
 }
 
-// Room in `into` for the pieces' records and those of the bytes to come
-// at the pieces' rate, made once: room not filled costs no memory. Under
-// a piece's bytes the rate is not trusted (a record before a planted line
-// of a gibibyte would ask room for millions), and the vector grows as
-// records come; one piece into nothing is taken as it is.
-void MakeRoom(JournalLines& into, const std::vector<PieceRead>& reads, std::size_t bytes, std::uint64_t toCome) {
-  std::vector<RunRecord>& records = into.records;
-  std::size_t parsed = 0;
-  for (const PieceRead& piece : reads) parsed += piece.lines.records.size();
-  const std::size_t now = records.size() + parsed;
-  if (records.capacity() >= now || bytes < kSmallestPiece || (records.empty() && reads.size() == 1 && toCome == 0)) {
-    return;
-  }
-  const std::uint64_t expected = now + parsed * toCome / std::max<std::size_t>(bytes, 1);
-  // An eighth more, for lines longer than those so far.
-  const std::uint64_t most = now + toCome / kShortestRecordLine + 1;
-  records.reserve(static_cast<std::size_t>(std::max<std::uint64_t>(now, std::min(expected + expected / 8, most))));
-  into.lines.reserve(records.capacity());
-}
-
-// The pieces' records moved to the end of `records` in their order, a
-// piece a thread: one after the other they took a fifth of a large file's
-// reading. One piece into nothing is taken as it is.
-void MoveRecords(std::vector<RunRecord>& records, std::vector<PieceRead>& reads) {
-  if (records.empty() && reads.size() == 1 && records.capacity() < reads[0].lines.records.size()) {
-    records = std::move(reads[0].lines.records);
-    return;
-  }
-  std::vector<std::size_t> starts;
-  std::size_t end = records.size();
-  for (const PieceRead& piece : reads) {
-    starts.push_back(end);
-    end += piece.lines.records.size();
-  }
-  records.resize(end);
-  OnEachPiece(reads.size(), [&](std::size_t i) {
-    std::vector<RunRecord>& piece = reads[i].lines.records;
-    std::ranges::move(piece, records.begin() + static_cast<std::ptrdiff_t>(starts[i]));
-    piece = {};
+void ReadPiece(Piece& piece, std::string_view name, JournalLines& into) {
+  EachLine(piece.bytes, name, piece.before, piece.damaged, [&](RunRecord&& record, int line) {
+    into.records[piece.place + piece.records] = std::move(record);
+    into.lines[piece.place + piece.records] = line;
+    ++piece.records;
   });
 }
 
-// The piece's lines, its records moved already, put at the end of `into`,
-// numbered on from `before`.
-void AppendPiece(JournalLines& into, JournalLines piece, int before) {
-  for (int& line : piece.lines) line += before;
-  for (DamagedLine& damaged : piece.damaged) damaged.line += before;
-  into.lines.insert(into.lines.end(), piece.lines.begin(), piece.lines.end());
-  std::ranges::move(piece.damaged, std::back_inserter(into.damaged));
+// Room in `into` for the pieces' slots and the records of the bytes to
+// come at the pieces' rate, made once: room not filled costs no memory.
+// Under a piece's bytes the rate is not trusted (a record before a planted
+// line of a gibibyte would ask room for millions), and the vectors grow as
+// the lines come.
+void MakeRoom(JournalLines& into, std::size_t slots, std::size_t bytes, std::uint64_t toCome) {
+  const std::size_t now = into.records.size() + slots;
+  if (bytes >= kSmallestPiece && into.records.capacity() < now) {
+    const std::uint64_t expected = now + slots * toCome / bytes;
+    // An eighth more, for lines longer than those so far.
+    const std::uint64_t most = now + toCome / kShortestRecordLine + 1;
+    const auto room = static_cast<std::size_t>(std::max<std::uint64_t>(now, std::min(expected + expected / 8, most)));
+    into.records.reserve(room);
+    into.lines.reserve(room);
+  }
+  into.records.resize(now);
+  into.lines.resize(now);
+}
+
+// The pieces' records moved down over the slots their blank and damaged
+// lines left, in order, and the slots past the last let go.
+void CloseGaps(JournalLines& into, const std::vector<Piece>& pieces) {
+  std::size_t end = pieces.empty() ? into.records.size() : pieces.front().place;
+  for (const Piece& piece : pieces) {
+    if (end != piece.place) {
+      for (std::size_t i = 0; i < piece.records; ++i) {
+        into.records[end + i] = std::move(into.records[piece.place + i]);
+        into.lines[end + i] = into.lines[piece.place + i];
+      }
+    }
+    end += piece.records;
+  }
+  into.records.resize(end);
+  into.lines.resize(end);
 }
 
 }  // namespace
 
 JournalLines ReadJournalLines(std::string_view bytes, std::string_view name, int linesBefore) {
-  return ReadLines(bytes, name, linesBefore, static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
+  JournalLines read;
+  EachLine(bytes, name, linesBefore, read.damaged, [&read](RunRecord&& record, int line) {
+    read.records.push_back(std::move(record));
+    read.lines.push_back(line);
+  });
+  return read;
 }
 
 int AppendJournalLines(std::string_view bytes, std::string_view name, int linesBefore, JournalLines& into,
                        std::uint64_t bytesToCome) {
   const std::size_t count =
       std::clamp<std::size_t>(bytes.size() / kSmallestPiece, 1, std::max(1U, std::thread::hardware_concurrency()));
-  const std::vector<std::string_view> pieces = PiecesOf(bytes, count);
-  std::vector<PieceRead> reads(pieces.size());
-  OnEachPiece(pieces.size(), [&](std::size_t i) { reads[i] = ReadPiece(pieces[i], name); });
-  MakeRoom(into, reads, bytes.size(), bytesToCome);
-  MoveRecords(into.records, reads);
+  std::vector<Piece> pieces;
+  for (const std::string_view piece : PiecesOf(bytes, count)) pieces.emplace_back().bytes = piece;
+  // Each piece's lines counted side by side, then read side by side into
+  // slots of their own, so that no record is moved from a piece's vector.
+  OnEachPiece(pieces.size(), [&pieces](std::size_t i) { CountLines(pieces[i]); });
+  std::size_t place = into.records.size();
   int before = linesBefore;
-  for (PieceRead& piece : reads) {
-    AppendPiece(into, std::move(piece.lines), before);
-    before += piece.lineEnds;
+  for (Piece& piece : pieces) {
+    piece.place = place;
+    piece.before = before;
+    place += piece.slots;
+    before += static_cast<int>(piece.ends);
   }
+  MakeRoom(into, place - into.records.size(), bytes.size(), bytesToCome);
+  OnEachPiece(pieces.size(), [&](std::size_t i) { ReadPiece(pieces[i], name, into); });
+  CloseGaps(into, pieces);
+  for (Piece& piece : pieces) std::ranges::move(piece.damaged, std::back_inserter(into.damaged));
   return before - linesBefore;
 }
 

@@ -89,6 +89,24 @@ TEST(RunRecordLine, ADamagedLineIsNoRecord) {
   }
 }
 
+// A large file is read into a slot for each line of kShortestRecordLine
+// bytes or more: no line a record is read from may be shorter. The
+// shortest a record's line can be, every value of the fewest characters
+// its kind allows and no blank, still is longer.
+TEST(RunRecordLine, NoRecordsLineIsShorterThanTheShortestBound) {
+  const std::string shortest =
+      R"({"id":"x","time":"1970-01-01T00:00:00+00:00","program":"exam","student":"","user":"","host":"",)"
+      R"("test":"","test_id":"","questions":[],"answers":[],"right":[],"attempts":[],"right_count":0,)"
+      R"("asked":0,"score":null,"grade":null,"seconds":0,"version":"","finished":false})";
+  std::string error;
+  ASSERT_TRUE(FromJsonLine(shortest, error)) << error;
+  EXPECT_GE(shortest.size(), kShortestRecordLine);
+  // The time has no shorter form: a digit fewer is no record.
+  std::string cut = shortest;
+  cut.erase(cut.find("00+00:00"), 1);
+  EXPECT_FALSE(FromJsonLine(cut, error)) << cut;
+}
+
 // A record holds an answer as the letter's place: each of the four comes
 // back as it was written, and any other text in a line, the "?" that the
 // record shows for one among them, is named as no letter.
