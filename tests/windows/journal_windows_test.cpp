@@ -175,6 +175,28 @@ TEST(WindowsJournal, AProgramKilledOnceItsRecordIsKeptLosesNothing) {
   EXPECT_EQ(StoreOf(place).CountWaiting(), 0u);
 }
 
+// A delivery that hangs (tests/windows/hung_deliverer_main.cpp): the
+// window closes all the same, once its record is kept; the record waits on
+// this computer, and the next start, once the share answers, brings it
+// with its own, neither lost nor twice.
+TEST(WindowsJournal, AHungDeliveryHoldsNeitherTheCloseNorTheRecord) {
+  const TempFolder temp;
+  const JournalPlace place = ClassFolder(temp);
+  const fs::path hung = ThisProgram().parent_path() / "hung_deliverer.exe";
+  ASSERT_TRUE(fs::is_regular_file(hung)) << hung;
+  const RunRecord early = SampleExam("pc01", 1), later = SampleExam("pc01", 2);
+  {
+    BackgroundJournal journal([](const RunRecord&, const Appended&) {}, hung);
+    journal.Append(place, early);
+    ASSERT_TRUE(journal.WaitUntilKept(std::chrono::seconds(60)));
+  }  // here the window is closed, its delivery still hung
+  EXPECT_EQ(StoreOf(place).CountWaiting(), 1u);
+  temp.Write("release", "");
+  EXPECT_TRUE(RecordOfTheNextStart(place, later).toJournal);
+  EXPECT_EQ(JournalIn(place.folder).lines, JournalLine(early) + JournalLine(later));
+  EXPECT_EQ(StoreOf(place).CountWaiting(), 0u);
+}
+
 // The real deliverer killed (TerminateProcess, as Task Manager ends it) at
 // whatever point it has reached, sooner or later for each record: the next
 // start delivers every record, each once.
