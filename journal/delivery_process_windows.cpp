@@ -72,6 +72,24 @@ void GiveInput(win32::Handle write, const std::optional<std::string>& input) {
   }).detach();
 }
 
+// No console at all (none shown, and no console host left behind by a
+// delivery ended from outside), and a process group of its own, so that a
+// console's Ctrl+C for the program that started it does not end it. Out of
+// the program's job where the job allows it, so that a launcher that ends
+// its job's processes with the program leaves the delivery going; where it
+// does not, the delivery ends with the program and its record waits for
+// the next start.
+BOOL CreateDetached(const fs::path& program, std::wstring& line, STARTUPINFOEXW& startup, PROCESS_INFORMATION& made) {
+  const DWORD flags = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT;
+  if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags | CREATE_BREAKAWAY_FROM_JOB, nullptr,
+                       nullptr, &startup.StartupInfo, &made)) {
+    return TRUE;
+  }
+  if (::GetLastError() != ERROR_ACCESS_DENIED) return FALSE;
+  return ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                          &startup.StartupInfo, &made);
+}
+
 }  // namespace
 
 const char* const kProgramSuffix = ".exe";
@@ -109,12 +127,7 @@ StartedDelivery StartDelivery(const fs::path& deliverer, const std::vector<std::
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::wstring line = Utf16Of(CommandLineOf(all));
   PROCESS_INFORMATION process{};
-  // No console at all (none shown, and no console host left behind by a
-  // delivery ended from outside), and a process group of its own, so that
-  // a console's Ctrl+C for the program that started it does not end it.
-  const BOOL made = ::CreateProcessW(deliverer.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                     DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT,
-                                     nullptr, nullptr, &startup.StartupInfo, &process);
+  const BOOL made = CreateDetached(deliverer, line, startup, process);
   const int error = made ? 0 : win32::LastErrno();
   ::DeleteProcThreadAttributeList(attributes);
   if (!made) {

@@ -17,9 +17,10 @@
 //                                  sweep of tmp/ knows none is at work
 //     tmp/  new/                   records being kept, records waiting
 //     torn                         how many records a kill tore in tmp/
-//     delivering/<file>.lock       held (flock) by the one delivery that
-//                                  writes <file>.jsonl in the journal folder:
-//                                  the writers of this computer, reused
+//     delivering/<file>.lock       held (flock, or LockFileEx) by the one
+//                                  delivery that writes <file>.jsonl in the
+//                                  journal folder: the writers of this
+//                                  computer, reused
 //     delivering/<file>.left       that file's size and owner as it left them
 //     delivering/<file>.computer   the computer that writer was made on
 //                                  (journal/writer_file.h), so that a store
@@ -30,7 +31,9 @@
 //                                  kept aside, never delivered or removed
 //
 // The journal folder itself is never touched here: keeping a record must
-// not wait for a share that hangs.
+// not wait for a share that hangs. The same store serves Windows, under
+// %LOCALAPPDATA%; what Windows cannot give it is said in
+// journal/store_system_windows.cpp.
 
 #include <filesystem>
 #include <optional>
