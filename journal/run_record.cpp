@@ -345,8 +345,15 @@ std::string ToJsonLine(const RunRecord& record) {
 }
 
 std::optional<RunRecord> FromJsonLine(std::string_view line, std::string& error) {
-  // One parser a thread: it keeps its buffers from line to line.
+  // One parser a thread: it keeps its buffers from line to line. Not on
+  // Windows, where mingw's runtime frees a thread_local's memory wrongly as
+  // its thread ends (the teacher's window crashed as its reading threads
+  // ended): there each line has a parser of its own.
+#ifdef _WIN32
+  RecordReader reader;
+#else
   thread_local RecordReader reader;
+#endif
   RunRecord record;
   if (const std::optional<std::string> failure = reader.Read(line, record)) {
     error = *failure;

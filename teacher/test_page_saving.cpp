@@ -4,7 +4,6 @@
 // question of where to save it and again after it.
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "authoring/publishing.h"
@@ -26,11 +25,13 @@ authoring::SourceKind SourceKindOf(TeacherWindow::Kind kind) {
   return kind == TeacherWindow::Kind::Document ? authoring::SourceKind::Document : authoring::SourceKind::TextSource;
 }
 
-// training beside this program, else the one on PATH.
+// training beside this program, else the one on PATH. Looked up by name
+// in both places, so that Windows's training.exe is found beside an
+// installed teacher.exe, whose folder is on no PATH.
 QString TrainingProgram() {
-  const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/training");
-  if (QFileInfo(beside).isExecutable()) return beside;
-  return QStandardPaths::findExecutable(QStringLiteral("training"));
+  const QString name = QStringLiteral("training");
+  const QString beside = QStandardPaths::findExecutable(name, {QCoreApplication::applicationDirPath()});
+  return beside.isEmpty() ? QStandardPaths::findExecutable(name) : beside;
 }
 
 }  // namespace

@@ -8,7 +8,16 @@
 # With QUIZ_WINE_AS_INSTALLED=1 nothing of the build is put on the program's
 # way: it runs on what stands beside it, as an installed copy must.
 # Usage: tools/wine-run.sh PROGRAM.exe [ARGUMENT...]
+# With QUIZ_WINE_NEEDS_SCREEN=1 (the widget tests) and no DISPLAY there is no
+# screen for Wine to show a window on: the program is not run, and the test
+# is skipped saying so (exit 77), or fails under CI, where
+# tools/test-windows.sh gives it one.
 set -euo pipefail
+if [ "${QUIZ_WINE_NEEDS_SCREEN:-0}" = 1 ] && [ -z "${DISPLAY:-}" ]; then
+  echo "wine-run: no screen for $(basename "$1")'s windows (DISPLAY is not set): run it through tools/test-windows.sh, or under xvfb-run" >&2
+  [ "${CI:-}" = true ] && exit 1
+  exit 77
+fi
 source "$(dirname "${BASH_SOURCE[0]}")/windows-env.sh"
 export WINEPREFIX=$QUIZ_WINDOWS_WINE WINEDEBUG=-all WINEARCH=win64
 # No offer to install Mono or Gecko, which the programs do not use.
@@ -17,6 +26,12 @@ mkdir -p "$QUIZ_WINDOWS_CACHE"
 (
   flock 9
   [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
+  # Qt's messages and QtTest's log go to stderr as on Linux: with no console
+  # Qt gives them to a debugger, which Wine drops, and Wine passes on no QT_
+  # variable from Linux, so the prefix's own environment sets it (once it is
+  # saved in user.reg, no more is asked).
+  grep -qs '"QT_FORCE_STDERR_LOGGING"' "$WINEPREFIX/user.reg" ||
+    wine reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /d 1 /f >/dev/null 2>&1
 ) 9>"$QUIZ_WINDOWS_CACHE/wine.lock"
 
 [ "${QUIZ_WINE_AS_INSTALLED:-0}" = 1 ] && exec wine "$@"

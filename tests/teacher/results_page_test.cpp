@@ -32,7 +32,7 @@ namespace {
 // The sample class's journal, copied so that a test may add to it.
 QString CopyOfSampleJournal(const QTemporaryDir& folder) {
   const QString copy = folder.filePath(QStringLiteral("journal"));
-  std::filesystem::copy(QUIZ_EXAMPLES_DIR "/journal", copy.toStdString());
+  std::filesystem::copy(QUIZ_EXAMPLES_DIR "/journal", quiz::desktop::PathFromText(copy));
   return copy;
 }
 
@@ -187,13 +187,20 @@ class TeacherResultsPageTest : public QObject {
     const std::string id = "\"id\":\"";
     const std::size_t at = first.find(id) + id.size();
     first.replace(at, 8, "00000000");
-    std::ofstream(file.toStdString(), std::ios::app) << first << "\n{torn\n";
+    std::ofstream(quiz::desktop::PathFromText(file), std::ios::app) << first << "\n{torn\n";
     QTRY_COMPARE(ReadTable(page.runsView).size(), 25);
     QVERIFY2(NameOf(page.problemsLabel).startsWith(QStringLiteral("1 строка журнала не учтена")),
              qPrintable(NameOf(page.problemsLabel)));
-    // A file's name is shown as it is, never as markup.
-    WriteFile(QDir(journal).filePath(QStringLiteral("<img src=x>-u.jsonl")), "{torn\n");
-    QTRY_VERIFY(NameOf(page.problemsLabel).contains(QStringLiteral("<img src=x>-u.jsonl:1:")));
+    // A file's name is shown as it is, never as markup: a tag where the
+    // system allows one in a name, else an entity that markup would turn
+    // into "<" (Windows allows no "<" or ">" in a name).
+#ifdef _WIN32
+    const QString markup = QStringLiteral("&lt;img src=x&gt;-u.jsonl");
+#else
+    const QString markup = QStringLiteral("<img src=x>-u.jsonl");
+#endif
+    WriteFile(QDir(journal).filePath(markup), "{torn\n");
+    QTRY_VERIFY(NameOf(page.problemsLabel).contains(markup + QStringLiteral(":1:")));
     QCOMPARE(page.problemsLabel->textFormat(), Qt::PlainText);
   }
 
@@ -389,7 +396,7 @@ class TeacherResultsPageTest : public QObject {
                       QStringLiteral("--csv"), expected, w.journal});
       QVERIFY(quiztool.waitForFinished());
       const auto questionsOf = [](const QString& runs) {
-        return ReadFile(QString::fromStdString(quiz::report::QuestionsFileOf(runs.toStdString()).string()));
+        return ReadFile(quiz::desktop::TextFromPath(quiz::report::QuestionsFileOf(quiz::desktop::PathFromText(runs))));
       };
       QVERIFY(questionsOf(saved).find("Какая река") != std::string::npos);
       QCOMPARE(questionsOf(saved), questionsOf(expected));

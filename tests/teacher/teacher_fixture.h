@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/text_codec.h"
 #include "teacher/teacher_dialogs.h"
 #include "teacher/teacher_window.h"
 
@@ -73,16 +74,25 @@ struct Launched {
   qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
   qputenv("XDG_CONFIG_DIRS", home.filePath(QStringLiteral("system")).toUtf8());
   qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+#ifdef _WIN32
+  // Windows's places for the same three, so that the tests' own paths above
+  // name them there too.
+  qputenv("APPDATA", home.filePath(QStringLiteral("config")).toUtf8());
+  qputenv("PROGRAMDATA", home.filePath(QStringLiteral("system")).toUtf8());
+  qputenv("LOCALAPPDATA", home.filePath(QStringLiteral("data")).toUtf8());
+#endif
   QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
   return QAccessible::isActive();
 }
 
+// Through the path as the system names it: a narrow name on Windows is
+// taken in the ANSI code page, which holds no Cyrillic name of UTF-8.
 inline void WriteFile(const QString& path, std::string_view bytes) {
-  std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+  std::ofstream(desktop::PathFromText(path), std::ios::binary) << bytes;
 }
 
 inline std::string ReadFile(const QString& path) {
-  std::ifstream in(path.toStdString(), std::ios::binary);
+  std::ifstream in(desktop::PathFromText(path), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 

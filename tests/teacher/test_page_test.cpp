@@ -25,6 +25,21 @@ using namespace quiz::teacher_tests;
 
 namespace {
 
+// The end of the training program's path, as each system names it.
+#ifdef _WIN32
+const QString kTrainingProgram = QStringLiteral("/training.exe");
+#else
+const QString kTrainingProgram = QStringLiteral("/training");
+#endif
+
+// Why a test is not published where the lab has no group: on Linux the
+// group is missing, on Windows there is no keeper at all.
+#ifdef _WIN32
+const QString kNoLabGroup = QStringLiteral("на Windows хранителя тестов нет");
+#else
+const QString kNoLabGroup = QStringLiteral("нет группы training-exam");
+#endif
+
 int CursorLine(const TeacherWindow& window) { return window.sourceText->textCursor().blockNumber() + 1; }
 
 // Replaces the line the cursor is on, by keys.
@@ -198,7 +213,7 @@ class TeacherTestPageTest : public QObject {
     QCOMPARE(w.dialogs.asked.back().kind, FileChoice::Save);
     QCOMPARE(w.dialogs.asked.back().start, key);
     std::vector<quiz::authoring::Diagnostic> found;
-    const auto test = quiz::authoring::ReadTest(key.toStdString(), found);
+    const auto test = quiz::authoring::ReadTest(quiz::desktop::PathFromText(key), found);
     QVERIFY(test.has_value());
     QVERIFY(quiz::authoring::CheckTest(*test).empty() && found.empty());
     QCOMPARE(test->records.size(), 3u * 256u);
@@ -360,13 +375,13 @@ class TeacherTestPageTest : public QObject {
     QTest::keyClick(w.window.sourceText, Qt::Key_F5);
     QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join(u'\n')));
     QCOMPARE(w.launched.size(), 1u);
-    QVERIFY(w.launched[0].program.endsWith(QStringLiteral("/training")));
+    QVERIFY2(w.launched[0].program.endsWith(kTrainingProgram), qPrintable(w.launched[0].program));
     QCOMPARE(w.launched[0].arguments.size(), 1);
     const QString tried = w.launched[0].arguments[0];
     QVERIFY(tried.endsWith(QStringLiteral("lesson.key")));
     QVERIFY(!tried.startsWith(folder.path()));  // not saved beside the source unasked
     std::vector<quiz::authoring::Diagnostic> found;
-    const auto test = quiz::authoring::ReadTest(tried.toStdString(), found);
+    const auto test = quiz::authoring::ReadTest(quiz::desktop::PathFromText(tried), found);
     QVERIFY(test.has_value() && quiz::authoring::CheckTest(*test).empty());
     QCOMPARE(test->records.size(), 2u * 256u);
     // A saved test is tried as saved.
@@ -610,8 +625,7 @@ class TeacherTestPageTest : public QObject {
     const QString key = folder.filePath(QStringLiteral("class/geography.key"));
     if (!quiz::keeper::LabGroup()) {
       QCOMPARE(w.dialogs.errors.size(), 1);
-      QVERIFY2(w.dialogs.errors.front().contains(QStringLiteral("нет группы training-exam")),
-               qPrintable(w.dialogs.errors.front()));
+      QVERIFY2(w.dialogs.errors.front().contains(kNoLabGroup), qPrintable(w.dialogs.errors.front()));
       QVERIFY(!QFileInfo::exists(key));
       return;
     }

@@ -129,6 +129,9 @@ class WindowJournalTest : public QObject {
     qunsetenv("XDG_DATA_HOME");
   }
 
+#ifndef _WIN32
+  // Linux's alone so far: the writer on Windows keeps no record that the
+  // share refused (journal/journal_windows.cpp says what it lacks).
   // A shared folder that cannot be written: the run ends as ever, the error
   // box says where the record went, and the next run brings it over.
   void aRecordTheShareCannotTakeIsKeptAndBroughtOverLater() {
@@ -158,7 +161,8 @@ class WindowJournalTest : public QObject {
 
   // The settings files README.md and the manual pages name, the user's
   // before the system's, set the journal and the tests' folder with no
-  // option given; a run then goes to the folder they name.
+  // option given; a run then goes to the folder they name. The XDG folders
+  // are Linux's: Windows's %APPDATA% and %PROGRAMDATA% are tests/windows's.
   void theSettingsFilesSetTheJournalWithoutAnOption() {
     QTemporaryDir folder;
     const QString root = folder.path();
@@ -208,6 +212,7 @@ class WindowJournalTest : public QObject {
     QCOMPARE(records[0].student, std::optional<std::string>("Петрова Анна"));
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"}) qunsetenv(variable);
   }
+#endif
 
   // README.md and the manual pages name the settings files the programs read.
   void theDocumentsNameTheSettingsFilesRead() {

@@ -15,7 +15,9 @@
 
 #include "desktop/student_look.h"
 #include "files/whole_file_writer.h"
+#ifndef _WIN32
 #include "tests/support/child_process.h"
+#endif
 #include "tests/support/window_driver.h"
 #include "tests/window/window_test_helpers.h"
 #include "window/dialogs.h"
@@ -35,6 +37,38 @@ void AnswerTheFirstOfThree(Window& window) {
   window.Load(kSampleKey);
   window.Start(QStringLiteral("1-3"));
   window.Answer(kSampleAnswers[0]);
+}
+
+// Stops a save of `files` dead as it is about to rename its first file, as
+// a program killed there would; false when it was not stopped. On Linux a
+// child doing the save is killed there. Windows has no fork: there the
+// hook throws what the writer never catches, so none of its cleanup runs.
+bool SaveKilledBetweenItsRenames(std::span<const quiz::files::FileToWrite> files) {
+#ifdef _WIN32
+  quiz::files::SetSaveStepHookForTesting([](std::string_view step) -> int {
+    if (step == "renaming 1") throw std::runtime_error("killed");
+    return 0;
+  });
+  bool killed = false;
+  try {
+    quiz::files::WriteFilesWhole(files);
+  } catch (const std::runtime_error& stop) {
+    killed = std::string_view(stop.what()) == "killed";
+  }
+  quiz::files::SetSaveStepHookForTesting(nullptr);
+  return killed;
+#else
+  return quiz::testing::RunInChild({},
+                                   [&files] {
+                                     quiz::files::SetSaveStepHookForTesting([](std::string_view step) {
+                                       if (step == "renaming 1") ::kill(::getpid(), SIGKILL);
+                                       return 0;
+                                     });
+                                     quiz::files::WriteFilesWhole(files);
+                                     return std::string("not killed");
+                                   })
+      .killed;
+#endif
 }
 
 }  // namespace
@@ -93,7 +127,9 @@ class WindowLoadingTest : public QObject {
     const std::filesystem::path folderBefore = window.form.FileFolder();
     window.Load(key);
     QCOMPARE(window.dialogs.errors.size(), std::size_t{2});
-    QCOMPARE(window.dialogs.errors[1].second, QStringLiteral("Cannot open file obj/копия.key.otv."));
+    // The relative name as the system writes it: "obj\" on Windows.
+    QCOMPARE(window.dialogs.errors[1].second,
+             QDir::toNativeSeparators(QStringLiteral("Cannot open file obj/копия.key.otv.")));
     // A test is loaded whole or not at all: the window stays as at start.
     QVERIFY(!window.form.Edit2->isVisible());
     QCOMPARE(window.form.State().tab.ColumnCount(), 5);
@@ -165,15 +201,7 @@ class WindowLoadingTest : public QObject {
     const quiz::files::FileToWrite files[] = {
         {.target = key, .bytes = newKey, .createErrorName = {}},
         {.target = key.parent_path() / "obj/t.key.otv", .bytes = "new text", .createErrorName = {}}};
-    const quiz::testing::ChildOutcome killed = quiz::testing::RunInChild({}, [&files] {
-      quiz::files::SetSaveStepHookForTesting([](std::string_view step) {
-        if (step == "renaming 1") ::kill(::getpid(), SIGKILL);
-        return 0;
-      });
-      quiz::files::WriteFilesWhole(files);
-      return std::string("not killed");
-    });
-    QVERIFY(killed.killed);
+    QVERIFY(SaveKilledBetweenItsRenames(files));
 
     window.Load(QString::fromStdString(key.string()));
     QCOMPARE(window.dialogs.errors.size(), std::size_t{1});
