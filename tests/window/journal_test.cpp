@@ -28,6 +28,28 @@ using quiz::testing::kSampleAnswers;
 using quiz::testing::kSampleKey;
 using quiz::testing::Window;
 
+namespace {
+
+// The records in the journal's folder after one exam run of the first
+// question by `student`, asked for a name, under the settings given.
+std::vector<quiz::journal::RunRecord> RecordsOfOneRunBy(const QString& student,
+                                                        const quiz::window::JournalSettings& journal) {
+  std::filesystem::create_directories(*journal.sharedFolder);
+  {
+    Window window(QStringLiteral("exam"));
+    window.form.SetJournal(journal);
+    window.dialogs.names.push_back(student);
+    window.Load(kSampleKey);
+    window.Start(QStringLiteral("1"));
+    window.Answer(kSampleAnswers[0]);
+    if (!window.form.WaitForJournal(std::chrono::seconds(5))) return {};
+  }
+  const std::filesystem::path paths[] = {*journal.sharedFolder};
+  return quiz::journal::ReadJournals(paths).records;
+}
+
+}  // namespace
+
 class WindowJournalTest : public QObject {
   Q_OBJECT
 
@@ -162,7 +184,7 @@ class WindowJournalTest : public QObject {
   // The settings files README.md and the manual pages name, the user's
   // before the system's, set the journal and the tests' folder with no
   // option given; a run then goes to the folder they name. The XDG folders
-  // are Linux's: Windows's %APPDATA% and %PROGRAMDATA% are tests/windows's.
+  // are Linux's; Windows's come next.
   void theSettingsFilesSetTheJournalWithoutAnOption() {
     QTemporaryDir folder;
     const QString root = folder.path();
@@ -196,21 +218,49 @@ class WindowJournalTest : public QObject {
         quiz::window::JournalSettingsOf(quiz::window::ReadCommandLine({QStringLiteral("--journal=/given")}));
     QCOMPARE(given.sharedFolder, std::optional(std::filesystem::path("/given")));
 
-    std::filesystem::create_directories(*journal.sharedFolder);
-    {
-      Window window(QStringLiteral("exam"));
-      window.form.SetJournal(journal);
-      window.dialogs.names.push_back(QStringLiteral("Петрова Анна"));
-      window.Load(kSampleKey);
-      window.Start(QStringLiteral("1"));
-      window.Answer(kSampleAnswers[0]);
-      QVERIFY(window.form.WaitForJournal(std::chrono::seconds(5)));
-    }
-    const std::filesystem::path paths[] = {*journal.sharedFolder};
-    const std::vector<quiz::journal::RunRecord> records = quiz::journal::ReadJournals(paths).records;
+    const std::vector<quiz::journal::RunRecord> records = RecordsOfOneRunBy(QStringLiteral("Петрова Анна"), journal);
     QCOMPARE(records.size(), std::size_t{1});
     QCOMPARE(records[0].student, std::optional<std::string>("Петрова Анна"));
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"}) qunsetenv(variable);
+  }
+#else
+  // Windows's settings files, the user's in %APPDATA% before the computer's
+  // in %PROGRAMDATA%, set the journal and the tests' folder with no option
+  // given, a folder typed as Windows writes one; a run then goes to the
+  // folder they name.
+  void theSettingsFilesOfAppDataAndProgramDataSetTheJournal() {
+    QTemporaryDir folder;
+    const QString root = folder.path();
+    const auto write = [&root](const QString& configFolder, const QByteArray& text) {
+      const QString path = root + u'/' + configFolder + QStringLiteral("/training-exam/training-exam.conf");
+      QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(text);
+    };
+    write(QStringLiteral("programdata"), "[journal]\r\nfolder=" + QFile::encodeName(root) +
+                                             "/class\r\naskName=false\r\n"
+                                             "[tests]\r\nfolder=\\\\server\\share\\tests\r\n");
+    qputenv("APPDATA", QFile::encodeName(root + QStringLiteral("/appdata")));
+    qputenv("PROGRAMDATA", QFile::encodeName(root + QStringLiteral("/programdata")));
+    qputenv("LOCALAPPDATA", QFile::encodeName(root + QStringLiteral("/local")));
+    QStringList files = quiz::desktop::SettingsFilePaths();
+    for (QString& file : files) file = QDir::fromNativeSeparators(file);
+    QCOMPARE(files, (QStringList{root + QStringLiteral("/appdata/training-exam/training-exam.conf"),
+                                 root + QStringLiteral("/programdata/training-exam/training-exam.conf")}));
+    quiz::window::JournalSettings journal = quiz::window::JournalSettingsOf(quiz::window::ReadCommandLine({}));
+    QCOMPARE(journal.sharedFolder, std::optional(quiz::desktop::PathFromText(root + QStringLiteral("/class"))));
+    QVERIFY(!journal.askName);
+    QCOMPARE(quiz::window::TestsFolderSetting(), QStringLiteral("\\\\server\\share\\tests"));
+
+    write(QStringLiteral("appdata"), "[journal]\r\nfolder=" + QFile::encodeName(root) + "/mine\r\naskName=true\r\n");
+    journal = quiz::window::JournalSettingsOf(quiz::window::ReadCommandLine({}));
+    QCOMPARE(journal.sharedFolder, std::optional(quiz::desktop::PathFromText(root + QStringLiteral("/mine"))));
+    QVERIFY(journal.askName);
+    const std::vector<quiz::journal::RunRecord> records = RecordsOfOneRunBy(QStringLiteral("Петрова Анна"), journal);
+    QCOMPARE(records.size(), std::size_t{1});
+    QCOMPARE(records[0].student, std::optional<std::string>("Петрова Анна"));
+    for (const char* variable : {"APPDATA", "PROGRAMDATA", "LOCALAPPDATA"}) qunsetenv(variable);
   }
 #endif
 
