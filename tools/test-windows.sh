@@ -20,13 +20,14 @@ if [ ! -f "$QUIZ_WINDOWS_QT/.built" ] && [ "$(nproc)" -lt "$minimum_cores" ]; th
 fi
 tools/build-windows.sh installer
 # The widget tests show real windows through Qt's platform for Windows, on
-# one virtual screen for the whole run. A Wine session holds the screen it
-# began on: one begun elsewhere is waited out first (ended after five
-# minutes), and this one is ended before its screen goes.
+# one virtual screen for the whole run, each in a Wine desktop of its own
+# (tools/wine-run.sh). A Wine session holds the screen it began on: one
+# begun elsewhere is waited out first (ended after five minutes), and this
+# one is ended before its screen goes.
 export WINEPREFIX=$QUIZ_WINDOWS_WINE
 timeout 300 wineserver -w || wineserver -k
 # shellcheck disable=SC2016 # expanded by the shell on the screen
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c 'status=0; ctest --preset windows || status=$?; wineserver -k || true; exit "$status"'
+xvfb-run -a -s "-screen 0 1600x1200x24" bash -c 'status=0; ctest --preset windows || status=$?; wineserver -k || true; exit "$status"'
 unset WINEPREFIX
 echo "== windows: the installer, and one exam of the installed exam.exe by keys (build/windows/exam-under-wine.png)"
 tools/windows-installer-check.sh build/windows/training-exam-setup-*.exe build/windows/exam-under-wine.png

@@ -8,10 +8,13 @@
 # With QUIZ_WINE_AS_INSTALLED=1 nothing of the build is put on the program's
 # way: it runs on what stands beside it, as an installed copy must.
 # Usage: tools/wine-run.sh PROGRAM.exe [ARGUMENT...]
-# With QUIZ_WINE_NEEDS_SCREEN=1 (the widget tests) and no DISPLAY there is no
-# screen for Wine to show a window on: the program is not run, and the test
-# is skipped saying so (exit 77), or fails under CI, where
-# tools/test-windows.sh gives it one.
+# With QUIZ_WINE_NEEDS_SCREEN=1 (the widget tests) the program gets a Wine
+# desktop of its own, named after it, on the screen DISPLAY names: its
+# windows are active and focused there whatever other tests show at the
+# same time, and Wine draws them without a round trip to the X server for
+# each. With no DISPLAY there is no screen to show a window on: the program
+# is not run, and the test is skipped saying so (exit 77), or fails under
+# CI, where tools/test-windows.sh gives it one.
 set -euo pipefail
 if [ "${QUIZ_WINE_NEEDS_SCREEN:-0}" = 1 ] && [ -z "${DISPLAY:-}" ]; then
   echo "wine-run: no screen for $(basename "$1")'s windows (DISPLAY is not set): run it through tools/test-windows.sh, or under xvfb-run" >&2
@@ -33,6 +36,17 @@ mkdir -p "$QUIZ_WINDOWS_CACHE"
   grep -qs '"QT_FORCE_STDERR_LOGGING"' "$WINEPREFIX/user.reg" ||
     wine reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /d 1 /f >/dev/null 2>&1
 ) 9>"$QUIZ_WINDOWS_CACHE/wine.lock"
+
+# The desktop is the program's by Wine's settings for that program's name,
+# not by `explorer /desktop`, which would lose the program's exit code.
+if [ "${QUIZ_WINE_NEEDS_SCREEN:-0}" = 1 ]; then
+  program=$(basename "$1")
+  desktop=${program%.exe}
+  if ! grep -qs "^\"$desktop\"=\"1600x1200\"" "$WINEPREFIX/user.reg"; then
+    wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$program\\Explorer" /v Desktop /d "$desktop" /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "$desktop" /d 1600x1200 /f >/dev/null 2>&1
+  fi
+fi
 
 [ "${QUIZ_WINE_AS_INSTALLED:-0}" = 1 ] && exec wine "$@"
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }

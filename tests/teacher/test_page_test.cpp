@@ -87,6 +87,7 @@ class TeacherTestPageTest : public QObject {
     for (const auto& [widget, name] : named) QCOMPARE(NameOf(widget), name);
     // The open dialog's filters, in the order a teacher meets them.
     w.Open(QString());
+    QCOMPARE(w.dialogs.asked.size(), std::size_t{1});  // Ctrl+O reached the window
     QCOMPARE(w.dialogs.asked.back().filters,
              (QStringList{QStringLiteral("Все тесты и источники (*.key *.gift *.txt *.docx *.docm *.odt)"),
                           QStringLiteral("Тест (*.key)"), QStringLiteral("Текст теста GIFT (*.gift)"),

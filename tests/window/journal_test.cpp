@@ -30,6 +30,15 @@ using quiz::testing::Window;
 
 namespace {
 
+// `text` as the settings file of the programs in a settings folder.
+void WriteSettingsFile(const QString& configFolder, const QByteArray& text) {
+  const QString path = configFolder + QStringLiteral("/training-exam/training-exam.conf");
+  QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  QVERIFY(file.write(text) == text.size());
+}
+
 // The records in the journal's folder after one exam run of the first
 // question by `student`, asked for a name, under the settings given.
 std::vector<quiz::journal::RunRecord> RecordsOfOneRunBy(const QString& student,
@@ -189,11 +198,7 @@ class WindowJournalTest : public QObject {
     QTemporaryDir folder;
     const QString root = folder.path();
     const auto write = [&root](const QString& configFolder, const QByteArray& text) {
-      const QString path = root + u'/' + configFolder + QStringLiteral("/training-exam/training-exam.conf");
-      QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-      QFile file(path);
-      QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write(text);
+      WriteSettingsFile(root + u'/' + configFolder, text);
     };
     write(QStringLiteral("system2"), "[journal]\nfolder=" + QFile::encodeName(root) + "/class\naskName=true\n");
     write(QStringLiteral("system1"), "[tests]\nfolder=/srv/tests\n[journal]\naskName=false\n");
@@ -232,11 +237,7 @@ class WindowJournalTest : public QObject {
     QTemporaryDir folder;
     const QString root = folder.path();
     const auto write = [&root](const QString& configFolder, const QByteArray& text) {
-      const QString path = root + u'/' + configFolder + QStringLiteral("/training-exam/training-exam.conf");
-      QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-      QFile file(path);
-      QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write(text);
+      WriteSettingsFile(root + u'/' + configFolder, text);
     };
     write(QStringLiteral("programdata"), "[journal]\r\nfolder=" + QFile::encodeName(root) +
                                              "/class\r\naskName=false\r\n"
