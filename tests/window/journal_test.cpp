@@ -30,6 +30,19 @@ using quiz::testing::Window;
 
 namespace {
 
+// This computer's own folder, where records the share refused wait, in
+// `folder` rather than the user's: XDG_DATA_HOME on Linux, LOCALAPPDATA on
+// Windows.
+#ifdef _WIN32
+const char* const kLocalFolderVariable = "LOCALAPPDATA";
+#else
+const char* const kLocalFolderVariable = "XDG_DATA_HOME";
+#endif
+
+void UseOwnLocalFolder(const QString& folder) { qputenv(kLocalFolderVariable, QFile::encodeName(folder)); }
+
+void ForgetOwnLocalFolder() { qunsetenv(kLocalFolderVariable); }
+
 // `text` as the settings file of the programs in a settings folder.
 void WriteSettingsFile(const QString& configFolder, const QByteArray& text) {
   const QString path = configFolder + QStringLiteral("/training-exam/training-exam.conf");
@@ -71,7 +84,7 @@ class WindowJournalTest : public QObject {
     QTemporaryDir folder;
     const std::filesystem::path shared = quiz::desktop::PathFromText(folder.path()) / "class";
     std::filesystem::create_directories(shared);
-    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path() + QStringLiteral("/local")));
+    UseOwnLocalFolder(folder.path() + QStringLiteral("/local"));
     for (const QString& program : {QStringLiteral("exam"), QStringLiteral("training")}) {
       const bool exam = program == QLatin1String("exam");
       Window window(program);
@@ -131,14 +144,14 @@ class WindowJournalTest : public QObject {
       QCOMPARE(abandoned.questions, (std::vector<std::int32_t>{4, 5}));
       QVERIFY(!abandoned.grade);
     }
-    qunsetenv("XDG_DATA_HOME");
+    ForgetOwnLocalFolder();
   }
 
   // Closing the window midway keeps the answers given, as a run not finished.
   void closingTheWindowMidwayRecordsTheRun() {
     QTemporaryDir folder;
     const std::filesystem::path shared = quiz::desktop::PathFromText(folder.path());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path() + QStringLiteral("/local")));
+    UseOwnLocalFolder(folder.path() + QStringLiteral("/local"));
     {
       Window window(QStringLiteral("exam"));
       window.form.SetJournal({shared, false, "1.0.0"});
@@ -157,18 +170,15 @@ class WindowJournalTest : public QObject {
     QCOMPARE(records[0].asked, 2);
     QCOMPARE(records[0].rightCount, 2);
     QVERIFY(!records[0].student);
-    qunsetenv("XDG_DATA_HOME");
+    ForgetOwnLocalFolder();
   }
 
-#ifndef _WIN32
-  // Linux's alone so far: the writer on Windows keeps no record that the
-  // share refused (journal/journal_windows.cpp says what it lacks).
   // A shared folder that cannot be written: the run ends as ever, the error
   // box says where the record went, and the next run brings it over.
   void aRecordTheShareCannotTakeIsKeptAndBroughtOverLater() {
     QTemporaryDir folder;
     const std::filesystem::path shared = quiz::desktop::PathFromText(folder.path()) / "gone";
-    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path() + QStringLiteral("/local")));
+    UseOwnLocalFolder(folder.path() + QStringLiteral("/local"));
     Window window(QStringLiteral("exam"));
     window.form.SetJournal({shared, false, "1.0.0"});
     window.Load(kSampleKey);
@@ -187,9 +197,10 @@ class WindowJournalTest : public QObject {
     const std::filesystem::path paths[] = {shared};
     QCOMPARE(quiz::journal::ReadJournals(paths).records.size(), std::size_t{2});
     QCOMPARE(window.dialogs.errors.size(), std::size_t{1});
-    qunsetenv("XDG_DATA_HOME");
+    ForgetOwnLocalFolder();
   }
 
+#ifndef _WIN32
   // The settings files README.md and the manual pages name, the user's
   // before the system's, set the journal and the tests' folder with no
   // option given; a run then goes to the folder they name. The XDG folders
@@ -286,7 +297,7 @@ class WindowJournalTest : public QObject {
   void aTrainingRunLeftAfterWrongTriesIsRecorded() {
     QTemporaryDir folder;
     const std::filesystem::path shared = quiz::desktop::PathFromText(folder.path());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path() + QStringLiteral("/local")));
+    UseOwnLocalFolder(folder.path() + QStringLiteral("/local"));
     const QChar wrong = kSampleAnswers[0] == QChar(u'а') ? QChar(u'б') : QChar(u'а');
     {
       Window window(QStringLiteral("training"));
@@ -317,7 +328,7 @@ class WindowJournalTest : public QObject {
     QCOMPARE(records[1].student, std::optional<std::string>("Сидорова Мария"));
     QCOMPARE(records[1].asked, 1);
     QCOMPARE(records[1].attempts, std::optional(std::vector<std::int32_t>{1, 1}));
-    qunsetenv("XDG_DATA_HOME");
+    ForgetOwnLocalFolder();
   }
 
   // The toolkit's name dialog, by keys alone, as a screen reader meets it:
