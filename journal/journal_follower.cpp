@@ -91,6 +91,7 @@ JournalsRead JournalFollower::Look() {
     }
   }
   PlaceFileProblems(std::move(problems), found.unreadable);
+  LongUnwrittenStandStill();
   // Each problem once: the page keeps what it was told, and a look every
   // few seconds would name the same unreadable file again and again.
   std::erase_if(found.unreadable, [this](const Unreadable& unreadable) {
@@ -122,6 +123,21 @@ PassOver JournalFollower::StillNotInTurn() {
   };
 }
 
+// Judged by the server's clock alone (the newest change in the folder),
+// which need not be this computer's.
+void JournalFollower::LongUnwrittenStandStill() {
+  std::int64_t newest = 0;
+  for (const auto& [path, followed] : files_) {
+    if (followed.lastListed == looks_) newest = std::max(newest, followed.written);
+  }
+  for (auto& [path, followed] : files_) {
+    if (followed.lastListed == looks_ && followed.stillLooks == 0 && followed.written > 0 &&
+        followed.written < newest - kLongUnwritten) {
+      followed.stillLooks = kLooksToBeStill;
+    }
+  }
+}
+
 JournalFollower::Reading* JournalFollower::Follow(FoundJournal journal, std::size_t namedBefore,
                                                   std::deque<Reading>& readings) {
   fs::path path = journal.Path();
@@ -130,6 +146,7 @@ JournalFollower::Reading* JournalFollower::Follow(FoundJournal journal, std::siz
   if (added) followed.turn = turns_++;
   followed.stillLooks = 0;
   followed.lastListed = looks_;
+  followed.written = journal.written;
   const std::uint64_t size = journal.size;
   if (journal.identity != followed.identity || size < followed.cursor.offset) {
     followed.identity = journal.identity;

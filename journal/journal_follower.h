@@ -17,7 +17,9 @@
 // program start, over a share that answers one look at a time) costs a
 // look at the new and the moving files and a slice of the rest: a record
 // appended to a file still for a while then shows within a few looks, not
-// always at the next.
+// always at the next. A file read at a look that had not been written for
+// kLongUnwritten before the newest of the folder stands still at once, so
+// that even the looks just after the first cost the moving files only.
 
 #include <algorithm>
 #include <cstdint>
@@ -40,6 +42,7 @@ class JournalFollower {
  public:
   static constexpr std::size_t kStillAtOnce = 1000;
   static constexpr std::uint32_t kLooksToBeStill = 2;
+  static constexpr std::int64_t kLongUnwritten = 3600;  // seconds: longer than a lesson
 
   explicit JournalFollower(std::filesystem::path folder, std::size_t stillAtOnce = kStillAtOnce)
       : folder_(std::move(folder)), stillAtOnce_(std::max<std::size_t>(stillAtOnce, 1)) {}
@@ -64,6 +67,7 @@ class JournalFollower {
     std::uint64_t turn = 0;        // its place among the still files looked at in turn
     std::uint32_t stillLooks = 0;  // the looks in a row that found it unchanged
     std::uint64_t lastListed = 0;  // the last look whose listing held it
+    std::int64_t written = 0;      // as the look that read it last saw it
   };
   // A file to read at this look, and what was read of it.
   struct Reading {
@@ -75,6 +79,7 @@ class JournalFollower {
   };
   static constexpr std::size_t kReaders = 8;
   PassOver StillNotInTurn();
+  void LongUnwrittenStandStill();
   // The file's reading, or nothing when nothing was added to it.
   Reading* Follow(FoundJournal journal, std::size_t namedBefore, std::deque<Reading>& readings);
   static void Read(Reading& reading);

@@ -76,6 +76,7 @@ class FolderWalk {
            .inFolder = nullptr,
            .identity = IdentityOf(status),
            .size = static_cast<std::uint64_t>(status.st_size),
+           .written = status.st_mtime,
            .folder = folder,
            .name = name});
   }
@@ -155,6 +156,7 @@ class FolderWalk {
            .inFolder = copy,
            .identity = IdentityOf(status),
            .size = static_cast<std::uint64_t>(status.st_size),
+           .written = status.st_mtime,
            .folder = place,
            .name = name});
     return true;
@@ -231,6 +233,7 @@ std::optional<std::string> OpenFound(FoundJournal& found) {
   }
   found.identity = IdentityOf(status);
   found.size = static_cast<std::uint64_t>(status.st_size);
+  found.written = status.st_mtime;
   return std::nullopt;
 }
 

@@ -42,6 +42,7 @@ struct FoundJournal {
   std::shared_ptr<const files::FileDescriptor> inFolder;  // while the file is still to be opened
   FileIdentity identity;
   std::uint64_t size = 0;                // when opened, or at the folder's look
+  std::int64_t written = 0;              // its last change, in seconds of the server's clock; 0 where not known
   const WalkedFolder* folder = nullptr;  // nothing for a file named as it was given
   std::filesystem::path name;            // below folder, or the path as given
   std::filesystem::path Path() const { return folder ? PathOf(folder) / name : name; }

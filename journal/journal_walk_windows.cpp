@@ -111,6 +111,7 @@ class FolderWalk {
            .inFolder = nullptr,
            .identity = IdentityOf(opened.facts),
            .size = opened.facts.size,
+           .written = 0,  // not asked of Windows: no file counts as long unwritten
            .folder = folder,
            .name = name});
   }

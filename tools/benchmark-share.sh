@@ -39,9 +39,13 @@ mkdir -p "$scratch"/{mnt,ssh-mnt,log}
 
 echo "making the journals..."
 python3 - "$share_root" <<'PY'
-import json, os, random, sys, uuid
+import datetime, json, os, random, sys, uuid
 random.seed(1)
 root = sys.argv[1]
+def moment(lesson, run):
+    # Each file last written when its run ended, as a year of lessons leaves them.
+    return datetime.datetime(2026, 9 + lesson % 4, 1 + lesson % 28, 8 + run, lesson % 60,
+                             tzinfo=datetime.timezone(datetime.timedelta(hours=3))).timestamp()
 def record(computer, lesson, run):
     right = [random.random() < 0.7 for _ in range(12)]
     count = sum(right); score = count * 100 / 12
@@ -64,6 +68,7 @@ for computer in range(30):
                 name = "pc%02d-ученик-%016x.jsonl" % (computer, lesson * 2 + run)
                 with open(os.path.join(root, "year-files", name), "w") as one:
                     one.write(lines)
+                os.utime(os.path.join(root, "year-files", name), (moment(lesson, run),) * 2)
 PY
 chown -R nobody:nogroup "$share_root"
 chmod 0755 "$share_root"

@@ -9,7 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <iterator>
 
 #include "journal/identity.h"
 #include "journal/run_record.h"
@@ -214,6 +217,35 @@ TEST(JournalFollower, ANewFileAndOneJustWrittenAreLookedAtEveryLook) {
     ASSERT_EQ(looked.records.size(), 1u) << "run " << run;
     EXPECT_EQ(looked.records[0], added);
   }
+}
+
+// Years of files no program writes any more stand still from the first
+// look: the looks just after it cost the files of the lesson in progress
+// and a share of the rest, not a look at every file.
+TEST(JournalFollower, FilesLongUnwrittenStandStillFromTheFirstLook) {
+  TempFolder folder;
+  std::vector<fs::path> old;
+  for (int pc = 0; pc < 6; ++pc) {
+    old.push_back(folder.Write(StillFolder::Name(pc), JournalLine(SampleExam(StillFolder::Host(pc), 0))));
+    fs::last_write_time(old.back(), fs::last_write_time(old.back()) - std::chrono::hours(3));
+  }
+  const fs::path lesson = folder.Write(StillFolder::Name(6), JournalLine(SampleExam(StillFolder::Host(6), 0)));
+  JournalFollower follower(folder.Path(), 2);
+  ASSERT_EQ(follower.Look().records.size(), 7u);
+  const RunRecord added = SampleExam(StillFolder::Host(6), 1);
+  Append(lesson, JournalLine(added));
+  const std::uint64_t before = follower.FilesLookedAt();
+  const JournalsRead looked = follower.Look();
+  EXPECT_LE(follower.FilesLookedAt() - before, 3u);  // the lesson's file and two of the six
+  ASSERT_EQ(looked.records.size(), 1u);
+  EXPECT_EQ(looked.records[0], added);
+  // One of the old files written again: shown within the rounds of the six.
+  const RunRecord late = SampleExam(StillFolder::Host(3), 1);
+  Append(old[3], JournalLine(late));
+  std::vector<RunRecord> shown;
+  for (int round = 0; round < 3; ++round) std::ranges::move(follower.Look().records, std::back_inserter(shown));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], late);
 }
 
 // A folder of no more still files than a look takes is looked at whole,
