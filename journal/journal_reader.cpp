@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -255,6 +258,26 @@ void ReadPiece(Piece& piece, std::string_view name, JournalLines& into) {
   });
 }
 
+// The pages from `from` to `to`, room not yet used, faulted in side by
+// side before this thread makes the slots there: a part's records are
+// some 20 MB new to the process, a page fault each 4 KiB, and taken on one
+// thread the faults were a fifth of a large file's reading. Only advice:
+// where it is not taken, the pages come as the slots are made.
+void FaultInAhead([[maybe_unused]] char* from, [[maybe_unused]] char* to) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page;
+  const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(to) / page;
+  if (last <= first) return;
+  const std::size_t shares = std::clamp<std::size_t>((last - first) * page / kSmallestPiece, 1,
+                                                     std::max(1U, std::thread::hardware_concurrency()));
+  OnEachPiece(shares, [&](std::size_t k) {
+    const std::uintptr_t start = first + (last - first) * k / shares, end = first + (last - first) * (k + 1) / shares;
+    static_cast<void>(::madvise(reinterpret_cast<void*>(start * page), (end - start) * page, MADV_POPULATE_WRITE));
+  });
+#endif
+}
+
 // Room in `into` for the pieces' slots and the records of the bytes to
 // come at the pieces' rate, made once: room not filled costs no memory.
 // Under a piece's bytes the rate is not trusted (a record before a planted
@@ -269,6 +292,10 @@ void MakeRoom(JournalLines& into, std::size_t slots, std::size_t bytes, std::uin
     const auto room = static_cast<std::size_t>(std::max<std::uint64_t>(now, std::min(expected + expected / 8, most)));
     into.records.reserve(room);
     into.lines.reserve(room);
+  }
+  if (into.records.capacity() >= now) {
+    auto* const begin = reinterpret_cast<char*>(into.records.data());
+    FaultInAhead(begin + into.records.size() * sizeof(RunRecord), begin + now * sizeof(RunRecord));
   }
   into.records.resize(now);
   into.lines.resize(now);
