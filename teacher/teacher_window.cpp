@@ -302,8 +302,9 @@ void TeacherWindow::NoteDiskState() {
 }
 
 void TeacherWindow::CheckDisk() {
-  // While the question is on screen, its answer is for every change since.
-  if (kind_ == Kind::None || askingAboutDisk_) return;
+  // While the question is on screen, its answer is for every change since;
+  // while a work is done aside, the next look is after it.
+  if (kind_ == Kind::None || askingAboutDisk_ || busy_) return;
   const QFileInfo file(TextFromPath(path_));
   if (!file.exists()) return;  // being replaced: the new one is looked at next time
   if (file.lastModified() == seenModified_ && file.size() == seenSize_) return;
@@ -350,9 +351,13 @@ std::string TeacherWindow::Utf8Of(QString raw) {
   return raw.toStdString();
 }
 
-std::string TeacherWindow::EditedText() const {
-  if (fileText_) return *fileText_;
-  return Utf8Of(sourceText->document()->toRawText());
+// The file's text, while it is not editable, is shared; of an edited one
+// only the document's copy is made here: its recoding costs as much again
+// on a large text, and is done where the text is wanted, off the window's
+// thread.
+std::function<std::string()> TeacherWindow::EditedText() const {
+  if (fileText_) return [file = fileText_] { return *file; };
+  return [raw = sourceText->document()->toRawText()] { return Utf8Of(raw); };
 }
 
 fs::path TeacherWindow::DefaultKeyPath() const { return authoring::KeyPathBeside(path_); }
@@ -365,15 +370,9 @@ void TeacherWindow::StartCheck() {
   auto latest = latest_;
   const Checker checker = checker_;
   const fs::path source = path_, key = keyPath_.value_or(DefaultKeyPath());
-  // The file's text, while it is not editable, is shared; of an edited one
-  // only the document's copy is made here: its recoding costs as much again
-  // on a large text, and is done off the window's thread.
-  std::shared_ptr<const std::string> file = fileText_;
-  QString raw = file ? QString() : sourceText->document()->toRawText();
-  checks_.start([this, generation, latest, checker, source, key, file, raw = std::move(raw)]() mutable {
+  checks_.start([this, generation, latest, checker, source, key, text = EditedText()] {
     if (*latest != generation) return;  // a newer edit came first: its check is the one to run
-    std::string utf8 = file ? *file : Utf8Of(std::move(raw));
-    auto result = std::make_shared<CheckResult>(checker(std::move(utf8), source, key));
+    auto result = std::make_shared<CheckResult>(checker(text(), source, key));
     QMetaObject::invokeMethod(
         this, [this, generation, result] { ApplyCheck(generation, std::move(*result)); }, Qt::QueuedConnection);
   });
@@ -493,19 +492,23 @@ void TeacherWindow::Export() {
   const std::optional<std::vector<authoring::Question>> questions =
       kind_ == Kind::Key ? std::optional(questions_) : QuestionsToExport(refused);
   if (!questions) return;
-  const authoring::ExportedText written =
-      authoring::ExportQuestions(*questions, format, TextFromPath(path_.stem()).toStdString());
+  authoring::ExportedText written;
+  std::optional<Diagnostic> failure;
+  Aside(QStringLiteral("Тест выгружается…"),
+        [&, key = kind_ == Kind::Key, path = path_, title = TextFromPath(path_.stem()).toStdString()] {
+          written = authoring::ExportQuestions(*questions, format, title);
+          if (!written.text) return;
+          if (key) {
+            failure = authoring::SaveExported(*written.text, target, path);
+          } else {
+            const files::FileToWrite file{
+                .target = target, .bytes = *written.text, .createErrorName = {}, .createFolder = false};
+            failure = authoring::WriteWhole({&file, 1}, {&path, 1});
+          }
+        });
   if (!written.text) {
     dialogs_.ShowError(kProgramTitle, QString::fromStdString(written.refused->why));
     return;
-  }
-  std::optional<Diagnostic> failure;
-  if (kind_ == Kind::Key) {
-    failure = authoring::SaveExported(*written.text, target, path_);
-  } else {
-    const files::FileToWrite file{
-        .target = target, .bytes = *written.text, .createErrorName = {}, .createFolder = false};
-    failure = authoring::WriteWhole({&file, 1}, {&path_, 1});
   }
   if (failure) return ShowFailure(kProgramTitle, *failure);
   statusLine->setText(QStringLiteral("Тест выгружен: %1").arg(*chosen));

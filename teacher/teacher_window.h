@@ -79,6 +79,9 @@ class TeacherWindow : public QWidget {
   // to edit it elsewhere: every check of an edit copies the whole text.
   void SetLargestEditable(qsizetype characters) { largestEditable_ = characters; }
   static constexpr qsizetype kLargestEditable = qsizetype{8} << 20;
+  // Called on the thread of each work the window does aside (making,
+  // saving, exporting a test) before it begins: the tests hold it there.
+  void SetBeforeWorkAside(std::function<void()> hook) { beforeWorkAside_ = std::move(hook); }
   // How much of a text is set into the editor at each turn of the event loop.
   void SetShownPieceLength(qsizetype characters) { pieces_->SetPieceLength(characters); }
 
@@ -147,7 +150,9 @@ class TeacherWindow : public QWidget {
   void ShowRefused(CheckResult shown, const QString& refused);
   void ShowKeyAs(int shownAs);
   void ShowProblemWhole(int row);
-  std::string EditedText() const;
+  // The text as it is now, as a source's text is read (UTF-8, LF), made
+  // when called.
+  std::function<std::string()> EditedText() const;
   static std::string Utf8Of(QString raw);
   std::filesystem::path DefaultKeyPath() const;
   void ShowFailure(const QString& title, const authoring::Diagnostic& failure);
@@ -164,6 +169,7 @@ class TeacherWindow : public QWidget {
   void TextShown(const QString& said);
   QString ShowingNote() const;
   void SetEditable(bool editable);
+  void Aside(const QString& doing, const std::function<void()>& work);
   void ShowKindControls();
   void NoteDiskState();
 
@@ -208,6 +214,9 @@ class TeacherWindow : public QWidget {
   int openGeneration_ = 0;  // of the file opened last: a read of an earlier one is dropped
   bool opening_ = false;
   std::unique_ptr<PiecewiseText> pieces_;
+  bool busy_ = false;                 // a work is being done aside
+  std::function<void()> afterAside_;  // a file read meanwhile, shown once it is done
+  std::function<void()> beforeWorkAside_;
 };
 
 // The window's own name, the title of its boxes too.

@@ -79,6 +79,12 @@ bool TeacherWindow::Read(const QString& path, bool again) {
 
 void TeacherWindow::Opened(int generation, const fs::path& file, bool again, ReadFile read) {
   if (generation != openGeneration_) return;  // a later open came after it
+  if (busy_) {
+    // Shown once the work is done, which was given the text before it.
+    auto kept = std::make_shared<ReadFile>(std::move(read));
+    afterAside_ = [this, generation, file, again, kept] { Opened(generation, file, again, std::move(*kept)); };
+    return;
+  }
   opening_ = false;
   statusLine->clear();
   if (!read.opened) {

@@ -14,6 +14,7 @@
 #include "keeper/protected_test.h"
 #include "teacher/teacher_window.h"
 #include "teacher/test_page_parts.h"
+#include "teacher/work_aside.h"
 
 namespace quiz::teacher {
 
@@ -39,12 +40,15 @@ QString TrainingProgram() {
 // The pair of the text as it is now, for a key at `key`; nothing, with the
 // remarks shown and the first error named after `refused`, while it has errors.
 std::optional<authoring::TestPair> TeacherWindow::MadeForSave(const fs::path& key, const QString& refused) {
-  authoring::QuestionsRead read = authoring::QuestionsToMake(SourceKindOf(kind_), path_, EditedText());
   CheckResult shown;
-  shown.questions = read.questions;
-  shown.numbers = read.numbers;
-  authoring::MadeTest made = authoring::MakeTest(std::move(read), key, path_);
-  authoring::DropNotes(made.problems);
+  authoring::MadeTest made;
+  Aside(QStringLiteral("Тест собирается…"), [&, kind = SourceKindOf(kind_), path = path_, text = EditedText()] {
+    authoring::QuestionsRead read = authoring::QuestionsToMake(kind, path, text());
+    shown.questions = read.questions;
+    shown.numbers = read.numbers;
+    made = authoring::MakeTest(std::move(read), key, path);
+    authoring::DropNotes(made.problems);
+  });
   if (made.pair) return std::move(made.pair);
   shown.problems = std::move(made.problems);
   ShowRefused(std::move(shown), refused);
@@ -54,7 +58,10 @@ std::optional<authoring::TestPair> TeacherWindow::MadeForSave(const fs::path& ke
 // The questions of the text as it is now, for export; nothing, with the
 // remarks shown and the first error named after `refused`, while it has errors.
 std::optional<std::vector<authoring::Question>> TeacherWindow::QuestionsToExport(const QString& refused) {
-  authoring::QuestionsRead read = authoring::QuestionsToMake(SourceKindOf(kind_), path_, EditedText());
+  authoring::QuestionsRead read;
+  Aside(QStringLiteral("Тест собирается…"), [&, kind = SourceKindOf(kind_), path = path_, text = EditedText()] {
+    read = authoring::QuestionsToMake(kind, path, text());
+  });
   if (!authoring::HasErrors(read.problems) && !read.questions.empty()) return std::move(read.questions);
   CheckResult shown;
   shown.questions = std::move(read.questions);
@@ -63,6 +70,17 @@ std::optional<std::vector<authoring::Question>> TeacherWindow::QuestionsToExport
   authoring::DropNotes(shown.problems);
   ShowRefused(std::move(shown), refused);
   return std::nullopt;
+}
+
+// The work done aside, the status line saying what it is meanwhile.
+void TeacherWindow::Aside(const QString& doing, const std::function<void()>& work) {
+  busy_ = true;
+  const QString said = statusLine->text();
+  statusLine->setText(doing);
+  DoAside(*this, work, beforeWorkAside_);
+  statusLine->setText(said);
+  busy_ = false;
+  if (afterAside_) std::exchange(afterAside_, {})();
 }
 
 // The check of the text as it is now shown, its remarks after the file's own.
@@ -75,7 +93,9 @@ void TeacherWindow::ShowRefused(CheckResult shown, const QString& refused) {
 bool TeacherWindow::MakeAndSave(const fs::path& key) {
   const std::optional<authoring::TestPair> pair = MadeForSave(key, QStringLiteral("Тест не сохранён"));
   if (!pair) return false;
-  if (const std::optional<authoring::Diagnostic> failure = authoring::SavePair(*pair, key, path_)) {
+  std::optional<authoring::Diagnostic> failure;
+  Aside(QStringLiteral("Тест сохраняется…"), [&, path = path_] { failure = authoring::SavePair(*pair, key, path); });
+  if (failure) {
     ShowFailure(kProgramTitle, *failure);
     return false;
   }
@@ -152,8 +172,10 @@ void TeacherWindow::PublishForClass() {
       kProgramTitle, QStringLiteral("Разрешить ученикам и тренироваться на этом тесте (программа training)?\n\n"
                                     "Тренировка показывает, верен ли каждый ответ, поэтому на тесте для "
                                     "экзамена её обычно не разрешают: «Нет» — только для экзамена."));
-  const authoring::Published published = authoring::PublishTest(
-      *key, desktop::PathFromText(*folder), *group, QUIZ_KEEPER_GROUP, keeper::PublishedKeyMode(forTraining));
+  authoring::Published published;
+  Aside(QStringLiteral("Тест публикуется…"), [&, target = desktop::PathFromText(*folder)] {
+    published = authoring::PublishTest(*key, target, *group, QUIZ_KEEPER_GROUP, keeper::PublishedKeyMode(forTraining));
+  });
   if (published.failure) {
     ShowFailure(kProgramTitle, *published.failure);
     return;
@@ -168,7 +190,11 @@ void TeacherWindow::SaveText() {
   // A document, and a source too large to edit here, hold no edits of this window's.
   if (!saveTextButton->isEnabled()) return;
   if (kind_ == Kind::TextSource) {
-    if (const auto failure = authoring::SaveSourceText(EditedText(), form_, path_)) {
+    std::optional<authoring::Diagnostic> failure;
+    Aside(QStringLiteral("Текст сохраняется…"), [&, text = EditedText(), form = form_, path = path_] {
+      failure = authoring::SaveSourceText(text(), form, path);
+    });
+    if (failure) {
       ShowFailure(kProgramTitle, *failure);
       return;
     }
