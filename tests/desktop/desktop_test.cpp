@@ -27,6 +27,43 @@ bool WriteFile(const QString& path, const QByteArray& text) {
   return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush();
 }
 
+// The settings folders, the user's and the system's, as each system names
+// them: XDG's on Linux, %APPDATA% and %PROGRAMDATA% on Windows, set there
+// in UTF-16, since a narrow value is of the ANSI code page.
+#ifdef _WIN32
+void SetVariable(const wchar_t* name, const QString& value) { ::_wputenv_s(name, value.toStdWString().c_str()); }
+
+void UseSettingsFolders(const QString& user, const QString& system) {
+  SetVariable(L"APPDATA", user);
+  SetVariable(L"PROGRAMDATA", system);
+}
+
+void ForgetSettingsFolders() {
+  SetVariable(L"APPDATA", QString());
+  SetVariable(L"PROGRAMDATA", QString());
+}
+#else
+void UseSettingsFolders(const QString& user, const QString& system) {
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(user));
+  qputenv("XDG_CONFIG_DIRS", QFile::encodeName(system));
+}
+
+void ForgetSettingsFolders() {
+  qunsetenv("XDG_CONFIG_HOME");
+  qunsetenv("XDG_CONFIG_DIRS");
+}
+#endif
+
+// A file of any name opened for writing bytes as C's streams are: by its
+// UTF-16 name on Windows, where a narrow name is of the ANSI code page.
+std::FILE* OpenToWrite(const QString& path) {
+#ifdef _WIN32
+  return ::_wfopen(path.toStdWString().c_str(), L"wb");
+#else
+  return std::fopen(QFile::encodeName(path).constData(), "wb");
+#endif
+}
+
 }  // namespace
 
 class DesktopTest : public QObject {
@@ -92,15 +129,15 @@ class DesktopTest : public QObject {
     const QString file = QStringLiteral("/training-exam/training-exam.conf");
     QVERIFY(WriteFile(system + file, "[journal]\nfolder=/srv/класс\naskName=true\n"));
     QVERIFY(WriteFile(user + file, "[journal]\naskName=false\n"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(user));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(system));
-    QCOMPARE(quiz::desktop::SettingsFilePaths(), (QStringList{user + file, system + file}));
+    UseSettingsFolders(user, system);
+    QStringList files = quiz::desktop::SettingsFilePaths();
+    for (QString& path : files) path = QDir::fromNativeSeparators(path);  // Windows's are mixed
+    QCOMPARE(files, (QStringList{user + file, system + file}));
     QCOMPARE(quiz::desktop::SettingValue(QStringLiteral("journal/askName")).toBool(), false);
     QCOMPARE(quiz::desktop::SettingValue(QStringLiteral("journal/folder")).toString(), QStringLiteral("/srv/класс"));
     QCOMPARE(quiz::desktop::SettingValue(QStringLiteral("tests/folder"), QStringLiteral("нет")).toString(),
              QStringLiteral("нет"));
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_CONFIG_DIRS");
+    ForgetSettingsFolders();
   }
 
   // A folder reads as the lab typed it, Windows-style in Notepad, and as the
@@ -130,27 +167,23 @@ class DesktopTest : public QObject {
     QVERIFY(root.isValid());
     const QString file = root.path() + QStringLiteral("/система/training-exam/training-exam.conf");
     QVERIFY(WriteFile(file, "[journal]\naskName=true\n" + line + "\n"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.path() + QStringLiteral("/пользователь")));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root.path() + QStringLiteral("/система")));
+    UseSettingsFolders(root.path() + QStringLiteral("/пользователь"), root.path() + QStringLiteral("/система"));
     QCOMPARE(quiz::desktop::SettingFolder(QStringLiteral("journal/folder")), folder);
     QCOMPARE(quiz::desktop::SettingValue(QStringLiteral("journal/askName")).toBool(), true);
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_CONFIG_DIRS");
+    ForgetSettingsFolders();
   }
 
   // What the teacher's window saves through the toolkit reads back whole.
   void aFolderTheToolkitSavedReadsBack() {
     QTemporaryDir root;
     QVERIFY(root.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.path()));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root.path() + QStringLiteral("/нет")));
+    UseSettingsFolders(root.path(), root.path() + QStringLiteral("/нет"));
     for (const QString& folder : {QStringLiteral(R"(\\server\share\журнал "5")"), QStringLiteral("C:\\a\\")}) {
       QSettings(quiz::desktop::SettingsFilePaths().front(), QSettings::IniFormat)
           .setValue(QStringLiteral("teacher/journalFolder"), folder);
       QCOMPARE(quiz::desktop::SettingFolder(QStringLiteral("teacher/journalFolder")), folder);
     }
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_CONFIG_DIRS");
+    ForgetSettingsFolders();
   }
 
   // --help and --version fail when their output was not taken whole.
@@ -158,7 +191,7 @@ class DesktopTest : public QObject {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("вывод.txt"));
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "w");
+    std::FILE* file = OpenToWrite(path);
     QVERIFY(file != nullptr);
     QVERIFY(quiz::desktop::PrintText(file, QStringLiteral("Использование: training\n")));
     QCOMPARE(std::fclose(file), 0);
@@ -166,10 +199,13 @@ class DesktopTest : public QObject {
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(written.readAll()), QStringLiteral("Использование: training\n"));
 
+    // Windows has no device whose every write fails.
+#ifndef _WIN32
     std::FILE* full = std::fopen("/dev/full", "w");
     if (full == nullptr) QSKIP("this system has no /dev/full to write to");
     QVERIFY(!quiz::desktop::PrintText(full, QStringLiteral("training 1.0.0\n")));
     std::fclose(full);
+#endif
   }
 };
 
