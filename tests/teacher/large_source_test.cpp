@@ -164,7 +164,9 @@ class TeacherLargeSourceTest : public QObject {
     auto* editor = static_cast<quiz::teacher::LineNumberedEditor*>(w.window.sourceText);
     QVERIFY(editor->isReadOnly());
     const QString note = NameOf(w.window.documentNote);
-    QVERIFY2(w.window.documentNote->isVisible() && note.contains(QStringLiteral("длиннее 8\u00a0192 знаков")),
+    QVERIFY2(w.window.documentNote->isVisible() &&
+                 note.contains(QStringLiteral("длиннее %1 знаков")
+                                   .arg(QLocale(QLocale::Russian).toString(quiz::teacher::kLongestEditableLine))),
              qPrintable(note));
     QCOMPARE(ReadAloud(editor), Held(editor));
     // Each piece a numberless line, the file's lines joined again from them.
@@ -177,7 +179,11 @@ class TeacherLargeSourceTest : public QObject {
       joined += (line > 0 && block.blockNumber() > 0 ? QStringLiteral("\n") : QString()) + block.text();
     }
     QCOMPARE(joined, text);
-    QCOMPARE(numbers.mid(0, 5), QList<int>({1, 0, 0, 2, 3}));
+    // The long line's pieces after its first, then the blank line and the question.
+    QList<int> expected{1};
+    for (qsizetype more = (longLine.size() - 1) / piece; more > 0; --more) expected.push_back(0);
+    expected += {2, 3};
+    QCOMPARE(numbers.mid(0, expected.size()), expected);
     // The remark of the question without a right answer, on line 6 of the file.
     const QList<QStringList> problems = ReadTable(w.window.problemsView);
     const auto sixth = std::find_if(problems.begin(), problems.end(),
