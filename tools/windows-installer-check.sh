@@ -10,6 +10,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/windows-env.sh
+# A Windows of its own, as fresh as a lab computer's before the install:
+# nothing another run or test left in a shared prefix (a lab's settings, a
+# share, an earlier install) can make this one pass or fail. Prefixes a
+# killed run left behind go at the next run.
+if [ "${1:-}" != --open-key ]; then
+  find "$QUIZ_WINDOWS_CACHE" -maxdepth 1 -name 'wine-installer.*' -mmin +60 -exec rm -rf {} +
+  QUIZ_WINDOWS_WINE=$(mktemp -d "$QUIZ_WINDOWS_CACHE/wine-installer.XXXXXX")
+  export QUIZ_WINDOWS_WINE
+  remove_prefix() { WINEPREFIX=$QUIZ_WINDOWS_WINE wineserver -k 2>/dev/null || true; rm -rf "$QUIZ_WINDOWS_WINE"; }
+  trap remove_prefix EXIT
+fi
 export WINEPREFIX=$QUIZ_WINDOWS_WINE WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 # On a virtual screen: windows-installer-check.sh --open-key KEY opens KEY
@@ -68,7 +79,7 @@ QUIZ_WINE_AS_INSTALLED=1 QUIZ_EXAM_THROUGH_SHARE=1 tools/windows-exam-run.sh "$f
 
 # Its run is recorded in the user's own journal, no lab settings being there now.
 opened=$(mktemp -d)
-trap 'rm -rf "$opened"' EXIT
+trap 'rm -rf "$opened"; remove_prefix' EXIT
 mkdir "$opened/obj"
 cp examples/geography.key "$opened/география.key"
 cp examples/obj/geography.key.otv "$opened/obj/география.key.otv"
