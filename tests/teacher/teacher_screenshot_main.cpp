@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   static_cast<void>(quiz::desktop::InstallRussianTranslation(application));  // the dialogs' own words, as the program's
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+  qputenv("APPDATA", home.filePath(QStringLiteral("config")).toUtf8());  // the same on Windows
   NoDialogs dialogs;
   quiz::teacher::TeacherWindow window(dialogs, [](const QString&, const QStringList&) { return true; });
   window.resize(1200, 780);
