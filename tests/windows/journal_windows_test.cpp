@@ -80,6 +80,21 @@ bool Holds(const std::string& lines, const RunRecord& record) {
   return lines.find(JournalLine(record)) != std::string::npos;
 }
 
+// How many times a line names the student.
+std::size_t TimesNamed(const std::string& lines, int student) {
+  const std::string named = "\"student\":\"Иванов Пётр " + std::to_string(student) + "\"";
+  std::size_t times = 0;
+  for (std::size_t at = lines.find(named); at != std::string::npos; at = lines.find(named, at + 1)) ++times;
+  return times;
+}
+
+// Waits for a file a process of the test's makes: a minute at most.
+bool Appears(const fs::path& file) {
+  std::error_code error;
+  for (int waited = 0; waited < 60 * 50 && !fs::exists(file, error); ++waited) ::Sleep(20);
+  return fs::exists(file, error);
+}
+
 TEST(WindowsJournal, RecordsGoWholeIntoOneFileOfThisComputerAndLeaveTheStore) {
   const TempFolder temp;
   const JournalPlace place = ClassFolder(temp);
@@ -166,12 +181,7 @@ TEST(WindowsJournal, AProgramKilledOnceItsRecordIsKeptLosesNothing) {
   }
   EXPECT_TRUE(RecordOfTheNextStart(place, SampleExam("pc01", 1)).toJournal);
   const std::string lines = JournalIn(place.folder).lines;
-  for (int n = 10; n < 14; ++n) {
-    const std::string student = "\"student\":\"Иванов Пётр " + std::to_string(n) + "\"";
-    const std::size_t first = lines.find(student);
-    EXPECT_NE(first, std::string::npos) << n;
-    EXPECT_EQ(lines.find(student, first + 1), std::string::npos) << n << ": written twice";
-  }
+  for (int n = 10; n < 14; ++n) EXPECT_EQ(TimesNamed(lines, n), 1u) << n;
   EXPECT_EQ(StoreOf(place).CountWaiting(), 0u);
 }
 
@@ -195,6 +205,52 @@ TEST(WindowsJournal, AHungDeliveryHoldsNeitherTheCloseNorTheRecord) {
   EXPECT_TRUE(RecordOfTheNextStart(place, later).toJournal);
   EXPECT_EQ(JournalIn(place.folder).lines, JournalLine(early) + JournalLine(later));
   EXPECT_EQ(StoreOf(place).CountWaiting(), 0u);
+}
+
+// A launcher's job that ends its processes with the program (the test
+// closes it as the launcher would): a delivery leaves that job where the job
+// allows it and goes on; where it does not, it ends with the program and
+// the record waits for the next start, which brings it once.
+struct Job {
+  const char* name;
+  DWORD limits;
+  bool deliverySurvives;
+};
+const Job kJobs[] = {
+    {"a job its processes may leave", JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK, true},
+    {"a job its processes may not leave", JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE, false},
+};
+
+TEST(WindowsJournal, ADeliveryLeavesTheProgramsJobWhereTheJobAllows) {
+  for (const Job& c : kJobs) {
+    const TempFolder temp;
+    const JournalPlace place = ClassFolder(temp);
+    const std::string name = "quiz-job-" + NewWriterId();
+    const HANDLE job = ::CreateJobObjectA(nullptr, name.c_str());
+    ASSERT_NE(job, nullptr) << c.name;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = c.limits;
+    ASSERT_TRUE(::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits));
+    StartedDelivery program = StartDelivery(ThisProgram().parent_path() / "killed_after_keeping.exe",
+                                            {Utf8Of(place.folder), Utf8Of(place.localFolder), "20", name,
+                                             Utf8Of(ThisProgram().parent_path() / "hung_deliverer.exe")},
+                                            std::nullopt);
+    ASSERT_TRUE(program.Started()) << c.name;
+    // Its end, not its output's: Wine gives the delivery the program's
+    // standard handles too, which the hung delivery would hold open.
+    ::WaitForSingleObject(reinterpret_cast<HANDLE>(program.process), INFINITE);
+    ::CloseHandle(reinterpret_cast<HANDLE>(program.process));
+    ASSERT_TRUE(Appears(temp / "started")) << c.name << ": the delivery never started";
+    const HANDLE delivery = ::OpenProcess(SYNCHRONIZE, FALSE, std::stoul(TempFolder::ReadFile(temp / "started")));
+    ASSERT_NE(delivery, nullptr) << c.name;
+    ::CloseHandle(job);  // the launcher gone: the job's processes end with it
+    temp.Write("release", "");
+    ::WaitForSingleObject(delivery, INFINITE);
+    ::CloseHandle(delivery);
+    EXPECT_EQ(fs::exists(temp / "survived"), c.deliverySurvives) << c.name;
+    EXPECT_TRUE(RecordOfTheNextStart(place, SampleExam("pc01", 21)).toJournal) << c.name;
+    EXPECT_EQ(TimesNamed(JournalIn(place.folder).lines, 20), 1u) << c.name;
+  }
 }
 
 // The real deliverer killed (TerminateProcess, as Task Manager ends it) at
@@ -293,7 +349,12 @@ TEST(WindowsJournal, TheDeliverersReportEveryOutcome) {
 // uses it.
 TEST(WindowsJournal, TheSchoolShareByItsUncPathTakesTheRecords) {
   const char* prefix = std::getenv("WINEPREFIX");
-  if (prefix == nullptr || *prefix != '/') GTEST_SKIP() << "not under Wine (no WINEPREFIX): no share \\\\server\\share";
+  if (prefix == nullptr || *prefix != '/') {
+    // The test command runs these under Wine, where the share must be.
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "under CI but not under Wine (no WINEPREFIX)";
+    GTEST_SKIP() << "not under Wine (no WINEPREFIX): no share \\\\server\\share";
+  }
   const fs::path share = fs::path("Z:" + std::string(prefix)) / "dosdevices" / "unc" / "server" / "share";
   const bool made = !fs::exists(share);
   const std::string name = "journal-" + NewWriterId();
