@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // journal/delivery_process.h on Windows (delivery_process_posix.cpp is
 // Linux's): CreateProcessW, the arguments quoted as CommandLineToArgvW
-// splits them, the three standard handles the only ones the process gets.
+// splits them, the three standard handles the only ones the process gets
+// (PROC_THREAD_ATTRIBUTE_HANDLE_LIST; Wine gives it every handle the
+// program lets its children inherit, its own standard handles among them,
+// which only the program's own parent can tell).
 #include <windows.h>
 // After windows.h, whose types they use.
 #include <fcntl.h>
