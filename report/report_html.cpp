@@ -41,33 +41,53 @@ h3 { font-size: 1em; }
 @page { size: A4; margin: 15mm; }
 )";
 
-// A run's row of the page's table.
-void AppendRunRow(std::string& html, const RunRecord& record, const std::vector<const Column<RunRecord>*>& columns) {
+// A run's row of the page's table, appended piece by piece: a hundred
+// thousand runs' cells made as texts of their own each took four.
+// `shown` is room for a cell made printable, kept from row to row.
+void AppendRunRow(std::string& html, std::string& shown, const RunRecord& record,
+                  const std::vector<const Column<RunRecord>*>& columns) {
   html += "<tr>";
   for (const Column<RunRecord>* column : columns) {
     const std::string text = column->text(record);
-    const char* cell = column->kind == CellKind::When   ? "<td class=\"w\">"
-                       : column->kind == CellKind::Text ? "<td>"
-                                                        : "<td class=\"n\">";
-    html += cell + (text.empty() ? "—" : Html(text)) + "</td>";
+    html += column->kind == CellKind::When   ? "<td class=\"w\">"
+            : column->kind == CellKind::Text ? "<td>"
+                                             : "<td class=\"n\">";
+    if (text.empty()) {
+      html += "—";
+    } else {
+      shown.clear();
+      files::AppendPrintable(shown, text);
+      files::AppendMarkupEscaped(html, shown);
+    }
+    html += "</td>";
   }
   html += "</tr>\n";
 }
 
-std::string RunsTable(std::span<const RunRecord> records) {
+// The runs' table appended to `html`, with room made once for it and
+// what follows: the rows are made a chunk a core and copied in once.
+void AppendRunsTable(std::string& html, std::span<const RunRecord> records, std::string_view after) {
   const std::vector<const Column<RunRecord>*> columns = ColumnsFor(RunColumns(), kPage);
   // The headings in a head of their own, which a browser prints again on every page.
-  std::string html = "<table>\n<caption>Попытки по времени</caption>\n<thead><tr>";
+  html += "<table>\n<caption>Попытки по времени</caption>\n<thead><tr>";
   for (const Column<RunRecord>* column : columns) html += "<th scope=\"col\">" + Html(column->heading) + "</th>";
   html += "</tr></thead>\n<tbody>\n";
   const std::vector<std::span<const RunRecord>> chunks = ChunksOf(records);
-  std::vector<std::string> parts(chunks.size() + 2);
-  parts.front() = std::move(html);
+  std::vector<std::string> parts(chunks.size());
   OnEveryChunk(chunks.size(), [&](std::size_t k) {
-    for (const RunRecord& record : chunks[k]) AppendRunRow(parts[k + 1], record, columns);
+    std::string shown;
+    for (const RunRecord& record : chunks[k]) AppendRunRow(parts[k], shown, record, columns);
   });
-  parts.back() = "</tbody>\n</table>\n";
-  return Joined(parts);
+  const std::string_view end = "</tbody>\n</table>\n";
+  std::size_t size = html.size() + end.size() + after.size();
+  for (const std::string& part : parts) size += part.size();
+  html.reserve(size);
+  for (std::string& part : parts) {
+    html += part;
+    part = {};
+  }
+  html += end;
+  html += after;
 }
 
 // Horizontal bars, each labelled in text: a screen reader reads the labels,
@@ -161,8 +181,7 @@ std::string HtmlReport(std::span<const RunRecord> records, std::span<const TestQ
   html += BarChart("grades", "Число оценок", grades, mostGrades, "");
   html += QuestionsOfTests(tests);
   html += "<h2>Попытки</h2>\n";
-  html += RunsTable(records);
-  html += "</body>\n</html>\n";
+  AppendRunsTable(html, records, "</body>\n</html>\n");
   return html;
 }
 
