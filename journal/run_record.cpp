@@ -346,9 +346,10 @@ std::string ToJsonLine(const RunRecord& record) {
 
 std::optional<RunRecord> FromJsonLine(std::string_view line, std::string& error) {
   // One parser a thread: it keeps its buffers from line to line. Not on
-  // Windows, where mingw's runtime frees a thread_local's memory wrongly as
-  // its thread ends (the teacher's window crashed as its reading threads
-  // ended): there each line has a parser of its own.
+  // Windows: there a parser kept in a thread_local crashed the teacher's
+  // window and quiztool results in free() as their reading threads ended
+  // (mingw's thread_local; a bare thread reading lines does not show it),
+  // so each line has a parser of its own.
 #ifdef _WIN32
   RecordReader reader;
 #else
