@@ -92,13 +92,12 @@ std::string_view NameOf(const RunRecord& record) {
 
 std::vector<std::size_t> CellWidths(std::span<const RunRecord> records,
                                     const std::vector<const Column<RunRecord>*>& columns) {
+  // Measured as AppendTableCell would show them, without making them.
   std::vector<std::size_t> widths(columns.size());
-  std::string cell;
   for (const RunRecord& record : records) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
-      cell.clear();
-      AppendTableCell(cell, columns[i]->text(record));
-      widths[i] = std::max(widths[i], Width(cell));
+      const std::string text = columns[i]->text(record);
+      widths[i] = std::max(widths[i], text.empty() ? Width("—") : files::PrintableWidth(text, kTableCellWidth));
     }
   }
   return widths;
@@ -169,9 +168,9 @@ bool ReportKeeps(const ReportFilter& filter, const RunRecord& record) {
            (filter.until && date > *filter.until));
 }
 
-// The record a cycle of the order moves next, asked of memory while this
-// one moves: the order leaps about the records, and each leap missed the
-// cache.
+// A record a cycle of the order moves soon (the one after next), asked of
+// memory while this one moves: the order leaps about the records, and
+// each leap missed the cache.
 void FetchAhead(const RunRecord& record) {
   const auto* bytes = reinterpret_cast<const char*>(&record);
   for (std::size_t at = 0; at < sizeof(RunRecord); at += 64) __builtin_prefetch(bytes + at);
@@ -197,7 +196,7 @@ std::vector<RunRecord> RunsOfReport(std::vector<RunRecord> records, const Report
     RunRecord held = std::move(records[start]);
     std::size_t at = start;
     for (std::size_t from = order[at].second; from != start; at = from, from = order[at].second) {
-      FetchAhead(records[order[from].second]);
+      FetchAhead(records[order[order[from].second].second]);
       records[at] = std::move(records[from]);
       placed[at] = true;
     }
