@@ -280,6 +280,33 @@ void BM_MakeOfTheLargestEditable(benchmark::State& state) {
 }
 BENCHMARK(BM_MakeOfTheLargestEditable)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A source of 10,000 questions without a right answer, one remark each:
+// the longest turn from opening it to its remarks shown.
+void BM_TeacherShowsTenThousandRemarks(benchmark::State& state) {
+  const fs::path source = Scratch("remarks") / "remarks.gift";
+  {
+    std::ofstream out(source, std::ios::binary);
+    for (int n = 1; n <= 10'000; ++n) out << "Вопрос " << n << "? {~да ~нет}\n\n";
+  }
+  NoDialogs dialogs;
+  teacher::TeacherWindow window(dialogs, [](const QString&, const QStringList&) { return true; });
+  window.show();
+  (void)QTest::qWaitForWindowExposed(&window);
+  double longest = 0;
+  for (auto _ : state) {
+    const int applied = window.ChecksApplied();
+    longest = LongestTurn([&] {
+      window.OpenFile(QString::fromStdString(source.string()));
+      // Not FinishChecks, which waits for the check on the window's thread.
+      while (window.ChecksApplied() == applied) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      window.problemsView->viewport()->repaint();
+    });
+  }
+  state.counters["longest_turn_ms"] = longest;
+  state.counters["remarks"] = window.problemsView->model()->rowCount();
+}
+BENCHMARK(BM_TeacherShowsTenThousandRemarks)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 const fs::path& HundredThousandRuns() {
   static const fs::path folder = [] {
     const fs::path made = Scratch("journal");
