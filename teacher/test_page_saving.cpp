@@ -210,8 +210,11 @@ void TeacherWindow::SaveText() {
          desktop::TextFromPath(fs::path(path_).replace_extension(asLayout ? ".txt" : ".gift")),
          {asLayout ? QStringLiteral("Текст как в документе (*.txt)") : QStringLiteral("Текст теста GIFT (*.gift)")}});
     if (!chosen) return;
-    if (const auto failure =
-            authoring::SaveExported(asLayout ? keyLayout_ : keyGift_, desktop::PathFromText(*chosen), path_)) {
+    std::optional<authoring::Diagnostic> failure;
+    Aside(QStringLiteral("Текст сохраняется…"),
+          [&, text = std::string_view(asLayout ? keyLayout_ : keyGift_), target = desktop::PathFromText(*chosen),
+           path = path_] { failure = authoring::SaveExported(text, target, path); });
+    if (failure) {
       ShowFailure(kProgramTitle, *failure);
       return;
     }
