@@ -434,7 +434,11 @@ void TeacherWindow::ShowKeyAs(int shownAs) {
     keyShownAs->setCurrentIndex(1);
     return;
   }
-  ShowText(ForShowing(QString::fromStdString(shownAs == 0 ? keyLayout_ : keyGift_)), QString());
+  // Converted aside: a test's text may be 64 MiB.
+  ShownLines shown;
+  const std::string& text = shownAs == 0 ? keyLayout_ : keyGift_;
+  Aside(QStringLiteral("Текст готовится…"), [&] { shown = ForShowing(QString::fromStdString(text)); });
+  ShowText(std::move(shown), QString());
 }
 
 // The whole remark, with its file and place, in the status line, which a

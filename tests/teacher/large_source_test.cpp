@@ -9,6 +9,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
@@ -313,6 +314,20 @@ class TeacherLargeSourceTest : public QObject {
     QVERIFY2(NameOf(w.window.statusLine).startsWith(QStringLiteral("Тест сохранён: ")),
              qPrintable(NameOf(w.window.statusLine)));
     QCOMPARE(ReadFile(source), bytes);
+  }
+
+  // A test's text shown the other way ("Показать как") is made off the
+  // window's thread, as long as the test is: the work is seen there.
+  void aTestsTextShownAnotherWayIsMadeAside() {
+    Window w;
+    w.Open(QStringLiteral(QUIZ_EXAMPLES_DIR "/geography.key"));
+    QList<bool> onTheWindowsThread;
+    w.window.SetBeforeWorkAside(
+        [&] { onTheWindowsThread.push_back(QThread::currentThread() == QCoreApplication::instance()->thread()); });
+    w.window.keyShownAs->setFocus();
+    QTest::keyClick(w.window.keyShownAs, Qt::Key_Down);
+    QCOMPARE(onTheWindowsThread, QList<bool>({false}));
+    QVERIFY(w.window.sourceText->toPlainText().contains(QStringLiteral("=Волга")));
   }
 };
 
