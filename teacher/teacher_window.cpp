@@ -413,9 +413,24 @@ void TeacherWindow::ShowResult(const CheckResult& result) {
     problemLines_.push_back(shownText_.LineOf(problem));
     problemTexts_.push_back(Described(problem));
   }
+  SizeRemarkRows(problemRows.size());
   problemsModel_->SetRows(std::move(problemRows));
   summary->setText(QString::fromStdString(authoring::CheckSummary(questions_.size(), result.problems)));
   studentView->clear();
+}
+
+// Each row's wrapped text is measured as the rows come in, on the window's
+// thread, 0.3 s for 10,000; past kMostRemarksSized every row is two lines
+// high, its remark whole in the status line once it is current and to a
+// screen reader in its cell.
+void TeacherWindow::SizeRemarkRows(std::size_t rows) {
+  QHeaderView* header = problemsView->verticalHeader();
+  if (rows <= kMostRemarksSized) {
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    return;
+  }
+  header->setSectionResizeMode(QHeaderView::Fixed);
+  header->setDefaultSectionSize(2 * problemsView->fontMetrics().lineSpacing() + 8);
 }
 
 void TeacherWindow::ShowQuestion(int row) {

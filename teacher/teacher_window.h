@@ -79,6 +79,8 @@ class TeacherWindow : public QWidget {
   // to edit it elsewhere: every check of an edit copies the whole text.
   void SetLargestEditable(qsizetype characters) { largestEditable_ = characters; }
   static constexpr qsizetype kLargestEditable = qsizetype{8} << 20;
+  // Past this many remarks their rows are two lines high, not measured.
+  static constexpr std::size_t kMostRemarksSized = 1000;
   // Called on the thread of each work the window does aside (making,
   // saving, exporting a test) before it begins: the tests hold it there.
   void SetBeforeWorkAside(std::function<void()> hook) { beforeWorkAside_ = std::move(hook); }
@@ -142,6 +144,7 @@ class TeacherWindow : public QWidget {
   void ApplyCheck(int generation, CheckResult result);
   void ShowResult(const CheckResult& result);
   void ShowQuestion(int row);
+  void SizeRemarkRows(std::size_t rows);
   void JumpToProblem(const QModelIndex& index);
   std::optional<std::filesystem::path> ChooseKeyPath();
   std::optional<authoring::TestPair> MadeForSave(const std::filesystem::path& key, const QString& refused);

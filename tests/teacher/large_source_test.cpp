@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QSemaphore>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QThread>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "teacher/line_numbered_editor.h"
 #include "teacher/piecewise_text.h"
@@ -328,6 +330,40 @@ class TeacherLargeSourceTest : public QObject {
     QTest::keyClick(w.window.keyShownAs, Qt::Key_Down);
     QCOMPARE(onTheWindowsThread, QList<bool>({false}));
     QVERIFY(w.window.sourceText->toPlainText().contains(QStringLiteral("=Волга")));
+  }
+
+  // Past a thousand remarks each row is two lines high, not measured, its
+  // remark whole in its cell for a screen reader and in the status line
+  // once current; a test of few remarks is wrapped whole again.
+  void manyRemarksAreRowsOfTwoLinesEachReadWhole() {
+    QTemporaryDir folder;
+    const auto remarks = [](int count) {
+      std::string source;
+      for (int n = 1; n <= count; ++n) source += "Вопрос " + std::to_string(n) + "? {~да ~нет}\n\n";
+      return source;
+    };
+    Window w;
+    w.window.resize(1000, 700);
+    const int many = static_cast<int>(TeacherWindow::kMostRemarksSized) + 1;
+    w.OpenWritten(folder, QStringLiteral("many.gift"), remarks(many));
+    QTableView* view = w.window.problemsView;
+    QCOMPARE(view->model()->rowCount(), many);
+    const int lines = view->fontMetrics().lineSpacing();
+    const int twoLines = view->rowHeight(0);
+    QVERIFY2(twoLines >= 2 * lines && view->rowHeight(many - 1) == twoLines, qPrintable(QString::number(twoLines)));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    const QString remark = view->model()->index(many - 1, 3).data().toString();
+    QCOMPARE(ReadTable(view).back()[3], remark);
+    QVERIFY2(NameOf(w.window.statusLine).endsWith(remark), qPrintable(NameOf(w.window.statusLine)));
+    w.OpenWritten(folder, QStringLiteral("few.gift"), remarks(2));
+    const QModelIndex first = view->model()->index(0, 3);
+    const QRect cell = view->visualRect(first);
+    const QRect needed = view->fontMetrics().boundingRect(QRect(0, 0, cell.width() - 8, 10'000), Qt::TextWordWrap,
+                                                          first.data().toString());
+    // Taller than the rows of two lines were, so measured again.
+    QVERIFY2(needed.height() > twoLines && cell.height() >= needed.height(),
+             qPrintable(QStringLiteral("%1, %2").arg(cell.height()).arg(needed.height())));
   }
 };
 
