@@ -5,6 +5,7 @@
 // while the window repaints and holds back what the teacher does.
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QSemaphore>
 #include <QTableView>
@@ -351,19 +352,16 @@ class TeacherLargeSourceTest : public QObject {
     const int lines = view->fontMetrics().lineSpacing();
     const int twoLines = view->rowHeight(0);
     QVERIFY2(twoLines >= 2 * lines && view->rowHeight(many - 1) == twoLines, qPrintable(QString::number(twoLines)));
+    QCOMPARE(view->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     view->setFocus();
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
     const QString remark = view->model()->index(many - 1, 3).data().toString();
     QCOMPARE(ReadTable(view).back()[3], remark);
     QVERIFY2(NameOf(w.window.statusLine).endsWith(remark), qPrintable(NameOf(w.window.statusLine)));
     w.OpenWritten(folder, QStringLiteral("few.gift"), remarks(2));
-    const QModelIndex first = view->model()->index(0, 3);
-    const QRect cell = view->visualRect(first);
-    const QRect needed = view->fontMetrics().boundingRect(QRect(0, 0, cell.width() - 8, 10'000), Qt::TextWordWrap,
-                                                          first.data().toString());
-    // Taller than the rows of two lines were, so measured again.
-    QVERIFY2(needed.height() > twoLines && cell.height() >= needed.height(),
-             qPrintable(QStringLiteral("%1, %2").arg(cell.height()).arg(needed.height())));
+    // Measured again, as tall as its wrapped text.
+    QCOMPARE(view->verticalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+    QCOMPARE(view->rowHeight(0), static_cast<QAbstractItemView*>(view)->sizeHintForRow(0));
   }
 };
 
