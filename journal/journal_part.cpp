@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "files/file_errors.h"
 
@@ -14,7 +16,46 @@ namespace {
 // journal of a hundred megabytes is a few reads, small beside the bound.
 constexpr std::size_t kPartBytes = std::size_t{8} << 20;
 
+// A read's share for one thread: the thread's start is some tens of
+// microseconds, copying a mebibyte out of the system's cache some hundreds.
+constexpr std::size_t kSmallestShare = std::size_t{2} << 20;
+
 std::string Size(std::uint64_t bytes) { return std::to_string(bytes) + " Б"; }
+
+// Reads `into` from `offset` a share a core side by side, as ReadAt reads
+// it: copying tens of megabytes out of the system's cache, and faulting in
+// the buffer's fresh pages, took a large file's reading thread a fifth of
+// its time. What is got is the bytes up to the first share cut short (the
+// file ends there now) or failed, whose error is returned.
+[[nodiscard]] int ReadSideBySide(const files::FileDescriptor& file, std::uint64_t offset, std::span<char> into,
+                                 std::size_t& got) {
+  struct Share {
+    std::size_t from = 0, size = 0, got = 0;
+    int error = 0;
+  };
+  const std::size_t count =
+      std::clamp<std::size_t>(into.size() / kSmallestShare, 1, std::max(1U, std::thread::hardware_concurrency()));
+  std::vector<Share> shares(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    shares[k].from = into.size() * k / count;
+    shares[k].size = into.size() * (k + 1) / count - shares[k].from;
+  }
+  const auto read = [&](Share& share) {
+    share.error = files::ReadAt(file, offset + share.from, into.subspan(share.from, share.size), share.got);
+  };
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t k = 1; k < count; ++k) threads.emplace_back([&read, &share = shares[k]] { read(share); });
+    read(shares.front());
+  }
+  got = 0;
+  for (const Share& share : shares) {
+    got += share.got;
+    if (share.error != 0) return share.error;
+    if (share.got < share.size) break;
+  }
+  return 0;
+}
 
 // The buffer a part is read into: what is still to read, at most a line
 // carried over and one read more, never zero-filled first.
@@ -111,7 +152,7 @@ JournalPart ReadJournalPart(const files::FileDescriptor& file, std::uint64_t end
   for (std::uint64_t next = cursor.offset; next < end; next = cursor.offset + reading.held) {
     const std::size_t room = std::min<std::uint64_t>(buffer.Capacity() - reading.held, end - next);
     std::size_t got = 0;
-    const int error = files::ReadAt(file, next, {buffer.Data() + reading.held, room}, got);
+    const int error = ReadSideBySide(file, next, {buffer.Data() + reading.held, room}, got);
     part.bytesRead += got;
     reading.held += got;
     if (error != 0) {
