@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "files/regular_file.h"
+#include "journal/journal_part.h"
 #include "journal/journal_reader.h"
 #include "tests/journal/sample_exam.h"
 #include "tests/support/temp_folder.h"
@@ -123,6 +125,33 @@ TEST_P(JournalPieces, ALargeFileCountsEachRecordOnceAcrossItsPiecesAndTheNextFil
 // 66,000 lines are more than one part of a file's reading: the room made
 // after the first part holds the rest.
 INSTANTIATE_TEST_SUITE_P(Sizes, JournalPieces, ::testing::Values(7'001, 12'345, 40'000, 66'000));
+
+// A file's part is read a share a core side by side: a file cut shorter
+// after its size was seen (by a byte, within a share, past a whole part)
+// gives the lines up to where it ends now, as one read would, across the
+// line carried from one part to the next.
+class JournalPartCut : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(JournalPartCut, AFileCutShorterIsReadToWhereItEndsNow) {
+  TempFolder folder;
+  const MixedJournal journal = MakeMixedJournal(66'000);
+  ASSERT_GT(journal.bytes.size(), std::size_t{24} << 20);  // more than a part, of many shares
+  folder.Write("pc01-u.jsonl", journal.bytes);
+  const files::OpenedForReading opened = files::OpenRegularFileForReading(folder / "pc01-u.jsonl");
+  ASSERT_TRUE(opened.Ok());
+  JournalCursor cursor;
+  const JournalPart part =
+      ReadJournalPart(opened.file, journal.bytes.size() + GetParam(), "pc01-u.jsonl", true, cursor);
+  EXPECT_FALSE(part.unreadable);
+  EXPECT_EQ(part.bytesRead, journal.bytes.size());
+  EXPECT_EQ(cursor.offset, journal.bytes.size());
+  EXPECT_EQ(cursor.lines, 66'000);
+  ExpectSameLines(part.lines, ReadJournalLines(journal.bytes, "pc01-u.jsonl", 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, JournalPartCut,
+                         ::testing::Values(std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{3} << 20,
+                                           std::uint64_t{30} << 20));
 
 // A small file before the large one: the records are gathered into room
 // made for all, and the large file's copies and conflicts still count as
