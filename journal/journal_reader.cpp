@@ -262,15 +262,20 @@ void ReadPiece(Piece& piece, std::string_view name, JournalLines& into) {
 // side before this thread makes the slots there: a part's records are
 // some 20 MB new to the process, a page fault each 4 KiB, and taken on one
 // thread the faults were a fifth of a large file's reading. Only advice:
-// where it is not taken, the pages come as the slots are made.
+// where it is not taken, the pages come as the slots are made. Four
+// threads at most: the kernel's faults of one process wait on each other
+// past a few (a part's 19 MB took 5 ms on fifteen threads, 2.5 ms on four,
+// 6 ms on one).
 void FaultInAhead([[maybe_unused]] char* from, [[maybe_unused]] char* to) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  constexpr std::size_t kFaultingThreads = 4;
   const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page;
   const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(to) / page;
   if (last <= first) return;
-  const std::size_t shares = std::clamp<std::size_t>((last - first) * page / kSmallestPiece, 1,
-                                                     std::max(1U, std::thread::hardware_concurrency()));
+  const std::size_t shares = std::clamp<std::size_t>(
+      (last - first) * page / kSmallestPiece, 1,
+      std::min<std::size_t>(kFaultingThreads, std::max(1U, std::thread::hardware_concurrency())));
   OnEachPiece(shares, [&](std::size_t k) {
     const std::uintptr_t start = first + (last - first) * k / shares, end = first + (last - first) * (k + 1) / shares;
     static_cast<void>(::madvise(reinterpret_cast<void*>(start * page), (end - start) * page, MADV_POPULATE_WRITE));
