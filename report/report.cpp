@@ -13,6 +13,7 @@
 #include "journal/run_record.h"
 #include "report/report_chunks.h"
 #include "report/report_columns.h"
+#include "report/run_order.h"
 
 namespace quiz::report {
 namespace {
@@ -168,14 +169,6 @@ bool ReportKeeps(const ReportFilter& filter, const RunRecord& record) {
            (filter.until && date > *filter.until));
 }
 
-// A record a cycle of the order moves soon (the one after next), asked of
-// memory while this one moves: the order leaps about the records, and
-// each leap missed the cache.
-void FetchAhead(const RunRecord& record) {
-  const auto* bytes = reinterpret_cast<const char*>(&record);
-  for (std::size_t at = 0; at < sizeof(RunRecord); at += 64) __builtin_prefetch(bytes + at);
-}
-
 std::vector<RunRecord> RunsOfReport(std::vector<RunRecord> records, const ReportFilter& filter) {
   std::erase_if(records, [&filter](const RunRecord& record) { return !ReportKeeps(filter, record); });
   // Read records have real times; the moment is taken once a record, and
@@ -189,20 +182,9 @@ std::vector<RunRecord> RunsOfReport(std::vector<RunRecord> records, const Report
   // A computer's journal is written in the order its runs end: nothing to move.
   if (std::ranges::is_sorted(order, {}, &std::pair<double, std::size_t>::first)) return records;
   std::ranges::stable_sort(order, {}, &std::pair<double, std::size_t>::first);
-  std::vector<bool> placed(records.size());
-  for (std::size_t start = 0; start < records.size(); ++start) {
-    // Along each cycle of the order: the place `at` takes the record of order[at].
-    if (placed[start]) continue;
-    RunRecord held = std::move(records[start]);
-    std::size_t at = start;
-    for (std::size_t from = order[at].second; from != start; at = from, from = order[at].second) {
-      FetchAhead(records[order[order[from].second].second]);
-      records[at] = std::move(records[from]);
-      placed[at] = true;
-    }
-    records[at] = std::move(held);
-    placed[at] = true;
-  }
+  std::vector<std::size_t> from(order.size());
+  std::ranges::transform(order, from.begin(), &std::pair<double, std::size_t>::second);
+  MoveIntoOrder(records, from);
   return records;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
@@ -115,6 +116,52 @@ TEST(LargeReport, TheSummaryCountsEveryRunOnceAcrossTheChunks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WidestAt, LargeTable, ::testing::Values(0u, 4'095u, 16'384u, 39'999u));
+
+// The runs of a large journal are put in order a share of the moves a
+// thread, each cycle of the order cut where a share ends: whatever the
+// cycles (a few long ones, many of two, one through every run, none), the
+// runs come earliest first, and runs of one moment in the order read.
+struct Disorder {
+  const char* name;
+  std::size_t (*momentOf)(std::size_t run, std::size_t runs);  // seconds after the first moment
+};
+
+const std::array<Disorder, 6> kDisorders{{
+    {"months that go round", [](std::size_t run, std::size_t) { return run % 7 * 5'000 + run / 7; }},
+    {"backwards", [](std::size_t run, std::size_t runs) { return runs - run; }},
+    {"the last first", [](std::size_t run, std::size_t runs) { return run + 1 == runs ? 0 : run + 1; }},
+    {"shuffled", [](std::size_t run, std::size_t) { return run * 7'919 % 40'009; }},
+    {"pairs of one moment backwards", [](std::size_t run, std::size_t runs) { return (runs - run) / 2; }},
+    {"in order", [](std::size_t run, std::size_t) { return run; }},
+}};
+
+class LargeOrder : public ::testing::TestWithParam<Disorder> {};
+
+TEST_P(LargeOrder, TheRunsComeEarliestFirstAndOfOneMomentAsRead) {
+  constexpr std::size_t kRuns = 40'000;
+  std::vector<RunRecord> runs;
+  std::vector<std::pair<std::size_t, std::size_t>> moments;  // and the place read
+  for (std::size_t n = 0; n < kRuns; ++n) {
+    RunRecord run = testing::SampleExam("pc01", static_cast<int>(n));
+    const std::size_t moment = GetParam().momentOf(n, kRuns);
+    char time[40];
+    std::snprintf(time, sizeof time, "2026-12-%02zuT%02zu:%02zu:%02zu+03:00", 1 + moment / 86'400,
+                  moment % 86'400 / 3'600, moment % 3'600 / 60, moment % 60);
+    run.time = time;
+    runs.push_back(std::move(run));
+    moments.emplace_back(moment, n);
+  }
+  std::ranges::sort(moments);
+  std::vector<RunRecord> expected;
+  for (const auto& [moment, place] : moments) expected.push_back(runs[place]);
+  const std::vector<RunRecord> ordered = RunsOfReport(runs, {});
+  ASSERT_EQ(ordered.size(), expected.size());
+  for (std::size_t i = 0; i < ordered.size(); ++i)
+    ASSERT_EQ(ordered[i], expected[i]) << GetParam().name << ", place " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Disorders, LargeOrder, ::testing::ValuesIn(kDisorders),
+                         [](const ::testing::TestParamInfo<Disorder>& info) { return std::to_string(info.index); });
 
 }  // namespace
 }  // namespace quiz::report
