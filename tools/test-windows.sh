@@ -24,10 +24,14 @@ tools/build-windows.sh installer
 # (tools/wine-run.sh). A Wine session holds the screen it began on: one
 # begun elsewhere is waited out first (ended after five minutes), and this
 # one is ended before its screen goes.
+# A test that fails is run once more, and both runs stand in the log: about
+# one Wine process start in a thousand here ends at once, in 0.04-0.08 s,
+# having printed nothing (seen in a console and a window program alike, each
+# passing when run again), which is Wine starting a process, not the program.
 export WINEPREFIX=$QUIZ_WINDOWS_WINE
 timeout 300 wineserver -w || wineserver -k
 # shellcheck disable=SC2016 # expanded by the shell on the screen
-xvfb-run -a -s "-screen 0 1600x1200x24" bash -c 'status=0; ctest --preset windows || status=$?; wineserver -k || true; exit "$status"'
+xvfb-run -a -s "-screen 0 1600x1200x24" bash -c 'status=0; ctest --preset windows --repeat until-pass:2 || status=$?; wineserver -k || true; exit "$status"'
 unset WINEPREFIX
 echo "== windows: the installer, and one exam of the installed exam.exe by keys (build/windows/exam-under-wine.png)"
 tools/windows-installer-check.sh build/windows/training-exam-setup-*.exe build/windows/exam-under-wine.png
