@@ -203,6 +203,7 @@ template <typename Take>
 void EachLine(std::string_view bytes, std::string_view name, int linesBefore, std::vector<DamagedLine>& damaged,
               const Take& take) {
   int number = linesBefore;
+  RecordLines records;
   for (std::size_t start = 0; start < bytes.size();) {
     const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
     const std::string_view line = bytes.substr(start, end - start);
@@ -214,7 +215,7 @@ void EachLine(std::string_view bytes, std::string_view name, int linesBefore, st
       continue;
     }
     std::string reason;
-    std::optional<RunRecord> record = FromJsonLine(line, reason);
+    std::optional<RunRecord> record = records.Read(line, reason);
     if (record && !IsFileOfRecord(name, *record)) {
       reason = "запись компьютера «" + files::PrintableText(record->host, 40) + "» и пользователя «" +
                files::PrintableText(record->user, 40) + "» в файле другого: не учтена";

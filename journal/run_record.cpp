@@ -344,19 +344,16 @@ std::string ToJsonLine(const RunRecord& record) {
   return line.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::optional<RunRecord> FromJsonLine(std::string_view line, std::string& error) {
-  // One parser a thread: it keeps its buffers from line to line. Not on
-  // Windows: there a parser kept in a thread_local crashed the teacher's
-  // window and quiztool results in free() as their reading threads ended
-  // (mingw's thread_local; a bare thread reading lines does not show it),
-  // so each line has a parser of its own.
-#ifdef _WIN32
+struct RecordLines::Parser {
   RecordReader reader;
-#else
-  thread_local RecordReader reader;
-#endif
+};
+
+RecordLines::RecordLines() : parser_(std::make_unique<Parser>()) {}
+RecordLines::~RecordLines() = default;
+
+std::optional<RunRecord> RecordLines::Read(std::string_view line, std::string& error) {
   RunRecord record;
-  if (const std::optional<std::string> failure = reader.Read(line, record)) {
+  if (const std::optional<std::string> failure = parser_->reader.Read(line, record)) {
     error = *failure;
     return std::nullopt;
   }
@@ -365,6 +362,10 @@ std::optional<RunRecord> FromJsonLine(std::string_view line, std::string& error)
     return std::nullopt;
   }
   return record;
+}
+
+std::optional<RunRecord> FromJsonLine(std::string_view line, std::string& error) {
+  return RecordLines().Read(line, error);
 }
 
 }  // namespace quiz::journal

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -138,6 +139,23 @@ std::string ToJsonLine(const RunRecord& record);
 // line that is no record (damaged, cut short, of another shape) or one whose
 // fields cannot all be true (see ProblemOf).
 [[nodiscard]] std::optional<RunRecord> FromJsonLine(std::string_view line, std::string& error);
+
+// FromJsonLine for many lines, one after another on one thread: its parser
+// keeps its buffers from line to line. A reader of journal files makes one
+// for each piece it reads, so that no parser outlives its piece's thread.
+class RecordLines {
+ public:
+  RecordLines();
+  ~RecordLines();
+  RecordLines(const RecordLines&) = delete;
+  RecordLines& operator=(const RecordLines&) = delete;
+
+  [[nodiscard]] std::optional<RunRecord> Read(std::string_view line, std::string& error);
+
+ private:
+  struct Parser;
+  std::unique_ptr<Parser> parser_;
+};
 
 // What makes a record one no run could have left, in Russian; nothing for
 // a record that holds together: its time a real local time with its
